@@ -1,0 +1,106 @@
+#include "processor/TarnwellAudioProcessor.h"
+
+#include <cmath>
+
+#include "processor/ParameterLayout.h"
+
+TarnwellAudioProcessor::TarnwellAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()),
+      engine (&parameters)
+{
+}
+
+TarnwellAudioProcessor::~TarnwellAudioProcessor() = default;
+
+//==============================================================================
+const juce::String TarnwellAudioProcessor::getName() const { return "KELSTRON"; }
+
+void TarnwellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void TarnwellAudioProcessor::releaseResources() {}
+
+TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* playHead)
+{
+    HostTiming timing;
+
+    if (playHead == nullptr)
+        return timing;
+
+    if (const auto position = playHead->getPosition())
+    {
+        // Any finite tempo passes on, 0 and negative included: the engine applies
+        // its own limits where it uses it. NaN or infinity counts as no tempo.
+        if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+            timing.bpm = *bpm;
+
+        timing.playing = position->getIsPlaying();
+    }
+
+    return timing;
+}
+
+void TarnwellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const auto timing = readHostTiming (getPlayHead());
+    hostBpm.store (timing.bpm, std::memory_order_relaxed);
+    engine.process (buffer, midi, timing.bpm, timing.playing);
+}
+
+void TarnwellAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The host's bypass must not swallow note-offs: the engine keeps following
+    // the MIDI (and the lanes keep time) so no note hangs after un-bypass; only
+    // the output is silenced.
+    processBlock (buffer, midi);
+    buffer.clear();
+}
+
+double TarnwellAudioProcessor::getTailLengthSeconds() const { return 12.0; }
+bool TarnwellAudioProcessor::acceptsMidi() const { return true; }
+bool TarnwellAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* TarnwellAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TarnwellAudioProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+int TarnwellAudioProcessor::getNumPrograms() { return 1; }
+int TarnwellAudioProcessor::getCurrentProgram() { return 0; }
+void TarnwellAudioProcessor::setCurrentProgram (int) {}
+
+// Hosts and the VST3 validator reject a program list whose program has no name.
+const juce::String TarnwellAudioProcessor::getProgramName (int) { return "Default"; }
+void TarnwellAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void TarnwellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarnwellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool TarnwellAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TarnwellAudioProcessor(); }
