@@ -1,22 +1,1268 @@
 #include "engine/SynthEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ParameterIds.h"
+#include "engine/effects/SoftLimit.h"
+#include "engine/modulation/ModulationDestinations.h"
+
 namespace tarnwell
 {
-SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState* parameterTree) : parameters (parameterTree)
+namespace
+{
+    constexpr float twoPi = 6.283185307179586f;
+
+    // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
+    // 1/32, 1/4T, 1/8T, 1/32T.
+    constexpr double sequencerDivisionBeats[8] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
+    constexpr int patternLengthSteps[5] = { 4, 8, 16, 32, 64 };
+
+    // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
+    constexpr float filterMotionRateBeats[6] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
+
+    constexpr uint32_t laneSeedStart[4] = { 0x7F4A7C15u, 0x41C64E6Du, 0x9E3779B9u, 0x6A09E667u };
+
+    // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
+    constexpr float ln100 = 4.6051702f;
+
+    // Limiter: knee at -3 dB, ceiling at -1 dB.
+    constexpr float limiterKnee = 0.70794576f;
+    constexpr float limiterCeiling = 0.89125097f;
+
+    float onePoleFactor (double rate, double seconds) noexcept
+    {
+        return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
+    }
+
+    float decibelsToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+
+    /** A tempo above 1 is clamped to lo..hi; 1 or less (NaN included) means 120. */
+    double sanitiseTempo (double bpm, double lo, double hi) noexcept
+    {
+        return bpm > 1.0 ? std::clamp (bpm, lo, hi) : 120.0;
+    }
+
+    const SequencerStep defaultLaneStep = [] {
+        SequencerStep s;
+        s.note = 36;
+        s.octave = 0;
+        s.active = true;
+        s.accent = s.slide = s.tie = false;
+        s.gate = 82;
+        s.probability = 100;
+        s.ratchet = 1;
+        return s;
+    }();
+} // namespace
+
+//==============================================================================
+SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState* parameterTree) :
+    parameters (parameterTree), modulation (parameterTree)
 {
     jassert (parameters != nullptr);
+    cacheParameters();
+
+    for (auto& store : patterns)
+        store.loadFactoryPatterns();
+
+    resetRuntime();
 }
 
-SynthEngine::~SynthEngine() = default;
+SynthEngine::~SynthEngine()
+{
+    // Layer 2 first, then layer 1, then the racks (their delay lines).
+    dadorar2.clearSample();
+    dadorar1.clearSample();
+}
 
+SynthEngine::CachedParameter SynthEngine::lookUp (const char* id) const
+{
+    CachedParameter p;
+    p.raw = parameters->getRawParameterValue (id);
+    p.parameter = parameters->getParameter (id);
+    p.destination = findModulationDestination (id);
+    jassert (p.raw != nullptr && p.parameter != nullptr);
+    return p;
+}
+
+void SynthEngine::cacheParameters()
+{
+    auto& p = params;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        p.sequencerOn[k] = lookUp (ids::sequencerOn[k]);
+        p.hostSync[k] = lookUp (ids::hostSync[k]);
+        p.manualTempo[k] = lookUp (ids::manualTempo[k]);
+        p.division[k] = lookUp (ids::division[k]);
+        p.pattern[k] = lookUp (ids::pattern[k]);
+        p.patternLength[k] = lookUp (ids::patternLength[k]);
+        p.swing[k] = lookUp (ids::swing[k]);
+        p.transpose[k] = lookUp (ids::transpose[k]);
+        p.playMode[k] = lookUp (ids::playMode[k]);
+        p.variation[k] = lookUp (ids::variation[k]);
+        p.slideTime[k] = lookUp (ids::slideTime[k]);
+
+        p.tuneOn[k] = lookUp (ids::tuneOn[k]);
+        p.tune[k] = lookUp (ids::tune[k]);
+        p.unisonOn[k] = lookUp (ids::unisonOn[k]);
+        p.unisonVoices[k] = lookUp (ids::unisonVoices[k]);
+        p.unisonDetune[k] = lookUp (ids::unisonDetune[k]);
+        p.unisonSpread[k] = lookUp (ids::unisonSpread[k]);
+        p.glideOn[k] = lookUp (ids::glideOn[k]);
+        p.glide[k] = lookUp (ids::glide[k]);
+
+        p.wave[k] = lookUp (ids::oscSource[k]);
+        p.wavetable[k] = lookUp (ids::oscWavetable[k]);
+        p.morph[k] = lookUp (ids::oscMorph[k]);
+        p.oscLevel[k] = lookUp (ids::oscLevel[k]);
+        p.semitone[k] = lookUp (ids::oscSemitone[k]);
+        p.fine[k] = lookUp (ids::oscFine[k]);
+        p.oscOn[k] = lookUp (ids::oscOn[k]);
+
+        p.fxOn[k] = lookUp (ids::fxOn[k]);
+        p.fxType[k] = lookUp (ids::fxType[k]);
+        p.fxA[k] = lookUp (ids::fxA[k]);
+        p.fxB[k] = lookUp (ids::fxB[k]);
+        p.fxC[k] = lookUp (ids::fxC[k]);
+        p.fxD[k] = lookUp (ids::fxD[k]);
+        p.fxMix[k] = lookUp (ids::fxMix[k]);
+        p.fxRoute[k] = lookUp (ids::fxRoute[k]);
+    }
+
+    p.masterTune = lookUp ("masterTune");
+    p.condition = lookUp ("condition");
+    p.vcfTrim = lookUp ("vcfTrim");
+    p.cutoff = lookUp ("cutoff");
+    p.macroAcid = lookUp ("macroAcid");
+    p.macroDrive = lookUp ("macroDrive");
+    p.macroTension = lookUp ("macroTension");
+    p.macroSpace = lookUp ("macroSpace");
+    p.resonance = lookUp ("resonance");
+    p.envMod = lookUp ("envMod");
+    p.accent = lookUp ("accent");
+    p.filterDrive = lookUp ("filterDrive");
+    p.filterKeyTrack = lookUp ("filterKeyTrack");
+    p.filterCharacter = lookUp ("filterCharacter");
+    p.preDrive = lookUp ("preDrive");
+    p.bodyComp = lookUp ("bodyComp");
+    p.filter2On = lookUp ("filter2On");
+    p.filter2Mode = lookUp ("filter2Mode");
+    p.filter2Cutoff = lookUp ("filter2Cutoff");
+    p.filter2Resonance = lookUp ("filter2Resonance");
+    p.filter2Drive = lookUp ("filter2Drive");
+    p.filter2Mix = lookUp ("filter2Mix");
+    p.filterRouting = lookUp ("filterRouting");
+    p.filterLfoRate = lookUp ("filterLfoRate");
+    p.filterLfoDepth = lookUp ("filterLfoDepth");
+    p.filterLfoShape = lookUp ("filterLfoShape");
+    p.filterLfoTarget = lookUp ("filterLfoTarget");
+    p.filter2EnvMod = lookUp ("filter2EnvMod");
+    p.filter2KeyTrack = lookUp ("filter2KeyTrack");
+    p.accentCutoff = lookUp ("accentCutoff");
+    p.accentDrive = lookUp ("accentDrive");
+    p.accentVca = lookUp ("accentVca");
+    p.postFilterSat = lookUp ("postFilterSat");
+    p.outputAsymmetry = lookUp ("outputAsymmetry");
+    p.quality = lookUp ("quality");
+    p.filterMode = lookUp ("filterMode");
+    p.decay = lookUp ("decay");
+    p.accentDecay = lookUp ("accentDecay");
+    p.accentStack = lookUp ("accentStack");
+    p.driveMode = lookUp ("driveMode");
+    p.driveMix = lookUp ("driveMix");
+    p.drive = lookUp ("drive");
+    p.driveOn = lookUp ("driveOn");
+    p.driveLevel = lookUp ("driveLevel");
+    p.driveTone = lookUp ("driveTone");
+    p.output = lookUp ("output");
+    p.limiter = lookUp ("limiter");
+
+    for (int n = 0; n < 2; ++n)
+    {
+        const char* const* layerIds[26] = {
+            ids::dadorarOn,        ids::dadorarLoop,      ids::dadorarReverse,     ids::dadorarGranular,
+            ids::dadorarFreeze,    ids::dadorarReverseGrains, ids::dadorarKeyTrack, ids::dadorarStart,
+            ids::dadorarEnd,       ids::dadorarLoopStart, ids::dadorarLoopEnd,     ids::dadorarPosition,
+            ids::dadorarStretch,   ids::dadorarCoarse,    ids::dadorarFine,        ids::dadorarRoot,
+            ids::dadorarLevel,     ids::dadorarPan,       ids::dadorarWidth,       ids::dadorarAttack,
+            ids::dadorarRelease,   ids::dadorarGrainSize, ids::dadorarGrainDensity, ids::dadorarGrainSpray,
+            ids::dadorarGrainPitch, ids::dadorarGrainStereo
+        };
+        for (int r = 0; r < 26; ++r)
+            p.dadorar[(size_t) n][(size_t) r] = lookUp (layerIds[r][n]);
+    }
+}
+
+float SynthEngine::getModulatedValue (const CachedParameter& p) const noexcept
+{
+    const float raw = p.raw->load (std::memory_order_relaxed);
+
+    if (p.destination < 0 || p.parameter == nullptr)
+        return raw;
+
+    const auto& range = p.parameter->getNormalisableRange();
+    const float offset = modulation.getDestinationOffset (p.destination);
+    const float n = std::clamp (range.convertTo0to1 (range.snapToLegalValue (raw)) + offset, 0.0f, 1.0f);
+    return range.snapToLegalValue (range.convertFrom0to1 (n));
+}
+
+//==============================================================================
+PatternStore& SynthEngine::getPatternStore (int lane) noexcept { return patterns[(size_t) std::clamp (lane, 0, 3)]; }
+
+DisplayFifo& SynthEngine::getOscillatorDisplayFifo (int oscillator) noexcept
+{
+    return oscillatorDisplays[(size_t) std::clamp (oscillator, 0, 3)];
+}
+
+//==============================================================================
 void SynthEngine::prepare (double newSampleRate, int)
 {
-    sampleRate = std::max (newSampleRate, 1.0);
+    const double rate = std::max (newSampleRate, 1.0);
+    sampleRate = rate;
+
+    for (auto& osc : oscillators)
+    {
+        osc.sampleRate = rate;
+        osc.resetUnison();
+        osc.updateUnisonSpread();
+    }
+
+    dadorar1.prepare (rate);
+    dadorar2.prepare (rate);
+
+    accent.sampleRate = rate;
+    accent.updateCoefficients();
+
+    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
+        f->prepare (rate);
+
+    distortion.prepare (rate);
+
+    postFx.prepare (rate);
+    for (auto& rack : oscillatorFx)
+        rack.prepare (rate);
+
+    modulation.prepare (rate);
+    reset();
 }
 
-void SynthEngine::process (juce::AudioBuffer<float>&, const juce::MidiBuffer&, double, bool)
+void SynthEngine::resetRuntime() noexcept
 {
-    // The voice chain is not wired yet: the processor has already cleared the block.
+    lanePhase.fill (0.0);
+    laneStepLength.fill (0.0);
+    laneIndex.fill (-1);
+    laneDirection.fill (1);
+    laneInvertCounter.fill (0);
+    displayCounter = 0;
+    keyNote = midiNote = 36.0f;
+    glidePitch.fill (36.0f);
+    glideTarget.fill (36.0f);
+    glideCoef.fill (1.0f);
+    gliding.fill (false);
+    midiGlideEnabled.fill (false);
+    midiGlideCoef.fill (1.0f);
+    midiLevel = midiLevelTarget = 0.0f;
+    midiNoteHeld = false;
+    laneLevel.fill (0.0f);
+    laneLevelTarget.fill (0.0f);
+    laneGate.fill (false);
+    laneAccent.fill (0.0f);
+    lastAccent = 0.0f;
+    accentVca = 0.62f;
+    accentSweep = 0.0f;
+    bodyState.fill (0.0f);
+    outputDcInput.fill (0.0f);
+    outputDcOutput.fill (0.0f);
+    filterLfoPhase = 0.0f;
+    cutoff1 = cutoff2 = 0.0f;
+    gateHeld = false;
+    laneStep.fill (defaultLaneStep);
+    laneLastMemory.fill (-1);
+    laneLastLength.fill (16);
+    laneRatchetIndex.fill (0);
+    laneStepPlays.fill (false);
+    for (int k = 0; k < 4; ++k)
+        laneSeed[(size_t) k] = laneSeedStart[k];
+    midiKey = -1;
+    pendingNoteOffKey = -1;
+    dadorarGain = 0.0f;
+}
+
+void SynthEngine::reset()
+{
+    resetRuntime();
+
+    for (auto& osc : oscillators)
+        osc.resetUnison();
+
+    dadorar1.reset();
+    dadorar2.reset();
+
+    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
+        f->reset();
+
+    accent.resetState();
+    distortion.reset();
+    postFx.reset();
+    for (auto& rack : oscillatorFx)
+        rack.reset();
+
+    for (auto& fifo : oscillatorDisplays)
+        fifo.reset();
+
+    modulation.reset();
+}
+
+void SynthEngine::recoverFromNonFiniteState() noexcept
+{
+    // Only reachable through a fault upstream; clearing the recursive states keeps
+    // one bad value from silencing the instrument for good.
+    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
+        f->reset();
+    distortion.reset();
+    postFx.clearState();
+    for (auto& rack : oscillatorFx)
+        rack.clearState();
+    bodyState.fill (0.0f);
+    outputDcInput.fill (0.0f);
+    outputDcOutput.fill (0.0f);
+    accentSweep = 0.0f;
+    cutoff1 = cutoff2 = 0.0f;
+    accent.resetState();
+}
+
+//==============================================================================
+float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
+
+float SynthEngine::preDriveShape (float d, float cond, float x) noexcept
+{
+    if (d < 1e-4f)
+        return 0.92f * x;
+
+    const float xd = (d * 4.2f + 1.0f) * x;
+    const float b = d * 0.05f + 0.014f + cond * 0.016f;
+    return (std::tanh (0.94f * xd - 0.62f * b) * 0.46f + std::tanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
+}
+
+float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
+{
+    return (std::tanh ((1.65f * a + 1.0f) * x + bias) - std::tanh (bias)) / (0.38f * a + 1.0f);
+}
+
+bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
+{
+    if (route >= 1 && route <= 4)
+        return oscillator == route - 1;
+    if (route == 5)
+        return oscillator == 0 || oscillator == 1;
+    if (route == 6)
+        return oscillator == 2 || oscillator == 3;
+    return false;
+}
+
+//==============================================================================
+void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
+{
+    auto& p = params;
+
+    // Lanes.
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& lane = s.lanes[(size_t) k];
+        lane.on = isOn (p.sequencerOn[k]);
+        lane.hostSync = isOn (p.hostSync[k]);
+        lane.division = std::clamp (index (p.division[k]), 0, 7);
+        lane.transpose = index (p.transpose[k]);
+        const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
+        const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
+        lane.memory = (pattern - 1) * 8 + variation - 1;
+        lane.playMode = std::clamp (index (p.playMode[k]), 0, 4);
+        lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0, 4)];
+        lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
+        lane.slideTime = value (p.slideTime[k]);
+        lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
+        lane.stepBase = 60.0 / lane.tempo * sequencerDivisionBeats[lane.division] * sampleRate;
+    }
+
+    // Tune, unison and glide.
+    std::array<int, 4> extraVoices {};
+    std::array<float, 4> detune {}, spread {};
+    for (int k = 0; k < 4; ++k)
+    {
+        s.tune[(size_t) k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
+        extraVoices[(size_t) k] = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
+        detune[(size_t) k] = value (p.unisonDetune[k]);
+        spread[(size_t) k] = value (p.unisonSpread[k]);
+        s.glide[(size_t) k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
+    }
+
+    s.masterTune = value (p.masterTune) * 0.01f;
+    s.condition = std::clamp (value (p.condition), 0.0f, 1.0f);
+    const float trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
+    s.cutoff = value (p.cutoff);
+    s.acid = value (p.macroAcid);
+    s.driveMacro = value (p.macroDrive);
+    s.tension = value (p.macroTension);
+    s.space = value (p.macroSpace);
+    const float acid = s.acid, drive = s.driveMacro, tension = s.tension, space = s.space;
+
+    // Filter and accent, with the macros' fixed multiples.
+    s.resonance = std::clamp (value (p.resonance) + 0.28f * acid + 0.16f * tension, 0.0f, 0.985f);
+    s.envMod = std::clamp (value (p.envMod) + 0.34f * acid + 0.08f * tension, 0.0f, 1.0f);
+    s.accentAmount = std::clamp (value (p.accent) + 0.3f * acid, 0.0f, 1.0f);
+    s.filterDrive = std::clamp (value (p.filterDrive) + 0.34f * drive + 0.16f * acid, 0.0f, 1.0f);
+    s.keyTrack = value (p.filterKeyTrack);
+    s.character = std::clamp (value (p.filterCharacter) + 0.16f * acid, 0.0f, 1.0f);
+    s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
+    s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
+    s.filter2On = isOn (p.filter2On);
+    const int filter2Model = index (p.filter2Mode);
+    s.filter2Cutoff = value (p.filter2Cutoff);
+    s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
+    s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
+    s.filter2Mix = value (p.filter2Mix);
+    s.routing = index (p.filterRouting);
+    s.motionRate = index (p.filterLfoRate);
+    s.motionDepth = std::clamp (value (p.filterLfoDepth) + 0.62f * tension, 0.0f, 1.0f);
+    s.motionShape = index (p.filterLfoShape);
+    s.motionTarget = index (p.filterLfoTarget);
+    s.filter2EnvAmount = std::clamp (value (p.filter2EnvMod), -1.0f, 1.0f);
+    s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
+    s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
+    s.accentToDrive = std::clamp (value (p.accentDrive), 0.0f, 1.0f);
+    accentVca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
+    s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
+    s.asymmetry = value (p.outputAsymmetry);
+    const int quality = index (p.quality);
+
+    // Oscillator sources.
+    std::array<int, 4> waveform {}, wavetable {};
+    std::array<float, 4> morph {};
+    for (int k = 0; k < 4; ++k)
+    {
+        waveform[(size_t) k] = std::clamp (index (p.wave[k]), 0, 2);
+        wavetable[(size_t) k] = std::clamp (index (p.wavetable[k]), 0, 1024);
+        morph[(size_t) k] = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
+        s.oscOn[(size_t) k] = isOn (p.oscOn[k]);
+        s.level[(size_t) k] = s.oscOn[(size_t) k] ? value (p.oscLevel[k]) : 0.0f;
+        s.pitchOffset[(size_t) k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
+    }
+
+    // Sample layers.
+    for (int n = 0; n < 2; ++n)
+    {
+        const auto& lp = p.dadorar[(size_t) n];
+        DadorarSettings d;
+        d.on = isOn (lp[0]);
+        d.loop = isOn (lp[1]);
+        d.reverse = isOn (lp[2]);
+        d.granular = isOn (lp[3]);
+        d.freeze = isOn (lp[4]);
+        d.reverseGrains = isOn (lp[5]);
+        d.keyTrack = isOn (lp[6]);
+        d.start = std::clamp (value (lp[7]), 0.0f, 0.999f);
+        const float end = value (lp[8]);
+        d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
+        d.loopStart = std::clamp (value (lp[9]), 0.0f, 0.999f);
+        const float loopEnd = value (lp[10]);
+        d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
+        d.position = std::clamp (value (lp[11]), 0.0f, 1.0f);
+        d.stretch = std::clamp (value (lp[12]), 0.05f, 2.0f);
+        d.coarse = std::clamp (value (lp[13]), -24.0f, 24.0f);
+        d.fine = std::clamp (value (lp[14]), -100.0f, 100.0f);
+        d.root = std::clamp (value (lp[15]), 0.0f, 127.0f);
+        d.level = std::clamp (value (lp[16]), 0.0f, 1.25f);
+        d.pan = std::clamp (value (lp[17]), -1.0f, 1.0f);
+        d.width = std::clamp (value (lp[18]), 0.0f, 2.0f);
+        d.attack = std::clamp (value (lp[19]), 0.001f, 5.0f);
+        d.release = std::clamp (value (lp[20]), 0.003f, 12.0f);
+        d.grainSize = std::clamp (value (lp[21]), 10.0f, 1000.0f);
+        d.grainDensity = std::clamp (value (lp[22]), 0.5f, 60.0f);
+        d.grainSpray = std::clamp (value (lp[23]), 0.0f, 1.0f);
+        d.grainPitch = std::clamp (value (lp[24]), 0.0f, 24.0f);
+        d.grainStereo = std::clamp (value (lp[25]), 0.0f, 1.0f);
+        (n == 0 ? dadorar1 : dadorar2).setParameters (d);
+    }
+
+    // Accent circuit.
+    accent.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
+    accent.updateCoefficients();
+    accent.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
+    accent.updateCoefficients();
+    accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
+
+    // Filters.
+    const int oversampling = quality == 0 ? 1 : (quality == 1 ? 2 : 4);
+    const int filter1Model = std::clamp (index (p.filterMode), 0, 9);
+    for (auto* f : { &filter1Left, &filter1Right })
+        f->setSettings (s.filterDrive, s.character, s.condition, trim, filter1Model, oversampling);
+    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
+    for (auto* f : { &filter2Left, &filter2Right })
+        f->setSettings (s.filter2Drive, character2, s.condition, 0.0f, std::clamp (filter2Model, 0, 9),
+                        oversampling);
+
+    // Oscillators.
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& osc = oscillators[(size_t) k];
+        osc.waveform = waveform[(size_t) k];
+        osc.wavetableIndex = wavetable[(size_t) k];
+        osc.morph = morph[(size_t) k];
+        osc.analog = osc.waveform < 2;
+        osc.condition = s.condition;
+        osc.setUnison (extraVoices[(size_t) k], detune[(size_t) k] + 3.5f * space,
+                       std::clamp (spread[(size_t) k] + 0.52f * space, 0.0f, 1.0f));
+    }
+
+    // Distortion.
+    {
+        const int type = index (p.driveMode);
+        const float distDrive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
+        const float g = (type == 5 || type == 6 || type == 9) ? 0.72f : ((type == 4 || type == 8) ? 0.8f : 0.88f);
+        const float tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
+        distortion.type = type;
+        distortion.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
+        distortion.drive = distDrive;
+        distortion.on = isOn (p.driveOn);
+        distortion.level = decibelsToGain (value (p.driveLevel));
+        distortion.toneCoef =
+            (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 650.0 * std::pow (30.0, (double) tone)
+                                     / distortion.sampleRate));
+        distortion.makeup = g / (distDrive * 0.78f + 1.0f);
+    }
+
+    s.outputGain = decibelsToGain (value (p.output));
+    s.limiterOn = isOn (p.limiter);
+
+    // Effect slots; routed slots run on the oscillator racks, so the post chain
+    // sees them switched off.
+    for (int n = 0; n < 4; ++n)
+    {
+        auto& fx = s.fx[(size_t) n];
+        fx.on = isOn (p.fxOn[n]);
+        fx.program = index (p.fxType[n]);
+        fx.paramA = value (p.fxA[n]);
+        fx.paramB = value (p.fxB[n]);
+        fx.paramC = value (p.fxC[n]);
+        fx.paramD = value (p.fxD[n]);
+        fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
+        s.fxRoute[(size_t) n] = std::clamp (index (p.fxRoute[n]), 0, 6);
+        s.postFx[(size_t) n] = fx;
+        if (s.fxRoute[(size_t) n] != 0)
+            s.postFx[(size_t) n].on = false;
+    }
+}
+
+//==============================================================================
+void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, double hostBpm,
+                           bool hostPlaying)
+{
+    auto& s = settings;
+    const int numSamples = buffer.getNumSamples();
+
+    modulation.updateSources (numSamples, hostBpm);
+    readBlockSettings (s, hostBpm);
+
+    handleMidi (midi, s);
+
+    s.fxTempo = sanitiseTempo (hostBpm, 40.0, 300.0);
+    s.levelUp = onePoleFactor (sampleRate, 0.0018);
+    s.levelDown = onePoleFactor (sampleRate, 0.026);
+    s.levelAccentDown = onePoleFactor (sampleRate, 0.041);
+
+    float sumSquares = 0.0f;
+    for (float l : s.level)
+        sumSquares += l * l;
+    s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
+
+    restartChangedLanes (s);
+
+    if (numSamples <= 0)
+        return;
+
+    render (buffer, s, hostPlaying);
+}
+
+//==============================================================================
+void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s)
+{
+    // A note-off held back from the previous block (its note started in that
+    // same block) takes effect now, unless another note has taken over.
+    if (pendingNoteOffKey >= 0)
+    {
+        if (pendingNoteOffKey == midiKey && midiNoteHeld)
+            handleNoteOff (s);
+        pendingNoteOffKey = -1;
+    }
+
+    std::array<bool, 4> laneOn {};
+    for (int k = 0; k < 4; ++k)
+        laneOn[(size_t) k] = s.lanes[(size_t) k].on;
+
+    bool keyStartedThisBlock = false;
+
+    for (const auto metadata : midi)
+    {
+        // Channel messages are at most three bytes; longer events (SysEx) are not
+        // notes, and copying them could allocate.
+        if (metadata.numBytes <= 0 || metadata.numBytes > 3)
+            continue;
+
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+        {
+            const int key = message.getNoteNumber();
+            const int note = std::clamp (key + s.lanes[0].transpose, 0, 127);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const float t = s.glide[(size_t) k];
+                if (gateHeld && t > 0.0055f)
+                {
+                    midiGlideEnabled[(size_t) k] = true;
+                    midiGlideCoef[(size_t) k] =
+                        (float) (1.0 - std::exp (-ln100 / (std::max (t, 0.005f) * sampleRate)));
+                }
+                else
+                {
+                    midiGlideEnabled[(size_t) k] = false;
+                    midiGlideCoef[(size_t) k] = 1.0f;
+                }
+            }
+
+            const bool legato = std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
+            const float v = (float) message.getVelocity() * (1.0f / 127.0f);
+            const bool accented = v >= 0.58f;
+            const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
+
+            noteOn (note, accented, legato, amount, laneOn);
+            midiKey = key;
+            pendingNoteOffKey = -1;
+            keyStartedThisBlock = true;
+        }
+        else if (message.isNoteOff (true))
+        {
+            // Releasing a key that has already been replaced (legato playing)
+            // changes nothing: only the sounding key ends the note.
+            const int key = message.getNoteNumber();
+            if (key != midiKey || ! midiNoteHeld)
+                continue;
+
+            // A note that starts and ends inside one block would never sound:
+            // its end moves to the start of the next block.
+            if (keyStartedThisBlock)
+                pendingNoteOffKey = key;
+            else
+                handleNoteOff (s);
+        }
+    }
+}
+
+void SynthEngine::handleNoteOff (const BlockSettings&)
+{
+    midiNoteHeld = false;
+
+    if (std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; }))
+    {
+        gateHeld = true;
+    }
+    else
+    {
+        gateHeld = false;
+        modulation.releaseAll();
+    }
+
+    dadorar1.noteOff();
+    dadorar2.noteOff();
+    midiLevelTarget = 0.0f;
+}
+
+void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn)
+{
+    note = std::clamp (note, 0, 127);
+    midiNote = (float) note;
+    const float g = accentOn ? std::clamp (amount, 0.0f, 1.0f) : 0.0f;
+    lastAccent = g;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        if (laneOn[(size_t) k])
+            continue;
+
+        glideTarget[(size_t) k] = midiNote;
+        glideCoef[(size_t) k] = midiGlideCoef[(size_t) k];
+        if (legato && midiGlideEnabled[(size_t) k])
+        {
+            gliding[(size_t) k] = true;
+        }
+        else
+        {
+            gliding[(size_t) k] = false;
+            glidePitch[(size_t) k] = midiNote;
+        }
+    }
+
+    if (! legato)
+    {
+        accent.accentFlag = accentOn;
+        accent.mainEnvelope = 1.0f;
+        if (accentOn)
+        {
+            accent.accentEnvelope = std::clamp (g * 0.58f + 0.36f, 0.0f, 1.25f);
+            accent.trigger (g);
+        }
+        else
+        {
+            accent.accentEnvelope = 0.0f;
+        }
+    }
+    else if (accentOn)
+    {
+        accent.accentEnvelope = std::max (g * 0.34f + 0.22f, accent.accentEnvelope);
+        accent.trigger (g);
+    }
+
+    dadorar1.noteOn (midiNote, legato);
+    dadorar2.noteOn (midiNote, legato);
+
+    gateHeld = true;
+    midiNoteHeld = true;
+    modulation.noteOn (legato);
+    midiLevelTarget = lastAccent * 0.18f * accentVca + 0.64f;
+
+    // The sample layers keep the note's level until their own release has ended
+    // the sound, rather than falling with the oscillators' 26 ms gate.
+    dadorarGain = midiLevelTarget;
+}
+
+//==============================================================================
+void SynthEngine::restartChangedLanes (const BlockSettings& s)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& lane = s.lanes[(size_t) k];
+        if (lane.memory == laneLastMemory[(size_t) k] && lane.length == laneLastLength[(size_t) k])
+            continue;
+
+        laneLastMemory[(size_t) k] = lane.memory;
+        laneLastLength[(size_t) k] = lane.length;
+        laneIndex[(size_t) k] = -1;
+        laneDirection[(size_t) k] = 1;
+        laneInvertCounter[(size_t) k] = 0;
+        lanePhase[(size_t) k] = 0.0;
+        laneStepLength[(size_t) k] = 0.0;
+        laneRatchetIndex[(size_t) k] = 0;
+        laneStepPlays[(size_t) k] = false;
+        laneGate[(size_t) k] = false;
+        laneLevelTarget[(size_t) k] = 0.0f;
+    }
+}
+
+void SynthEngine::stopLane (int k) noexcept
+{
+    laneIndex[(size_t) k] = -1;
+    lanePhase[(size_t) k] = 0.0;
+    laneStepLength[(size_t) k] = 0.0;
+    laneGate[(size_t) k] = false;
+    laneLevelTarget[(size_t) k] = 0.0f;
+}
+
+int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
+{
+    const auto k = (size_t) std::clamp (lane, 0, 3);
+    const int n = std::max (length, 1);
+    const int cur = laneIndex[k];
+
+    if (cur < 0)
+    {
+        laneDirection[k] = 1;
+        laneInvertCounter[k] = 0;
+        return playMode == 1 ? n - 1 : 0;
+    }
+
+    switch (playMode)
+    {
+        case 1: // Reverse
+            return (cur + n - 1) % n;
+
+        case 2: // Fwd & Rev: the end steps are not repeated
+        {
+            const int c = cur + laneDirection[k];
+            if (c >= n)
+            {
+                laneDirection[k] = -1;
+                return std::max (n - 2, 0);
+            }
+            if (c < 0)
+            {
+                laneDirection[k] = 1;
+                return std::min (n - 1, 1);
+            }
+            return c;
+        }
+
+        case 3: // Invert: outside-in
+        {
+            const int e = ++laneInvertCounter[k];
+            const int h = e / 2;
+            const int candidate = (e % 2 == 1) ? n - h - 1 : h;
+            if (h >= (n + 1) / 2)
+            {
+                laneInvertCounter[k] = 0;
+                return 0;
+            }
+            return std::clamp (candidate, 0, n - 1);
+        }
+
+        case 4: // Random
+            return (int) (xorshift (laneSeed[k]) % (uint32_t) n);
+
+        default:
+            return (cur + 1) % n;
+    }
+}
+
+void SynthEngine::triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
+                                   float glideFactor) noexcept
+{
+    const auto k = (size_t) std::clamp (lane, 0, 3);
+    glideTarget[k] = (float) std::clamp (note, 0, 127);
+
+    if (legato && glide)
+    {
+        gliding[k] = true;
+        glideCoef[k] = glideFactor;
+    }
+    else
+    {
+        gliding[k] = false;
+        glideCoef[k] = glide ? glideFactor : 1.0f;
+        glidePitch[k] = glideTarget[k];
+    }
+
+    laneGate[k] = true;
+    const float g = accentOn ? std::clamp (accentAmount, 0.0f, 1.0f) : 0.0f;
+    laneAccent[k] = g;
+    laneLevelTarget[k] = g * 0.18f * accentVca + 0.64f;
+    lastAccent = g;
+
+    if (! legato)
+    {
+        accent.accentFlag = accentOn;
+        accent.mainEnvelope = 1.0f;
+        if (accentOn)
+        {
+            accent.accentEnvelope = std::clamp (g * 0.58f + 0.36f, 0.0f, 1.25f);
+            accent.trigger (g);
+        }
+        else
+        {
+            accent.accentEnvelope = 0.0f;
+        }
+    }
+    else if (accentOn)
+    {
+        accent.accentEnvelope = std::max (g * 0.34f + 0.22f, accent.accentEnvelope);
+        accent.trigger (g);
+    }
+
+    modulation.noteOn (legato);
+}
+
+void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept
+{
+    const auto kk = (size_t) k;
+    const auto& lane = s.lanes[kk];
+
+    if (! lane.on || (lane.hostSync && ! hostPlaying))
+    {
+        stopLane (k);
+    }
+    else
+    {
+        if (laneIndex[kk] < 0 || lanePhase[kk] >= laneStepLength[kk])
+        {
+            const bool hadPrevious = laneIndex[kk] >= 0;
+            if (hadPrevious)
+                lanePhase[kk] -= laneStepLength[kk]; // the overshoot carries over: no drift
+
+            const bool previousSlide = laneStep[kk].slide;
+            const bool previousTie = laneStep[kk].tie;
+
+            laneIndex[kk] = nextStepIndex (k, lane.length, lane.playMode);
+            laneStep[kk] = patterns[kk].readStep (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63));
+            laneRatchetIndex[kk] = 0;
+
+            const uint32_t draw = xorshift (laneSeed[kk]);
+            const bool plays = laneStep[kk].active && (int) (draw % 100u) + 1 <= laneStep[kk].probability;
+            laneStepPlays[kk] = plays;
+
+            const bool glide = hadPrevious && previousSlide && plays;
+            const bool tie = hadPrevious && previousTie && plays;
+
+            if (plays)
+            {
+                const int note = std::clamp (lane.transpose + laneStep[kk].octave * 12 + laneStep[kk].note, 0, 127);
+                const float glideFactor =
+                    (float) (1.0 - std::exp (-ln100 / (std::max (lane.slideTime, 0.005f) * sampleRate)));
+                triggerLaneStep (k, note, laneStep[kk].accent, glide || tie, glide, s.accentAmount, glideFactor);
+            }
+            else
+            {
+                laneGate[kk] = false;
+                laneLevelTarget[kk] = 0.0f;
+            }
+
+            const double swingFactor = (laneIndex[kk] % 2 == 1) ? 1.0 + lane.swing * 0.5 : 1.0 - lane.swing * 0.5;
+            laneStepLength[kk] = std::max (1.0, lane.stepBase * swingFactor);
+        }
+
+        lanePhase[kk] += 1.0;
+
+        if (laneIndex[kk] >= 0 && laneStepPlays[kk])
+        {
+            const auto& step = laneStep[kk];
+            const double pos = std::clamp (lanePhase[kk] / std::max (laneStepLength[kk], 1.0), 0.0, 1.0);
+            const int r = std::clamp (step.ratchet, 1, 4);
+            const int hit = std::min ((int) (r * pos), r - 1);
+            const bool held = step.tie || step.slide;
+
+            if (hit > laneRatchetIndex[kk] && ! held)
+            {
+                laneRatchetIndex[kk] = hit;
+                accent.accentFlag = step.accent;
+                accent.mainEnvelope = 1.0f;
+                if (step.accent)
+                {
+                    accent.accentEnvelope = std::clamp (s.accentAmount * 0.58f + 0.36f, 0.0f, 1.25f);
+                    accent.trigger (s.accentAmount);
+                }
+                else
+                {
+                    accent.accentEnvelope = 0.0f;
+                }
+                laneLevelTarget[kk] = laneAccent[kk] * 0.18f * accentVca + 0.64f;
+            }
+
+            if (! held && pos >= std::clamp (step.gate, 10, 100) / 100.0)
+            {
+                laneGate[kk] = false;
+                laneLevelTarget[kk] = 0.0f;
+            }
+        }
+    }
+
+    const float c = laneLevelTarget[kk] > laneLevel[kk] ? s.levelUp
+                                                          : (laneAccent[kk] > 0.001f ? s.levelAccentDown : s.levelDown);
+    laneLevel[kk] += (laneLevelTarget[kk] - laneLevel[kk]) * c;
+}
+
+void SynthEngine::releaseIfNoGate() noexcept
+{
+    const bool anyLaneGate = std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; });
+    if (midiNoteHeld || anyLaneGate)
+    {
+        gateHeld = true;
+    }
+    else
+    {
+        gateHeld = false;
+        midiLevelTarget = 0.0f;
+        modulation.releaseAll();
+    }
+}
+
+//==============================================================================
+void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const double rate = sampleRate;
+
+    // Per-block values of the voice chain.
+    const float cutoffSweepScale = s.resonance * 0.92f + 0.22f;
+    const float cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
+    const float filter2MacroOffset = s.tension * 0.22f;
+    const float motionScale = s.tension * 0.8f + 0.55f;
+    const float motionSpeed = (float) (s.fxTempo / 60.0);
+    const float accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
+    const float bodyCutoff = 105.0f + 115.0f * s.body;
+    const float bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
+    const float satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
+    const float vcaAcidScale = s.acid * 0.3f + 0.34f;
+    const float bias = s.asymmetry * 0.028f + 0.01f;
+    const float finalGain = s.outputGain * 0.84f;
+    const float bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
+    const float motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
+    const float cutoff1Up = onePoleFactor (rate, 0.0014);
+    const float cutoff1Down = onePoleFactor (rate, 0.00065);
+    const float cutoff2Coef = onePoleFactor (rate, 0.001);
+    const float asymmetryQ = s.asymmetry * 0.045f;
+    const float asymmetryGain = s.asymmetry * 0.36f + 1.0f;
+    const float tanhAsymmetryQ = std::tanh (asymmetryQ);
+    const bool asymmetryOn = s.asymmetry > 0.001f;
+    const float filter2Mix = s.filter2Mix;
+
+    // Which oscillators are heard, directly or through a routed slot; the others
+    // only keep their phases running.
+    std::array<bool, 4> oscHeard {};
+    std::array<bool, 4> slotRuns {};
+    for (int n = 0; n < 4; ++n)
+        slotRuns[(size_t) n] = s.fx[(size_t) n].on && s.fxRoute[(size_t) n] != 0 && s.fx[(size_t) n].mix > 1e-4f;
+    for (int k = 0; k < 4; ++k)
+        oscHeard[(size_t) k] = s.level[(size_t) k] != 0.0f;
+
+    bool nonFinite = false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // 1. Lanes.
+        for (int k = 0; k < 4; ++k)
+            advanceLane (k, s, hostPlaying);
+
+        // 2. Gate bookkeeping and MIDI level.
+        releaseIfNoGate();
+        {
+            const float c = midiLevelTarget > midiLevel ? s.levelUp
+                                                         : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
+            midiLevel += (midiLevelTarget - midiLevel) * c;
+        }
+
+        // 3. Glide, key note and oscillator frequencies.
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto kk = (size_t) k;
+            if (gliding[kk])
+            {
+                glidePitch[kk] += (glideTarget[kk] - glidePitch[kk]) * glideCoef[kk];
+                if (std::abs (glideTarget[kk] - glidePitch[kk]) < 0.002f)
+                {
+                    glidePitch[kk] = glideTarget[kk];
+                    gliding[kk] = false;
+                }
+            }
+            else
+            {
+                glidePitch[kk] = glideTarget[kk];
+            }
+        }
+        keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
+
+        // 4-6. Oscillators, gates and routed effects.
+        std::array<float, 4> rawL {}, rawR {}, gatedL {}, gatedR {};
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto kk = (size_t) k;
+            auto& osc = oscillators[kk];
+            osc.frequency = std::clamp (midiNoteToHz (glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk]),
+                                        5.0f, 22000.0f);
+
+            if (oscHeard[kk])
+                osc.renderStereo (rawL[kk], rawR[kk]);
+            else
+                osc.advancePhases();
+
+            const float gate = s.lanes[kk].on ? laneLevel[kk] : midiLevel;
+            gatedL[kk] = rawL[kk] * gate;
+            gatedR[kk] = rawR[kk] * gate;
+        }
+
+        for (int n = 0; n < 4; ++n)
+        {
+            if (! slotRuns[(size_t) n])
+                continue;
+
+            const auto& fx = s.fx[(size_t) n];
+            const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+            for (int m = 0; m < 4; ++m)
+            {
+                if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
+                    continue;
+
+                const auto mm = (size_t) m;
+                float wetL = gatedL[mm], wetR = gatedR[mm];
+                oscillatorFx[mm].processSlot (n, fx, wetL, wetR, s.fxTempo);
+                gatedL[mm] += (wetL - gatedL[mm]) * mix;
+                gatedR[mm] += (wetR - gatedR[mm]) * mix;
+            }
+        }
+
+        // 7. Sample layers.
+        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+        dadorar1.renderSample (oL1, oR1);
+        dadorar2.renderSample (oL2, oR2);
+
+        // 8. Display feed: one value in four samples.
+        if (++displayCounter >= 4)
+        {
+            displayCounter = 0;
+            for (int k = 0; k < 4; ++k)
+                oscillatorDisplays[(size_t) k].push ((rawL[(size_t) k] + rawR[(size_t) k]) * 0.5f);
+        }
+
+        // 9. Mix.
+        float mixL = 0.0f, mixR = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            mixL += s.level[(size_t) k] * gatedL[(size_t) k];
+            mixR += s.level[(size_t) k] * gatedR[(size_t) k];
+        }
+        mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
+        mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
+
+        // 10. Accent circuit.
+        accent.processSample();
+
+        // 11. Accent sweep.
+        {
+            const float t = accent.accentFollower > accentSweep ? s.resonance * 0.052f + 0.0035f
+                                                                : s.resonance * 0.12f + 0.11f;
+            accentSweep += (float) (1.0 - std::exp (-1.0 / (rate * t))) * (accent.accentFollower - accentSweep);
+        }
+
+        // 12. Filter-motion LFO.
+        filterLfoPhase += motionIncrement;
+        if (filterLfoPhase >= 1.0f)
+            filterLfoPhase -= std::floor (filterLfoPhase);
+        float m1 = 0.0f, m2 = 0.0f;
+        if (s.motionDepth > 0.0f)
+        {
+            const float ph = filterLfoPhase;
+            float shape;
+            switch (s.motionShape)
+            {
+                case 0: shape = 1.0f - 4.0f * std::abs (ph - 0.5f); break;
+                case 1: shape = std::sin (twoPi * ph); break;
+                case 2: shape = 2.0f * ph - 1.0f; break;
+                case 3: shape = 1.0f - 2.0f * ph; break;
+                case 4: shape = ph < 0.5f ? 1.0f : -1.0f; break;
+                default: shape = 0.0f; break;
+            }
+            const float m = shape * s.motionDepth * motionScale;
+            switch (s.motionTarget)
+            {
+                case 0: m1 = m; break;
+                case 1: m2 = m; break;
+                case 2: m1 = m2 = m; break;
+                case 3: m1 = m; m2 = -m; break;
+                default: break;
+            }
+        }
+
+        // 13. Filter 1 cutoff.
+        {
+            const float exponent = cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                                   + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod
+                                   + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + cutoffMacroOffset;
+            const float target1 = std::clamp (s.cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
+            if (cutoff1 <= 0.0f)
+                cutoff1 = target1;
+            cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
+            filter1Left.setParameters (cutoff1, s.resonance);
+            filter1Right.copyCoefficientsFrom (filter1Left);
+        }
+
+        // 14. Filter 2 cutoff (also while filter 2 is off).
+        {
+            const float exponent = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                                   + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2
+                                   + filter2MacroOffset;
+            const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
+            if (cutoff2 <= 0.0f)
+                cutoff2 = target2;
+            cutoff2 += cutoff2Coef * (target2 - cutoff2);
+            filter2Left.setParameters (cutoff2, s.filter2Resonance);
+            filter2Right.copyCoefficientsFrom (filter2Left);
+        }
+
+        // 15. Drive gain.
+        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
+                                * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+
+        // 16. Pre-drive.
+        const float inL = preDriveShape (s.preDrive, s.condition, driveGain * mixL);
+        const float inR = preDriveShape (s.preDrive, s.condition, driveGain * mixR);
+
+        // 17. Body filter.
+        bodyState[0] += bodyCoef * (inL - bodyState[0]);
+        bodyState[1] += bodyCoef * (inR - bodyState[1]);
+
+        // 18-19. Filters.
+        const float f1L = filter1Left.processChannel (inL);
+        const float f1R = filter1Right.processChannel (inR);
+        float outL = f1L, outR = f1R;
+        if (s.filter2On)
+        {
+            const bool serial = s.routing == 0;
+            const float f2L = filter2Left.processChannel (serial ? f1L : inL);
+            const float f2R = filter2Right.processChannel (serial ? f1R : inR);
+            outL = f1L + (f2L - f1L) * filter2Mix;
+            outR = f1R + (f2R - f1R) * filter2Mix;
+        }
+
+        // 20. Saturation and the accented VCA.
+        const float vca = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
+                          * (accent.accentEnvelope * 0.075f + 1.0f);
+        const float bodyGain = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
+        float yL = postFilterSaturate (satAmount, bias, outL + bodyGain * bodyState[0]) * vca;
+        float yR = postFilterSaturate (satAmount, bias, outR + bodyGain * bodyState[1]) * vca;
+
+        // 21. Asymmetry.
+        if (asymmetryOn)
+        {
+            yL = std::tanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
+            yR = std::tanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
+        }
+
+        // 22. Output DC blocker.
+        {
+            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
+            outputDcInput[0] = yL;
+            outputDcOutput[0] = dL;
+            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
+            outputDcInput[1] = yR;
+            outputDcOutput[1] = dR;
+            yL = dL;
+            yR = dR;
+        }
+
+        // 23. Distortion.
+        yL = distortion.processSample (yL, 0);
+        yR = distortion.processSample (yR, 1);
+
+        // 24. Post effects.
+        postFx.process (yL, yR, s.postFx, s.fxTempo);
+
+        // 25-26. Output gain and limiter.
+        yL *= finalGain;
+        yR *= finalGain;
+        if (s.limiterOn)
+        {
+            yL = softLimit (yL, limiterKnee, limiterCeiling);
+            yR = softLimit (yR, limiterKnee, limiterCeiling);
+        }
+
+        // Nothing non-finite ever reaches the host.
+        if (! std::isfinite (yL) || ! std::isfinite (yR))
+        {
+            yL = yR = 0.0f;
+            nonFinite = true;
+        }
+
+        // 27. Output.
+        if (outLeft != nullptr)
+            outLeft[i] = yL;
+        if (outRight != nullptr)
+            outRight[i] = yR;
+    }
+
+    if (nonFinite)
+        recoverFromNonFiniteState();
 }
 
 } // namespace tarnwell

@@ -1,29 +1,219 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/DisplayFifo.h"
+#include "engine/dadorar/DadorarSampler.h"
+#include "engine/effects/Distortion.h"
+#include "engine/effects/FxRack.h"
+#include "engine/filters/MultimodeFilter.h"
+#include "engine/modulation/ModulationMatrix.h"
+#include "engine/oscillators/Oscillator.h"
+#include "engine/sequencer/PatternStore.h"
+#include "engine/voice/AccentEnvelope.h"
 
 namespace tarnwell
 {
-/** The whole sound engine of one plug-in instance. Held by value inside the
-    processor, prepared from prepareToPlay and called once per block. */
+/** The whole sound engine of one plug-in instance: one monophonic voice of four
+    oscillators and two sample layers through two multimode filters, the accent
+    circuit, distortion, effects and a soft limiter, moved by the modulation
+    matrix and played by MIDI and four step-sequencer lanes (lane k plays
+    oscillator k). Held by value inside the processor, never copied. */
 class SynthEngine
 {
 public:
-    /** Borrows the processor's parameter tree for its whole life. Message thread. */
+    /** Borrows the processor's parameter tree for its whole life and caches every
+        parameter it reads. Message thread. */
     explicit SynthEngine (juce::AudioProcessorValueTreeState* parameterTree);
     ~SynthEngine();
 
-    /** Sets every member's rate (below 1 taken as 1) and resets. Not while rendering. */
+    //==============================================================================
+    /** Sets every member's rate (a rate below 1 is taken as 1), sizes the effects
+        delay lines and resets. Never while a block renders. */
     void prepare (double newSampleRate, int blockSize);
+
+    /** Returns everything that sounds to rest; patterns, curves and samples stay. */
+    void reset();
 
     /** Renders one block into output channels 0 and 1. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, double hostBpm, bool hostPlaying);
 
+    //==============================================================================
+    /** Lane's pattern store; lane clamped to 0..3. */
+    PatternStore& getPatternStore (int lane) noexcept;
+    ModulationMatrix& getModulationMatrix() noexcept { return modulation; }
+    DadorarSampler& getDadorarSampler (bool second) noexcept { return second ? dadorar2 : dadorar1; }
+    /** Scope feed of oscillator 0..3 (A..D); clamped. */
+    DisplayFifo& getOscillatorDisplayFifo (int oscillator) noexcept;
+
     double getSampleRate() const noexcept { return sampleRate; }
 
+    //==============================================================================
+    /** Frequency of a (fractional) MIDI note: 440 x 2^((note - 69) / 12). */
+    static float midiNoteToHz (float note) noexcept;
+
+    /** The pre-filter drive curve. */
+    static float preDriveShape (float drive, float condition, float x) noexcept;
+    /** Post-filter saturation around a bias. */
+    static float postFilterSaturate (float amount, float bias, float x) noexcept;
+    /** Whether FX route r (1..6) covers oscillator m (0..3). */
+    static bool fxRouteMatches (int route, int oscillator) noexcept;
+
+    /** Reads a parameter's plain value plus its modulation offset (applied in the
+        parameter's normalised space, snapped to a legal value). Audio thread. */
+    struct CachedParameter
+    {
+        std::atomic<float>* raw = nullptr;
+        juce::RangedAudioParameter* parameter = nullptr;
+        int destination = -1;
+    };
+    float getModulatedValue (const CachedParameter& p) const noexcept;
+
+    //==============================================================================
+    struct LaneSettings
+    {
+        bool on = false, hostSync = true;
+        int division = 2, transpose = 0, memory = 0, playMode = 0, length = 64;
+        float swing = 0.0f, slideTime = 0.06f;
+        double tempo = 120.0, stepBase = 0.0;
+    };
+
+    struct BlockSettings
+    {
+        std::array<LaneSettings, 4> lanes;
+        std::array<float, 4> tune {}, glide {}, pitchOffset {}, level {};
+        std::array<bool, 4> oscOn {};
+        float masterTune = 0.0f;
+        float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
+        float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
+        float keyTrack = 0.0f, character = 0.5f, preDrive = 0.0f, body = 0.0f, condition = 0.18f;
+        bool filter2On = false;
+        int routing = 0;
+        float filter2Cutoff = 2400.0f, filter2Resonance = 0.0f, filter2Drive = 0.0f, filter2Mix = 1.0f;
+        int motionRate = 2, motionShape = 0, motionTarget = 2;
+        float motionDepth = 0.0f, filter2EnvAmount = 0.0f, filter2KeyTrack = 0.0f;
+        float accentToCutoff = 0.0f, accentToDrive = 0.0f, postFilterSat = 0.0f, asymmetry = 0.0f;
+        float outputGain = 1.0f;
+        bool limiterOn = true;
+        double fxTempo = 120.0;
+        std::array<FxSlotSettings, 4> fx {};
+        std::array<int, 4> fxRoute {};
+        std::array<FxSlotSettings, 4> postFx {};
+        float norm = 0.8f;
+        float levelUp = 0.0f, levelDown = 0.0f, levelAccentDown = 0.0f;
+    };
+
+    /** Settings of the last block (read by tests). */
+    const BlockSettings& getBlockSettings() const noexcept { return settings; }
+    /** Oscillator 0..3 (clamped), read-only. */
+    const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
+    const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
+    /** Current step index of lane 0..3 (-1 while stopped). */
+    int getLaneIndex (int k) const noexcept { return laneIndex[(size_t) std::clamp (k, 0, 3)]; }
+    bool isLaneGateOpen (int k) const noexcept { return laneGate[(size_t) std::clamp (k, 0, 3)]; }
+    float getLastAccent() const noexcept { return lastAccent; }
+
 private:
+    /** Pointers to every parameter the engine reads, resolved once at construction. */
+    struct Parameters
+    {
+        std::array<CachedParameter, 4> sequencerOn, hostSync, manualTempo, division, pattern, patternLength, swing,
+            transpose, playMode, variation, slideTime;
+        std::array<CachedParameter, 4> tuneOn, tune, unisonOn, unisonVoices, unisonDetune, unisonSpread, glideOn,
+            glide;
+        CachedParameter masterTune, condition, vcfTrim, cutoff, macroAcid, macroDrive, macroTension, macroSpace;
+        CachedParameter resonance, envMod, accent, filterDrive, filterKeyTrack, filterCharacter, preDrive, bodyComp;
+        CachedParameter filter2On, filter2Mode, filter2Cutoff, filter2Resonance, filter2Drive, filter2Mix;
+        CachedParameter filterRouting, filterLfoRate, filterLfoDepth, filterLfoShape, filterLfoTarget;
+        CachedParameter filter2EnvMod, filter2KeyTrack, accentCutoff, accentDrive, accentVca, postFilterSat;
+        CachedParameter outputAsymmetry, quality, filterMode;
+        std::array<CachedParameter, 4> wave, wavetable, morph, oscLevel, semitone, fine, oscOn;
+        std::array<std::array<CachedParameter, 26>, 2> dadorar;
+        CachedParameter decay, accentDecay, accentStack;
+        CachedParameter driveMode, driveMix, drive, driveOn, driveLevel, driveTone, output, limiter;
+        std::array<CachedParameter, 4> fxOn, fxType, fxA, fxB, fxC, fxD, fxMix, fxRoute;
+    };
+
+    void cacheParameters();
+    CachedParameter lookUp (const char* id) const;
+    float value (const CachedParameter& p) const noexcept { return getModulatedValue (p); }
+    bool isOn (const CachedParameter& p) const noexcept { return getModulatedValue (p) > 0.5f; }
+    int index (const CachedParameter& p) const noexcept { return (int) getModulatedValue (p); }
+
+    void readBlockSettings (BlockSettings& s, double hostBpm);
+    void applyUnitSettings (const BlockSettings& s);
+    void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
+    void handleNoteOff (const BlockSettings& s);
+    void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
+    void restartChangedLanes (const BlockSettings& s);
+    void stopLane (int k) noexcept;
+    void advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept;
+    int nextStepIndex (int lane, int length, int playMode) noexcept;
+    void triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
+                          float glideFactor) noexcept;
+    void releaseIfNoGate() noexcept;
+    void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    void resetRuntime() noexcept;
+    void recoverFromNonFiniteState() noexcept;
+
+    static uint32_t xorshift (uint32_t& state) noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState* parameters;
+    std::array<Oscillator, 4> oscillators;
+    AccentEnvelope accent;
+    MultimodeFilter filter1Left, filter1Right, filter2Left, filter2Right;
+    Distortion distortion;
+    FxRack postFx;
+    std::array<FxRack, 4> oscillatorFx;
+    std::array<PatternStore, 4> patterns;
+    std::array<DisplayFifo, 4> oscillatorDisplays;
+    DadorarSampler dadorar1, dadorar2;
+    ModulationMatrix modulation;
+
+    Parameters params;
+    BlockSettings settings;
+
+    //==============================================================================
+    // Run-time state.
     double sampleRate = 44100.0;
+    std::array<double, 4> lanePhase {}, laneStepLength {};
+    std::array<int, 4> laneIndex {}, laneDirection {}, laneInvertCounter {};
+    int displayCounter = 0;
+    float keyNote = 36.0f, midiNote = 36.0f;
+    std::array<float, 4> glidePitch {}, glideTarget {}, glideCoef {};
+    std::array<bool, 4> gliding {}, midiGlideEnabled {};
+    std::array<float, 4> midiGlideCoef {};
+    float midiLevel = 0.0f, midiLevelTarget = 0.0f;
+    bool midiNoteHeld = false;
+    std::array<float, 4> laneLevel {}, laneLevelTarget {};
+    std::array<bool, 4> laneGate {};
+    std::array<float, 4> laneAccent {};
+    float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
+    std::array<float, 2> bodyState {}, outputDcInput {}, outputDcOutput {};
+    float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
+    bool gateHeld = false;
+    std::array<SequencerStep, 4> laneStep {};
+    std::array<int, 4> laneLastMemory {}, laneLastLength {}, laneRatchetIndex {};
+    std::array<bool, 4> laneStepPlays {};
+    std::array<uint32_t, 4> laneSeed {};
+
+    // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
+    // note-off held back to the next block so that a note that starts and ends
+    // in one block still sounds, and the level the sample layers play at.
+    int midiKey = -1;
+    int pendingNoteOffKey = -1;
+    float dadorarGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthEngine)
 };

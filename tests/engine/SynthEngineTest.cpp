@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include "engine/sequencer/StepWord.h"
+#include "support/EngineHarness.h"
+
+using namespace tarnwell;
+using namespace tarnwell::test;
+
+namespace
+{
+/** Writes `length` steps of memory `memory` of a lane: note 36 + i % 12, all active,
+    no accent/slide/tie, gate 50, probability 100, ratchet 1, unless changed by fn. */
+template <typename Fn>
+void fillMemory (SynthEngine& engine, int lane, int memory, int length, Fn&& fn)
+{
+    auto& store = engine.getPatternStore (lane);
+    for (int i = 0; i < 64; ++i)
+    {
+        SequencerStep step;
+        step.note = 36 + (i % 12);
+        step.octave = 0;
+        step.active = i < length;
+        step.accent = step.slide = step.tie = false;
+        step.gate = 50;
+        step.probability = 100;
+        step.ratchet = 1;
+        fn (i, step);
+        store.setStep (memory, i, step);
+    }
+}
+
+void fillMemory (SynthEngine& engine, int lane, int memory, int length)
+{
+    fillMemory (engine, lane, memory, length, [] (int, SequencerStep&) {});
+}
+
+/** Runs sample by sample and records the lane index at each step change. */
+std::vector<int> laneOrder (EngineHarness& h, int lane, int numSteps)
+{
+    std::vector<int> order;
+    int last = -2;
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200000 && (int) order.size() < numSteps; ++i)
+    {
+        buffer.clear();
+        h.engine().process (buffer, midi, h.bpm, h.playing);
+        const int idx = h.engine().getLaneIndex (lane);
+        if (idx != last && idx >= 0)
+            order.push_back (idx);
+        last = idx;
+    }
+    return order;
+}
+
+/** Sample positions (absolute) at which the lane's step index changes. */
+std::vector<int> stepStarts (EngineHarness& h, int lane, int numSamples)
+{
+    std::vector<int> starts;
+    int last = -2;
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        buffer.clear();
+        h.engine().process (buffer, midi, h.bpm, h.playing);
+        const int idx = h.engine().getLaneIndex (lane);
+        if (idx != last)
+            starts.push_back (i);
+        last = idx;
+    }
+    return starts;
+}
+} // namespace
+
+//==============================================================================
+TEST (SynthEngineLifecycle, PrepareAtZeroAndAgainMidPlayKeepsPatterns)
+{
+    EngineHarness h (48000.0);
+    auto& engine = h.engine();
+
+    engine.prepare (0.0, 512);
+    EXPECT_EQ (engine.getSampleRate(), 1.0);
+    auto silentAtOneHz = h.render (64, 64, { { 0, noteOn (48) } });
+    EXPECT_TRUE (allFinite (silentAtOneHz.left));
+
+    engine.prepare (48000.0, 512);
+    SequencerStep marker;
+    marker.note = 99;
+    marker.octave = 1;
+    marker.active = true;
+    marker.gate = 77;
+    marker.probability = 55;
+    marker.ratchet = 2;
+    engine.getPatternStore (2).setStep (5, 7, marker);
+    h.set ("sequencerOn", 1.0f);
+    h.render (4800);
+    engine.prepare (48000.0, 512);
+
+    const auto back = engine.getPatternStore (2).getStep (5, 7);
+    EXPECT_EQ (back.note, 99);
+    EXPECT_EQ (back.gate, 77);
+    EXPECT_EQ (back.probability, 55);
+    EXPECT_EQ (engine.getLaneIndex (0), -1) << "a new prepare restarts the lanes";
+}
+
+TEST (SynthEngineSnapshot, MacrosAddTheirMultiplesAndClamp)
+{
+    struct Case
+    {
+        const char* macro;
+        float macroValue;
+        const char* id;
+        float plain;
+        float SynthEngine::BlockSettings::*field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "macroAcid", 0.0f, "resonance", 0.5f, &SynthEngine::BlockSettings::resonance, 0.5f },
+        { "macroAcid", 1.0f, "resonance", 0.5f, &SynthEngine::BlockSettings::resonance, 0.78f },
+        { "macroAcid", 1.0f, "resonance", 0.9f, &SynthEngine::BlockSettings::resonance, 0.985f },
+        { "macroAcid", 1.0f, "accent", 0.5f, &SynthEngine::BlockSettings::accentAmount, 0.8f },
+        { "macroDrive", 1.0f, "preDrive", 0.2f, &SynthEngine::BlockSettings::preDrive, 0.72f },
+        { "macroTension", 1.0f, "filterLfoDepth", 0.1f, &SynthEngine::BlockSettings::motionDepth, 0.72f },
+    };
+    for (const auto& c : cases)
+    {
+        EngineHarness h;
+        h.set (c.macro, c.macroValue);
+        h.set (c.id, c.plain);
+        h.render (64);
+        EXPECT_NEAR (h.engine().getBlockSettings().*c.field, c.expected, 1e-4f) << c.macro << " on " << c.id;
+    }
+
+    EngineHarness h;
+    h.set ("macroSpace", 1.0f);
+    h.set ("fx1Mix", 0.5f);
+    h.set ("fx2Mix", 0.25f);
+    h.render (64);
+    EXPECT_FLOAT_EQ (h.engine().getBlockSettings().fx[0].mix, 1.0f) << "0.5 x 1.8 clamps to 1";
+    EXPECT_NEAR (h.engine().getBlockSettings().fx[1].mix, 0.45f, 1e-5f);
+}
+
+TEST (SynthEngineSnapshot, ModulatedValuesStayLegal)
+{
+    EngineHarness h;
+    // An LFO at full depth on the (integer) semitone of oscillator A.
+    h.set ("lfo1Sync", 0.0f);
+    h.set ("lfo1Rate", 7.3f);
+    h.set ("lfo1Dest1", 19.0f); // "OSC A SEMITONE"
+    h.set ("lfo1Amount1", 0.77f);
+    h.set ("unisonVoices", 3.0f);
+    h.set ("lfo1Dest2", 34.0f); // "UNISON VOICES"
+    h.set ("lfo1Amount2", 0.61f);
+    for (int b = 0; b < 200; ++b)
+    {
+        h.render (256, 256);
+        const float offset = h.engine().getBlockSettings().pitchOffset[0];
+        EXPECT_FLOAT_EQ (offset, std::round (offset)) << "block " << b;
+        EXPECT_GE (offset, -24.0f);
+        EXPECT_LE (offset, 24.0f);
+    }
+}
+
+//==============================================================================
+TEST (SynthEngineMidi, Note48SoundsAtItsPitchAndTransposeShiftsIt)
+{
+    for (int transpose : { 0, 12 })
+    {
+        EngineHarness h;
+        h.set ("transpose", (float) transpose);
+        h.set ("transpose2", 7.0f); // other lanes' transposes never touch MIDI
+        const auto out = h.render (24000, 512, { { 0, noteOn (48, 100) } });
+        const double expected = 440.0 * std::pow (2.0, (48 + transpose - 69) / 12.0);
+        const double measured = estimatePitch (out.left, 12000, 24000, 48000.0);
+        EXPECT_NEAR (1200.0 * std::log2 (measured / expected), 0.0, 5.0) << "transpose " << transpose;
+    }
+}
+
+TEST (SynthEngineMidi, VelocityThresholdForAccent)
+{
+    auto renderWithVelocity = [] (int velocity)
+    {
+        EngineHarness h;
+        return h.render (4800, 512, { { 0, noteOn (48, velocity) } }).left;
+    };
+    const auto v1 = renderWithVelocity (1);
+    const auto v73 = renderWithVelocity (73);
+    const auto v74 = renderWithVelocity (74);
+    EXPECT_EQ (v1, v73) << "below 0.58 velocity makes no difference at all";
+    EXPECT_NE (v73, v74) << "velocity 74 is accented";
+
+    EngineHarness h;
+    h.render (64, 64, { { 0, noteOn (48, 74) } });
+    const float accent = h.get ("accent");
+    EXPECT_NEAR (h.engine().getLastAccent(), ((74.0f / 127.0f - 0.58f) * 0.45f / 0.42f + 0.55f) * accent, 1e-5f);
+}
+
+TEST (SynthEngineMidi, GlideReaches99PercentInTheGlideTime)
+{
+    EngineHarness h;
+    h.set ("glide", 0.1f);
+    const int glideSamples = (int) (0.1 * 48000.0);
+    h.render (4800, 480, { { 0, noteOn (48) }, { 2400, noteOn (60) } });
+    // The second note overlapped the first: it glides.
+    const double startHz = h.engine().getOscillator (0).frequency;
+    EXPECT_LT (startHz, SynthEngine::midiNoteToHz (60.0f) * 0.99);
+    h.render (glideSamples - 2400 - 1, 1);
+    const float atTime = 12.0f * std::log2 (h.engine().getOscillator (0).frequency / SynthEngine::midiNoteToHz (48.0f)) + 48.0f;
+    EXPECT_NEAR (atTime, 60.0f - 0.12f, 0.06f) << "99 % of 12 semitones after the glide time";
+
+    EngineHarness noOverlap;
+    noOverlap.set ("glide", 0.1f);
+    noOverlap.render (9600, 480, { { 0, noteOn (48) }, { 480, noteOff (48) }, { 7200, noteOn (60) } });
+    EXPECT_FLOAT_EQ (noOverlap.engine().getOscillator (0).frequency, SynthEngine::midiNoteToHz (60.0f))
+        << "a note after silence jumps";
+}
+
+TEST (SynthEngineMidi, ShortNoteInsideOneBlockStillSounds)
+{
+    EngineHarness h;
+    const auto out = h.render (4096, 2048, { { 10, noteOn (48) }, { 100, noteOff (48) } });
+    EXPECT_GT (rms (out.left, 0, 2048), 1e-3) << "the note sounds for at least its block";
+    EXPECT_LT (rms (out.left, 3800, 4096), rms (out.left, 0, 2048) * 0.1) << "and then ends";
+}
+
+TEST (SynthEngineMidi, ReleasingAReplacedKeyKeepsTheSlidingNote)
+{
+    auto tailRms = [] (bool releaseOld)
+    {
+        EngineHarness h;
+        std::vector<std::pair<int, juce::MidiMessage>> events { { 0, noteOn (48) }, { 4800, noteOn (50) } };
+        events.push_back ({ 9600, releaseOld ? noteOff (48) : noteOff (50) });
+        const auto out = h.render (19200, 480, events);
+        return rms (out.left, 14400, 19200);
+    };
+    EXPECT_GT (tailRms (true), 1e-3) << "releasing C while D slides keeps D";
+    EXPECT_LT (tailRms (false), 1e-5) << "releasing D ends the note";
+}
+
+TEST (SynthEngineMidi, OtherMessagesChangeNothing)
+{
+    EngineHarness a, b;
+    const auto plain = a.render (4800, 512, { { 0, noteOn (48) } });
+    const auto noisy = b.render (4800, 512,
+                                 { { 0, noteOn (48) },
+                                   { 100, juce::MidiMessage::controllerEvent (1, 74, 127) },
+                                   { 200, juce::MidiMessage::pitchWheel (1, 16000) },
+                                   { 300, juce::MidiMessage::channelPressureChange (1, 90) } });
+    EXPECT_EQ (plain.left, noisy.left);
+}
+
+//==============================================================================
+TEST (SynthEngineLanes, StepLengthsAndSwing)
+{
+    for (float swing : { 0.0f, 0.6f })
+    {
+        EngineHarness h;
+        fillMemory (h.engine(), 0, 0, 16);
+        h.set ("sequencerOn", 1.0f);
+        h.set ("swing", swing);
+        const auto starts = stepStarts (h, 0, 40000);
+        ASSERT_GE (starts.size(), 5u);
+        // starts[i] is where step i begins (the lane starts on sample 0).
+        EXPECT_EQ (starts[0], 0);
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+        {
+            const int length = starts[i + 1] - starts[i];
+            const int expected = swing == 0.0f ? 6000 : (i % 2 == 1 ? 7800 : 4200);
+            EXPECT_EQ (length, expected) << "swing " << swing << " step " << i;
+        }
+    }
+}
+
+TEST (SynthEngineLanes, PlayModeOrders)
+{
+    struct Case
+    {
+        int mode, lengthIndex;
+        std::vector<int> expected;
+    };
+    // Lengths: index 0 = 4 steps; 5 steps are not a length choice, so that order
+    // is checked on nextStepIndex through a 4- and 8-step pattern instead.
+    const Case cases[] = {
+        { 1, 0, { 3, 2, 1, 0, 3 } },
+        { 2, 0, { 0, 1, 2, 3, 2, 1, 0, 1 } },
+        { 3, 0, { 0, 3, 1, 2, 0, 3, 1, 2 } },
+        { 3, 1, { 0, 7, 1, 6, 2, 5, 3, 4, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        EngineHarness h;
+        h.bpm = 300.0;
+        fillMemory (h.engine(), 0, 0, 8);
+        h.set ("sequencerOn", 1.0f);
+        h.set ("playMode", (float) c.mode);
+        h.set ("patternLength", (float) c.lengthIndex);
+        h.set ("division", 4.0f); // 1/32
+        // Invert repeats a step index for odd lengths only; count changes of index
+        // by sampling every step start instead.
+        const auto order = laneOrder (h, 0, (int) c.expected.size());
+        EXPECT_EQ (order, c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
+{
+    EngineHarness h;
+    fillMemory (h.engine(), 0, 0, 64, [] (int, SequencerStep& s) { s.probability = 0; s.tie = true; });
+    h.set ("sequencerOn", 1.0f);
+    const auto out = h.render (48000);
+    EXPECT_EQ (peak (out.left), 0.0f);
+}
+
+TEST (SynthEngineLanes, RatchetRetriggersAtThirds)
+{
+    EngineHarness h;
+    fillMemory (h.engine(), 0, 0, 64, [] (int, SequencerStep& s) { s.ratchet = 3; s.gate = 100; });
+    h.set ("sequencerOn", 1.0f);
+    h.set ("hostSync", 0.0f);
+    h.set ("manualTempo", 240.0f); // 1/16 at 240 BPM and 48 kHz: 3000 samples
+    std::vector<int> retriggers;
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    float previous = 0.0f;
+    for (int i = 0; i < 3000; ++i)
+    {
+        buffer.clear();
+        h.engine().process (buffer, midi, h.bpm, h.playing);
+        const float env = h.engine().getAccentEnvelope().mainEnvelope;
+        if (i > 0 && env > previous)
+            retriggers.push_back (i);
+        previous = env;
+    }
+    // The step starts at sample 0 (phase 1 after it); the hits land when the phase
+    // reaches 1000 and 2000.
+    EXPECT_EQ (retriggers, (std::vector<int> { 999, 1999 }));
+}
+
+TEST (SynthEngineLanes, PatternAndVariationSelectTheMemory)
+{
+    EngineHarness h;
+    for (int memory = 0; memory < 64; ++memory)
+        fillMemory (h.engine(), 0, memory, 16, [memory] (int, SequencerStep& s) { s.note = memory == 10 ? 57 : 40; });
+    h.set ("sequencerOn", 1.0f);
+    h.set ("pattern", 2.0f);
+    h.set ("variation", 3.0f);
+    h.render (512);
+    EXPECT_FLOAT_EQ (h.engine().getOscillator (0).frequency, SynthEngine::midiNoteToHz (57.0f));
+}
+
+TEST (SynthEngineLanes, HostStoppedKeepsASyncedLaneSilent)
+{
+    EngineHarness h;
+    fillMemory (h.engine(), 0, 0, 16);
+    h.set ("sequencerOn", 1.0f);
+    h.playing = false;
+    EXPECT_EQ (peak (h.render (9600).left), 0.0f);
+    h.playing = true;
+    EXPECT_GT (peak (h.render (9600).left), 1e-3f);
+}
+
+//==============================================================================
+TEST (SynthEngineVoiceChain, FilterTwoOffAndSerialMixZeroGiveFilterOne)
+{
+    auto renderWith = [] (bool on, float mix)
+    {
+        EngineHarness h;
+        h.set ("filter2On", on ? 1.0f : 0.0f);
+        h.set ("filter2Mix", mix);
+        return h.render (9600, 512, { { 0, noteOn (45) } }).left;
+    };
+    const auto reference = renderWith (false, 1.0f);
+    EXPECT_EQ (renderWith (false, 0.3f), reference);
+    EXPECT_EQ (renderWith (true, 0.0f), reference);
+    EXPECT_NE (renderWith (true, 1.0f), reference);
+}
+
+TEST (SynthEngineVoiceChain, LimiterCeilingUnderFuzzedDrive)
+{
+    EngineHarness h;
+    juce::Random random (1234);
+    h.set ("output", 6.0f);
+    h.set ("macroDrive", 1.0f);
+    h.set ("macroAcid", 1.0f);
+    h.set ("unisonVoices", 12.0f);
+    for (int block = 0; block < 40; ++block)
+    {
+        h.set ("drive", random.nextFloat());
+        h.set ("driveMode", (float) random.nextInt (10));
+        h.set ("resonance", random.nextFloat());
+        h.set ("cutoff", 40.0f + random.nextFloat() * 15000.0f);
+        const auto out = h.render (1024, 256, { { 0, noteOn (30 + random.nextInt (50), 127) } });
+        ASSERT_TRUE (allFinite (out.left));
+        EXPECT_LE (peak (out.left), 0.8160958f + 1e-6f);
+        EXPECT_LE (peak (out.right), 0.8160958f + 1e-6f);
+    }
+}
+
+TEST (SynthEngineVoiceChain, SlotRoutedToAnOscillatorIsNotInThePostChain)
+{
+    auto renderWith = [] (bool fxOn, int route)
+    {
+        EngineHarness h;
+        h.set ("fx1On", fxOn ? 1.0f : 0.0f);
+        h.set ("fx1Type", 0.0f);
+        h.set ("fx1Mix", 1.0f);
+        h.set ("fx1Route", (float) route);
+        return h.render (24000, 512, { { 0, noteOn (45) }, { 4800, noteOff (45) } }).left;
+    };
+    const auto dry = renderWith (false, 0);
+    EXPECT_EQ (renderWith (true, 3), dry) << "\"OSC 3\" runs on oscillator C only, which is off";
+    EXPECT_NE (renderWith (true, 0), dry) << "\"ALL\" runs in the post chain";
+    EXPECT_NE (renderWith (true, 1), dry) << "\"OSC 1\" runs on oscillator A";
+}
+
+TEST (SynthEngineVoiceChain, TwoFreshEnginesRenderBitIdentically)
+{
+    auto renderOnce = []
+    {
+        EngineHarness h;
+        fillMemory (h.engine(), 1, 0, 16, [] (int i, SequencerStep& s) { s.probability = 60; s.slide = i % 3 == 0; });
+        h.set ("sequencerOn", 1.0f);
+        h.set ("sequencer2On", 1.0f);
+        h.set ("oscBLevel", 0.7f);
+        h.set ("playMode2", 4.0f);
+        h.set ("fx2On", 1.0f);
+        return h.render (48000, 333, { { 100, noteOn (50) } });
+    };
+    const auto a = renderOnce();
+    const auto b = renderOnce();
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_GT (peak (a.left), 1e-3f);
+}
+
+TEST (SynthEngineVoiceChain, NonFiniteTempoIsHarmless)
+{
+    EngineHarness h;
+    fillMemory (h.engine(), 0, 0, 16);
+    h.set ("sequencerOn", 1.0f);
+    h.set ("fx1On", 1.0f);
+    for (double bpm : { std::nan (""), INFINITY, -INFINITY, 0.0, -50.0, 1e9 })
+    {
+        h.bpm = bpm;
+        const auto out = h.render (4800, 512, { { 0, noteOn (48) } });
+        EXPECT_TRUE (allFinite (out.left)) << bpm;
+        EXPECT_TRUE (allFinite (out.right)) << bpm;
+    }
+}
