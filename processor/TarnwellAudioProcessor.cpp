@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "processor/ParameterLayout.h"
+#include "state/ExtendedState.h"
 
 TarnwellAudioProcessor::TarnwellAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -85,16 +86,12 @@ void TarnwellAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void TarnwellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    tarnwell::writeStateChunk (destData, parameters, engine);
 }
 
 void TarnwellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    tarnwell::readStateChunk (data, sizeInBytes, parameters, engine);
 }
 
 bool TarnwellAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/SynthEngine.h"
+
+namespace tarnwell
+{
+/** Type of the parameter state and of every saved state's root. */
+inline constexpr const char* stateType = "TarnwellState";
+
+/** Extends a deep copy of the parameter state with the four lanes
+    ("SequencersState"), the drawn curves ("ModulationShapeState") and the two
+    sample paths ("Dadorar1State", "Dadorar2State"). Used by the host state and
+    the preset files. Caller's thread; takes no lock. */
+juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, SynthEngine& engine);
+
+/** Applies an extended state: lanes, curves, sample layers, then the parameters.
+    Content is never refused: missing parts keep what the instrument has, values
+    out of range are clamped, non-finite parameter values count as absent. The
+    live parameter tree ends up with type "TarnwellState" and "PARAM" children
+    only. Caller's thread; the parameter swap takes the tree's own lock. */
+void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::AudioProcessorValueTreeState& parameters);
+
+/** Writes the host state chunk for the processor's parameters and engine; leaves
+    destData unchanged when no state can be made (never throws). */
+void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters,
+                      SynthEngine& engine);
+
+/** Reads a host state chunk; anything malformed is ignored (never throws). */
+void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters,
+                     SynthEngine& engine);
+
+} // namespace tarnwell

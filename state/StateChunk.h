@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwell
+{
+/** Chunks and preset files above this size are refused: a full state is about
+    2 MB, a preset about 3 MB. */
+static constexpr size_t maxStateBytes = 48u * 1024u * 1024u;
+
+/** Real states nest a few levels; deeper XML is refused before parsing, since the
+    framework's recursive parser would overflow the stack on it. */
+static constexpr int maxStateXmlDepth = 32;
+
+/** True when the element nesting of the XML text stays within maxDepth. Counts
+    conservatively (comments, CDATA and quoted attribute values are skipped). */
+bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept;
+
+/** Parses XML text from outside (a project or a preset file): refuses text that is
+    too large, not valid UTF-8 or nested too deeply; never throws. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes);
+
+/** Reads the framework's compact binary XML chunk ("VC2!", length, UTF-8 text):
+    null for anything too short, with a wrong magic or a non-positive length, or
+    whose text fails parseUntrustedXml. A length past the data reads only what is
+    there, and a UTF-8 sequence cut at the end is dropped. Never throws. */
+std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
+
+} // namespace tarnwell
