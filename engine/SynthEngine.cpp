@@ -322,9 +322,9 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
         f->reset();
     distortion.reset();
-    postFx.clearState();
+    postFx.reset();
     for (auto& rack : oscillatorFx)
-        rack.clearState();
+        rack.reset();
     bodyState.fill (0.0f);
     outputDcInput.fill (0.0f);
     outputDcOutput.fill (0.0f);
@@ -1086,7 +1086,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 
                 const auto mm = (size_t) m;
                 float wetL = gatedL[mm], wetR = gatedR[mm];
-                oscillatorFx[mm].processSlot (n, fx, wetL, wetR, s.fxTempo);
+                oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
                 gatedL[mm] += (wetL - gatedL[mm]) * mix;
                 gatedR[mm] += (wetR - gatedR[mm]) * mix;
             }
