@@ -893,7 +893,7 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
             const bool previousTie = laneStep[kk].tie;
 
             laneIndex[kk] = nextStepIndex (k, lane.length, lane.playMode);
-            laneStep[kk] = patterns[kk].readStep (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63));
+            laneStep[kk] = unpackStepWord (patterns[kk].getStepWord (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63)));
             laneRatchetIndex[kk] = 0;
 
             const uint32_t draw = xorshift (laneSeed[kk]);
