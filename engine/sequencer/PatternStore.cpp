@@ -1,6 +1,7 @@
 #include "engine/sequencer/PatternStore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/sequencer/DozoDevuGenerator.h"
 #include "engine/tables/FactoryPatterns.h"
@@ -114,6 +115,102 @@ void PatternStore::transpose (int memory, int count, int semitones) noexcept
         // Summed in 64 bits so that any semitone count just pins the note at 0 or 127.
         s.note = (int) std::clamp ((juce::int64) s.note + semitones, (juce::int64) 0, (juce::int64) 127);
         setStep (memory, k, s);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    const juce::Identifier sequencerStateType ("SequencerState");
+    const juce::Identifier patternType ("Pattern");
+    const juce::Identifier stepType ("Step");
+    const juce::Identifier indexProperty ("index");
+
+    /** Reads a property as a number (decimal text from XML included) and clamps it;
+        text that is not a finite number, or digits too large for an int, never
+        wrap around. */
+    int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int defaultValue, int lo, int hi)
+    {
+        if (! tree.hasProperty (name))
+            return std::clamp (defaultValue, lo, hi);
+
+        const auto& v = tree.getProperty (name);
+        const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
+        if (! std::isfinite (d))
+            return std::clamp (defaultValue, lo, hi);
+        return (int) std::clamp (std::trunc (d), (double) lo, (double) hi);
+    }
+} // namespace
+
+juce::ValueTree PatternStore::saveState() const
+{
+    juce::ValueTree lane (sequencerStateType);
+    lane.setProperty ("generatorRoot", getRootKey(), nullptr);
+    lane.setProperty ("generatorScale", getScale(), nullptr);
+    lane.setProperty ("generatorStyle", getStyle(), nullptr);
+
+    for (int m = 0; m < numMemories; ++m)
+    {
+        juce::ValueTree pattern (patternType);
+        pattern.setProperty (indexProperty, m, nullptr);
+
+        for (int s = 0; s < numSteps; ++s)
+        {
+            // Fields as stored, unclamped.
+            const auto step = unpackStepWord (getStepWord (m, s));
+            juce::ValueTree node (stepType);
+            node.setProperty (indexProperty, s, nullptr);
+            node.setProperty ("note", step.note, nullptr);
+            node.setProperty ("octave", step.octave, nullptr);
+            node.setProperty ("active", step.active, nullptr);
+            node.setProperty ("accent", step.accent, nullptr);
+            node.setProperty ("slide", step.slide, nullptr);
+            node.setProperty ("tie", step.tie, nullptr);
+            node.setProperty ("gate", step.gate, nullptr);
+            node.setProperty ("probability", step.probability, nullptr);
+            node.setProperty ("ratchet", step.ratchet, nullptr);
+            pattern.appendChild (node, nullptr);
+        }
+        lane.appendChild (pattern, nullptr);
+    }
+    return lane;
+}
+
+void PatternStore::restoreState (const juce::ValueTree& state) noexcept
+{
+    if (! state.isValid() || ! state.hasType (sequencerStateType))
+        return;
+
+    setRootKey (readInt (state, "generatorRoot", 0, 0, 11));
+    setScale (readInt (state, "generatorScale", 0, 0, 9));
+    setStyle (readInt (state, "generatorStyle", 0, 0, 4));
+
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        const auto pattern = state.getChild (i);
+        if (! pattern.hasType (patternType))
+            continue;
+
+        const int m = readInt (pattern, indexProperty, i, 0, 63);
+
+        for (int j = 0; j < pattern.getNumChildren(); ++j)
+        {
+            const auto node = pattern.getChild (j);
+            if (! node.hasType (stepType))
+                continue;
+
+            SequencerStep step;
+            step.note = readInt (node, "note", 36, 0, 127);
+            step.octave = readInt (node, "octave", 0, -2, 2);
+            step.active = (bool) node.getProperty ("active", true);
+            step.accent = (bool) node.getProperty ("accent", false);
+            step.slide = (bool) node.getProperty ("slide", false);
+            step.tie = (bool) node.getProperty ("tie", false);
+            step.gate = readInt (node, "gate", 82, 10, 100);
+            step.probability = readInt (node, "probability", 100, 0, 100);
+            step.ratchet = readInt (node, "ratchet", 1, 1, 4);
+            setStepWord (m, readInt (node, indexProperty, j, 0, 63), packStepWord (step));
+        }
     }
 }
 
