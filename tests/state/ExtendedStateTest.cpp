@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "state/ExtendedState.h"
+#include "state/StateChunk.h"
+#include "support/EngineHarness.h"
+
+using namespace tarnwell;
+using namespace tarnwell::test;
+
+namespace
+{
+juce::MemoryBlock saveChunk (TarnwellAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> parameterValues (TarnwellAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+    return values;
+}
+
+/** A chunk in the framework's layout around the given text. */
+juce::MemoryBlock chunkFromText (const juce::String& text, int lengthDelta = 0, bool terminate = true)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = text.toRawUTF8();
+    const auto length = (uint32_t) (std::strlen (utf8) + (size_t) lengthDelta);
+    const uint32_t magic = 0x21324356;
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (utf8, std::strlen (utf8));
+    if (terminate)
+        block.append ("", 1);
+    return block;
+}
+
+struct TempWav
+{
+    juce::File file = juce::File::createTempFile (".wav");
+
+    TempWav()
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+            buffer.setSample (0, i, std::sin ((float) i * 0.05f) * 0.5f);
+        writer->writeFromAudioSampleBuffer (buffer, 0, 4800);
+    }
+    ~TempWav() { file.deleteFile(); }
+};
+} // namespace
+
+TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
+{
+    TempWav wav;
+    EngineHarness source;
+    auto& engine = source.engine();
+
+    juce::Random random (7);
+    for (auto* param : source.processor->getParameters())
+        param->setValueNotifyingHost (random.nextFloat());
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        auto& store = engine.getPatternStore (lane);
+        store.setRootKey (lane + 3);
+        store.setScale (lane + 1);
+        store.setStyle (lane);
+        for (int m = 0; m < 64; m += 7)
+            for (int s = 0; s < 64; s += 5)
+            {
+                SequencerStep step;
+                step.note = (m + s + lane) % 128;
+                step.octave = (s % 5) - 2;
+                step.active = (s % 2) == 0;
+                step.accent = (m % 3) == 0;
+                step.slide = (s % 3) == 0;
+                step.tie = (s % 4) == 0;
+                step.gate = 10 + (s * 7) % 91;
+                step.probability = (m * 3) % 101;
+                step.ratchet = 1 + s % 4;
+                store.setStep (m, s, step);
+            }
+    }
+    auto& matrix = engine.getModulationMatrix();
+    for (int c = 0; c < 5; ++c)
+        for (int j = 0; j < 32; ++j)
+        {
+            matrix.setEnvelopeCurvePoint (c, j, (float) ((c * 32 + j) % 17) / 16.0f);
+            matrix.setLfoCurvePoint (c, j, (float) ((c * 32 + j) % 13) / 6.0f - 1.0f);
+        }
+    juce::String error;
+    ASSERT_TRUE (engine.getDadorarSampler (true).loadSample (wav.file.getFullPathName(), error)) << error;
+
+    const auto chunk = saveChunk (*source.processor);
+
+    EngineHarness target;
+    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (parameterValues (*target.processor), parameterValues (*source.processor));
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        auto& a = engine.getPatternStore (lane);
+        auto& b = target.engine().getPatternStore (lane);
+        EXPECT_EQ (b.getRootKey(), a.getRootKey());
+        EXPECT_EQ (b.getScale(), a.getScale());
+        EXPECT_EQ (b.getStyle(), a.getStyle());
+        for (int m = 0; m < 64; ++m)
+            for (int s = 0; s < 64; ++s)
+                ASSERT_EQ (b.getStepWord (m, s), a.getStepWord (m, s)) << lane << " " << m << " " << s;
+    }
+    auto& targetMatrix = target.engine().getModulationMatrix();
+    for (int c = 0; c < 5; ++c)
+        for (int j = 0; j < 32; ++j)
+        {
+            EXPECT_EQ (targetMatrix.getEnvelopeCurvePoint (c, j), matrix.getEnvelopeCurvePoint (c, j));
+            EXPECT_EQ (targetMatrix.getLfoCurvePoint (c, j), matrix.getLfoCurvePoint (c, j));
+        }
+    EXPECT_EQ (target.engine().getDadorarSampler (true).getSamplePath(), wav.file.getFullPathName());
+    EXPECT_EQ (target.engine().getDadorarSampler (false).getSamplePath(), juce::String());
+
+    const auto again = saveChunk (*target.processor);
+    EXPECT_EQ (again, chunk) << "a second save is byte-identical";
+
+    // The live parameter tree keeps none of the appended children.
+    EXPECT_FALSE (target.processor->parameters.state.getChildWithName ("SequencersState").isValid());
+    EXPECT_FALSE (target.processor->parameters.state.getChildWithName ("Dadorar2State").isValid());
+}
+
+TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
+{
+    const juce::String good = [] {
+        EngineHarness h;
+        h.set ("cutoff", 1234.0f);
+        const auto chunk = saveChunk (*h.processor);
+        return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    }();
+
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    const juce::String nanParams = "<TarnwellState><PARAM id=\"cutoff\" value=\"nan\"/><PARAM id=\"resonance\" "
+                                   "value=\"inf\"/><PARAM id=\"drive\" value=\"-1e999\"/></TarnwellState>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        bool changesCutoff; // to 1234
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "empty", {}, false });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (8, true), false });
+    {
+        auto c = chunkFromText (good);
+        static_cast<char*> (c.getData())[0] = 'X';
+        cases.push_back ({ "bad magic", c, false });
+    }
+    {
+        auto c = chunkFromText (good);
+        const uint32_t negative = 0x80000010u;
+        std::memcpy (static_cast<char*> (c.getData()) + 4, &negative, 4);
+        cases.push_back ({ "negative length", c, false });
+    }
+    cases.push_back ({ "length past the end", chunkFromText (good, 5000, false), true });
+    {
+        const auto text = juce::String ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/></TarnwellState><!--") +
+                          juce::String::fromUTF8 ("\xe2\x82\xac");
+        auto c = chunkFromText (text, 0, false);
+        c.setSize (c.getSize() - 1); // cut the last UTF-8 sequence
+        cases.push_back ({ "cut UTF-8", c, false });
+    }
+    cases.push_back ({ "deep nesting", chunkFromText (deep), false });
+    {
+        juce::MemoryBlock huge (60u * 1024u * 1024u, true);
+        const uint32_t magic = 0x21324356, length = (uint32_t) huge.getSize() - 9;
+        std::memcpy (huge.getData(), &magic, 4);
+        std::memcpy (static_cast<char*> (huge.getData()) + 4, &length, 4);
+        cases.push_back ({ "huge", huge, false });
+    }
+    cases.push_back ({ "not XML", chunkFromText ("hello, world"), false });
+    cases.push_back ({ "wrong root type",
+                       chunkFromText ("<Other><PARAM id=\"cutoff\" value=\"1234\"/></Other>"), true });
+    cases.push_back ({ "NaN values", chunkFromText (nanParams), false });
+    cases.push_back ({ "integer garbage",
+                       chunkFromText ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/><SequencersState>"
+                                      "<SequencerState oscillator=\"99999999999999\" generatorRoot=\"-7\">"
+                                      "<Pattern index=\"abc\"><Step index=\"1e30\" note=\"-99999999999\" "
+                                      "gate=\"x\"/></Pattern></SequencerState></SequencersState></TarnwellState>"),
+                       true });
+    cases.push_back ({ "duplicate and unknown children",
+                       chunkFromText ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/><Dadorar1State path=\"\"/>"
+                                      "<Dadorar1State path=\"/nonexistent.wav\"/><Junk a=\"1\"/></TarnwellState>"),
+                       true });
+    cases.push_back ({ "missing children", chunkFromText ("<TarnwellState/>"), false });
+
+    for (auto& c : cases)
+    {
+        EngineHarness h;
+        h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
+
+        auto& state = h.processor->parameters.state;
+        EXPECT_EQ (state.getType().toString(), "TarnwellState") << c.what;
+        for (const auto& child : state)
+            EXPECT_TRUE (child.hasType ("PARAM")) << c.what << ": " << child.getType().toString();
+
+        const float cutoff = h.get ("cutoff");
+        if (c.changesCutoff)
+            EXPECT_NEAR (cutoff, 1234.0f, 0.5f) << c.what;
+        else
+            EXPECT_FLOAT_EQ (cutoff, 850.0f) << c.what;
+        EXPECT_TRUE (std::isfinite (h.get ("resonance"))) << c.what;
+
+        const auto out = h.render (4800, 512, { { 0, noteOn (48) } });
+        EXPECT_TRUE (allFinite (out.left)) << c.what;
+        EXPECT_GT (peak (out.left), 1e-3f) << c.what << ": still plays";
+
+        // What is saved next is clean again.
+        const auto saved = saveChunk (*h.processor);
+        const auto reparsed = parseStateChunk (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (reparsed, nullptr) << c.what;
+        EXPECT_EQ (reparsed->getNumChildElements(), 395 + 4) << c.what;
+    }
+}
+
+TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
+{
+    EngineHarness source;
+    SequencerStep step;
+    step.note = 70;
+    step.active = true;
+    for (int lane = 0; lane < 4; ++lane)
+        source.engine().getPatternStore (lane).setStep (0, 0, step);
+    auto legacyLane = source.engine().getPatternStore (0).saveState();
+
+    juce::ValueTree root ("TarnwellState");
+    root.appendChild (legacyLane, nullptr);
+    const auto xml = root.createXml();
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+
+    EngineHarness target;
+    const auto lane1Before = target.engine().getPatternStore (1).getStepWord (0, 0);
+    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (target.engine().getPatternStore (0).getStep (0, 0).note, 70);
+    EXPECT_EQ (target.engine().getPatternStore (1).getStepWord (0, 0), lane1Before);
+}
+
+TEST (ExtendedState, LaneStateClampsAndDefaults)
+{
+    struct Case
+    {
+        const char* attributes;
+        SequencerStep expected;
+    };
+    auto step = [] (int note, int octave, bool active, int gate, int probability, int ratchet)
+    {
+        SequencerStep s;
+        s.note = note;
+        s.octave = octave;
+        s.active = active;
+        s.gate = gate;
+        s.probability = probability;
+        s.ratchet = ratchet;
+        return s;
+    };
+    const Case cases[] = {
+        { "", step (36, 0, true, 82, 100, 1) },
+        { "note=\"200\" octave=\"-5\" ratchet=\"0\" gate=\"5\" probability=\"150\"", step (127, -2, true, 10, 100, 1) },
+        { "note=\"-3\" octave=\"9\" ratchet=\"7\" gate=\"250\" probability=\"-1\" active=\"0\"",
+          step (0, 2, false, 100, 0, 4) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<SequencerState><Pattern index=\"4\"><Step index=\"9\" ") + c.attributes
+                          + "/></Pattern></SequencerState>";
+        const auto tree = juce::ValueTree::fromXml (text);
+        PatternStore store;
+        store.restoreState (tree);
+        EXPECT_EQ (store.getStep (4, 9), c.expected) << c.attributes;
+    }
+
+    // Another tree type leaves the lane alone; a step without index takes its position.
+    PatternStore store;
+    const auto before = store.getStepWord (0, 0);
+    store.restoreState (juce::ValueTree::fromXml ("<SequencersState><Pattern><Step note=\"99\"/></Pattern></SequencersState>"));
+    EXPECT_EQ (store.getStepWord (0, 0), before);
+    store.restoreState (
+        juce::ValueTree::fromXml ("<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
+    EXPECT_EQ (store.getStep (1, 1).note, 99) << "positions count siblings of other types";
+}
