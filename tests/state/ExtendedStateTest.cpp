@@ -171,8 +171,9 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
     }
     cases.push_back ({ "length past the end", chunkFromText (good, 5000, false), true });
     {
-        const auto text = juce::String ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/></TarnwellState><!--") +
-                          juce::String::fromUTF8 ("\xe2\x82\xac");
+        // The text stops inside an attribute, in the middle of a three-byte character.
+        const auto text = juce::String ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/><PARAM id=\"x\" v=\"")
+                          + juce::String::fromUTF8 ("\xe2\x82\xac");
         auto c = chunkFromText (text, 0, false);
         c.setSize (c.getSize() - 1); // cut the last UTF-8 sequence
         cases.push_back ({ "cut UTF-8", c, false });
