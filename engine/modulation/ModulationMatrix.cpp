@@ -1,0 +1,628 @@
+#include "engine/modulation/ModulationMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ParameterIds.h"
+
+namespace tarnwell
+{
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    constexpr float minimumStageSeconds = 0.001f; // attack, decay and release
+    constexpr float minimumDrawSeconds = 0.05f;
+    constexpr float maximumDrawSeconds = 8.0f;
+    constexpr float minimumLfoHz = 0.02f;
+    constexpr float maximumLfoHz = 30.0f;
+    constexpr float maximumFadeSeconds = 8.0f;
+    constexpr float noFadeSeconds = 1.0e-4f;   // at or below this the LFO is at full depth at once
+    constexpr float releaseFloorLevel = 0.02f; // the release slope never falls below 0.02 per release time
+    constexpr float idleLevel = 1.0e-5f;       // a release that reaches this is over
+    constexpr float modulatedAmount = 5.0e-4f; // a route counts as modulating above this amount
+    constexpr float lfoRouteDepth = 0.5f;      // a full LFO route swings half the normalised range either way
+    constexpr double minimumSyncBpm = 20.0;
+    constexpr double maximumSyncBpm = 400.0;
+    constexpr double fallbackBpm = 120.0;
+    constexpr std::uint32_t seedStep = 0x9E3779B9u; // 2^32 / golden ratio: spreads the five LFO seeds apart
+    constexpr int lastPoint = ModulationMatrix::numCurvePoints - 1;
+
+    /** A parameter's plain value; a missing parameter, or a value that is not a finite number, reads as 0
+        (absent), so the clamps that follow give the absent defaults and nothing non-finite gets into a state. */
+    float read (const std::atomic<float>* parameter) noexcept
+    {
+        if (parameter == nullptr)
+            return 0.0f;
+
+        const auto value = parameter->load (relaxed);
+        return std::isfinite (value) ? value : 0.0f;
+    }
+
+    bool readSwitch (const std::atomic<float>* parameter) noexcept { return read (parameter) > 0.5f; }
+
+    /** A choice read as the nearest index, clamped to first..last. */
+    int readIndex (const std::atomic<float>* parameter, int first, int last) noexcept
+    {
+        return (int) std::lround (juce::jlimit ((float) first, (float) last, read (parameter)));
+    }
+
+    /** One xorshift32 step (shifts 13, 17, 5), mapped from its low 24 bits to -1..1. */
+    float nextRandom (std::uint32_t& state) noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (float) (state & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
+    }
+
+    /** Smoothstep t^2 (3 - 2t) from a to b, t in 0..1: flat at both points, so a drawn curve has no corners. */
+    float smoothInterpolate (float a, float b, float t) noexcept { return a + (b - a) * t * t * (3.0f - 2.0f * t); }
+
+    /** Fractional part in 0..1; a value that is not a finite number counts as 0. */
+    float wrapPhase (float phase) noexcept { return std::isfinite (phase) ? phase - std::floor (phase) : 0.0f; }
+
+    /** Stores value into every point of a curve. */
+    template <typename Curve>
+    void fillCurve (Curve& curve, float value) noexcept
+    {
+        for (auto& point : curve)
+            point.store (value, relaxed);
+    }
+} // namespace
+
+//==============================================================================
+float applyEnvelopeCurve (float value, float curve) noexcept
+{
+    const auto v = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    const auto c = std::isfinite (curve) ? juce::jlimit (-1.0f, 1.0f, curve) : 0.0f;
+
+    if (std::abs (c) < 1.0e-4f)
+        return v;
+
+    // The exponent runs from 1 (straight) to 5 at full curve.
+    const auto k = 1.0f + 4.0f * std::abs (c);
+    return c > 0.0f ? std::pow (v, k) : 1.0f - std::pow (1.0f - v, k);
+}
+
+//==============================================================================
+ModulationMatrix::ModulationMatrix (juce::AudioProcessorValueTreeState* parameterTree) : parameters (parameterTree)
+{
+    jassert (parameters != nullptr);
+
+    const auto raw = [this] (const char* id) -> std::atomic<float>*
+    { return parameters != nullptr ? parameters->getRawParameterValue (id) : nullptr; };
+
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        auto& p = envelopeParameters[(size_t) e];
+        p.attack = raw (ids::envAttack[e]);
+        p.decay = raw (ids::envDecay[e]);
+        p.sustain = raw (ids::envSustain[e]);
+        p.release = raw (ids::envRelease[e]);
+        p.curve = raw (ids::envCurve[e]);
+        p.retrigger = raw (ids::envRetrig[e]);
+        p.drawMode = raw (ids::envDrawMode[e]);
+        p.drawTime = raw (ids::envDrawTime[e]);
+        p.drawLoop = raw (ids::envDrawLoop[e]);
+
+        for (int r = 0; r < numRoutesPerSource; ++r)
+        {
+            p.destination[(size_t) r] = raw (ids::envDest[e][r]);
+            p.amount[(size_t) r] = raw (ids::envAmount[e][r]);
+        }
+    }
+
+    for (int l = 0; l < numLfos; ++l)
+    {
+        auto& p = lfoParameters[(size_t) l];
+        p.rate = raw (ids::lfoRate[l]);
+        p.sync = raw (ids::lfoSync[l]);
+        p.division = raw (ids::lfoDivision[l]);
+        p.shape = raw (ids::lfoShape[l]);
+        p.phase = raw (ids::lfoPhase[l]);
+        p.fade = raw (ids::lfoFade[l]);
+        p.retrigger = raw (ids::lfoRetrig[l]);
+
+        for (int r = 0; r < numRoutesPerSource; ++r)
+        {
+            p.destination[(size_t) r] = raw (ids::lfoDest[l][r]);
+            p.amount[(size_t) r] = raw (ids::lfoAmount[l][r]);
+        }
+    }
+
+    for (int d = 0; d < numModulationDestinations; ++d)
+        destinationParameters[(size_t) d] =
+            parameters != nullptr ? parameters->getParameter (modulationDestinations[d].parameterId) : nullptr;
+
+    for (size_t k = 0; k < destinationCapacity; ++k)
+    {
+        destinationOffsets[k].store (0.0f, relaxed);
+        displayOffsets[k].store (0.0f, relaxed);
+        destinationModulated[k].store (false, relaxed);
+    }
+
+    // Envelopes start idle and every LFO at phase 0, full depth, random values 0 and the base seed (the member
+    // initialisers); reset() gives each LFO its own seed.
+    resetAllCurves();
+}
+
+ModulationMatrix::~ModulationMatrix() = default;
+
+void ModulationMatrix::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+    reset();
+}
+
+void ModulationMatrix::reset() noexcept
+{
+    for (size_t k = 0; k < destinationCapacity; ++k)
+    {
+        destinationOffsets[k].store (0.0f, relaxed);
+        displayOffsets[k].store (0.0f, relaxed);
+        destinationModulated[k].store (false, relaxed);
+    }
+
+    for (auto& envelope : envelopes)
+        envelope = EnvelopeState{};
+
+    for (size_t k = 0; k < lfos.size(); ++k)
+    {
+        auto& lfo = lfos[k];
+        lfo = LfoState{};
+        lfo.seed = baseRandomSeed ^ ((std::uint32_t) (k + 1) * seedStep); // wraps modulo 2^32
+        lfo.randomCurrent = nextRandom (lfo.seed);
+        lfo.randomTarget = nextRandom (lfo.seed);
+    }
+}
+
+//==============================================================================
+void ModulationMatrix::noteOn (bool legato) noexcept
+{
+    for (size_t e = 0; e < envelopes.size(); ++e)
+    {
+        auto& envelope = envelopes[e];
+        envelope.gate = true;
+
+        // The value stays, so a restarted attack rises from where the envelope stands.
+        if (readSwitch (envelopeParameters[e].retrigger) || ! legato || envelope.stage == idle
+            || envelope.stage == release)
+        {
+            envelope.stage = attack;
+            envelope.drawPosition = 0.0f;
+        }
+    }
+
+    for (size_t l = 0; l < lfos.size(); ++l)
+    {
+        if (readSwitch (lfoParameters[l].retrigger))
+        {
+            lfos[l].phase = 0.0f;
+            lfos[l].fadeGain = 0.0f;
+        }
+    }
+}
+
+void ModulationMatrix::releaseAll() noexcept
+{
+    for (auto& envelope : envelopes)
+    {
+        envelope.gate = false;
+
+        if (envelope.stage != idle)
+            envelope.stage = release;
+    }
+}
+
+void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
+{
+    const auto n = std::max (numSamples, 0);
+    const auto dt = (float) (1.0 / sampleRate);
+
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        if (readSwitch (envelopeParameters[(size_t) e].drawMode))
+            stepDrawnEnvelope (e, n, dt);
+        else
+            stepEnvelope (e, n, dt);
+    }
+
+    // Written as "above 1" so that a tempo that is not a number also falls back to 120.
+    const auto bpm = (float) (hostBpm > 1.0 ? juce::jlimit (minimumSyncBpm, maximumSyncBpm, hostBpm) : fallbackBpm);
+
+    for (int l = 0; l < numLfos; ++l)
+        stepLfo (l, n, dt, bpm);
+
+    computeRouting();
+}
+
+void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexcept
+{
+    auto& envelope = envelopes[(size_t) index];
+    const auto& p = envelopeParameters[(size_t) index];
+
+    const auto sustainLevel = juce::jlimit (0.0f, 1.0f, read (p.sustain));
+    const auto attackStep = dt / std::max (read (p.attack), minimumStageSeconds);
+    const auto decayStep = (1.0f - sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
+    const auto releaseStep = dt / std::max (read (p.release), minimumStageSeconds);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        switch (envelope.stage)
+        {
+            case attack:
+                envelope.value += attackStep;
+                if (envelope.value >= 1.0f)
+                {
+                    envelope.value = 1.0f;
+                    envelope.stage = decay;
+                }
+                break;
+
+            case decay:
+                envelope.value -= decayStep;
+                if (envelope.value <= sustainLevel)
+                {
+                    envelope.value = sustainLevel;
+                    envelope.stage = sustain;
+                }
+                break;
+
+            case sustain:
+                envelope.value = sustainLevel;
+                if (! envelope.gate)
+                    envelope.stage = release;
+                break;
+
+            case release:
+                // Exponential with time constant "release" down to 0.02, then linear at 0.02 per release time,
+                // so the tail ends in finite time.
+                envelope.value -= std::max (envelope.value, releaseFloorLevel) * releaseStep;
+                if (envelope.value <= idleLevel)
+                {
+                    envelope.value = 0.0f;
+                    envelope.stage = idle;
+                }
+                break;
+
+            default:
+                envelope.stage = idle;
+                envelope.value = 0.0f;
+                break;
+        }
+    }
+}
+
+void ModulationMatrix::stepDrawnEnvelope (int index, int numSamples, float dt) noexcept
+{
+    auto& envelope = envelopes[(size_t) index];
+    const auto& p = envelopeParameters[(size_t) index];
+    const auto& curve = envelopeCurves[(size_t) index];
+
+    const auto advance = dt / juce::jlimit (minimumDrawSeconds, maximumDrawSeconds, read (p.drawTime));
+    const auto loop = readSwitch (p.drawLoop);
+    const auto releaseStep = dt / std::max (read (p.release), minimumStageSeconds);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        if (envelope.gate && envelope.stage != release)
+        {
+            // The value at the position before this step.
+            const auto position = juce::jlimit (0.0f, 1.0f, envelope.drawPosition) * (float) lastPoint;
+            const auto i = std::min ((int) std::floor (position), lastPoint);
+            const auto i2 = std::min (i + 1, lastPoint);
+            envelope.value = smoothInterpolate (curve[(size_t) i].load (relaxed), curve[(size_t) i2].load (relaxed),
+                                                position - (float) i);
+
+            envelope.drawPosition += advance;
+            if (envelope.drawPosition >= 1.0f)
+                envelope.drawPosition = loop ? envelope.drawPosition - std::floor (envelope.drawPosition) : 1.0f;
+
+            envelope.stage = sustain;
+        }
+        else if (envelope.stage == release)
+        {
+            envelope.value -= std::max (envelope.value, releaseFloorLevel) * releaseStep;
+            if (envelope.value <= idleLevel)
+            {
+                envelope.value = 0.0f;
+                envelope.stage = idle;
+            }
+        }
+        else if (envelope.stage == idle)
+        {
+            envelope.value = 0.0f;
+        }
+    }
+}
+
+void ModulationMatrix::stepLfo (int index, int numSamples, float dt, float bpm) noexcept
+{
+    auto& lfo = lfos[(size_t) index];
+    const auto& p = lfoParameters[(size_t) index];
+
+    const auto shape = readIndex (p.shape, 0, numLfoShapes - 1);
+    const auto rateHz = readSwitch (p.sync)
+                            ? bpm / 60.0f / lfoSyncBeats[(size_t) readIndex (p.division, 0, numSyncDivisions - 1)]
+                            : juce::jlimit (minimumLfoHz, maximumLfoHz, read (p.rate));
+    const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
+    const auto phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
+    const auto increment = rateHz * dt;
+    const auto randomShape = shape == 5 || shape == 6;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        lfo.phase += increment;
+
+        if (lfo.phase >= 1.0f)
+        {
+            lfo.phase -= std::floor (lfo.phase);
+
+            if (randomShape)
+            {
+                lfo.randomCurrent = lfo.randomTarget;
+                lfo.randomTarget = nextRandom (lfo.seed);
+            }
+        }
+
+        lfo.fadeGain = fadeSeconds <= noFadeSeconds ? 1.0f : std::min (1.0f, lfo.fadeGain + dt / fadeSeconds);
+    }
+
+    lfo.value = evaluateLfoShape (index, shape, phaseOffset + lfo.phase, lfo) * lfo.fadeGain;
+}
+
+float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const LfoState& state) const noexcept
+{
+    const auto x = wrapPhase (phase);
+
+    switch (shape)
+    {
+        case 1:
+            return 1.0f - 4.0f * std::abs (x - 0.5f); // starts at -1, peaks at +1 mid-cycle
+        case 2:
+            return 2.0f * x - 1.0f;
+        case 3:
+            return 1.0f - 2.0f * x;
+        case 4:
+            return x < 0.5f ? 1.0f : -1.0f;
+        case 5:
+            return state.randomCurrent; // held for the cycle
+        case 6:
+            return state.randomCurrent + (state.randomTarget - state.randomCurrent) * x;
+        case 7:
+            return evaluateLfoCurve (lfo, x);
+        default:
+            return std::sin (juce::MathConstants<float>::twoPi * x);
+    }
+}
+
+//==============================================================================
+void ModulationMatrix::computeRouting() noexcept
+{
+    std::array<float, destinationCapacity> sums{};
+    std::array<bool, numModulationDestinations> flags{};
+
+    for (size_t e = 0; e < envelopes.size(); ++e)
+    {
+        const auto& p = envelopeParameters[e];
+        auto source = envelopes[e].value;
+
+        // A drawn envelope is routed as drawn; a classic one through its curve.
+        if (! readSwitch (p.drawMode))
+            source = applyEnvelopeCurve (source, read (p.curve));
+
+        addRoutes (p.destination, p.amount, source, sums, flags);
+    }
+
+    for (size_t l = 0; l < lfos.size(); ++l)
+        addRoutes (lfoParameters[l].destination, lfoParameters[l].amount, lfos[l].value * lfoRouteDepth, sums, flags);
+
+    for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
+    {
+        const auto offset = juce::jlimit (-1.0f, 1.0f, sums[k]);
+        destinationOffsets[k].store (offset, relaxed);
+        displayOffsets[k].store (offset, relaxed);
+        destinationModulated[k].store (flags[k], relaxed);
+    }
+}
+
+void ModulationMatrix::addRoutes (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations,
+                                  const std::array<std::atomic<float>*, numRoutesPerSource>& amounts, float source,
+                                  std::array<float, destinationCapacity>& sums,
+                                  std::array<bool, numModulationDestinations>& flags) const noexcept
+{
+    for (size_t r = 0; r < (size_t) numRoutesPerSource; ++r)
+    {
+        // Route value 0 is OFF and d = 1..111 targets table index d - 1; the clamp only keeps lround defined.
+        const auto d =
+            (int) std::lround (juce::jlimit (-1.0f, (float) numModulationDestinations + 1.0f, read (destinations[r])));
+        if (d < 1 || d > numModulationDestinations)
+            continue;
+
+        const auto amount = juce::jlimit (-1.0f, 1.0f, read (amounts[r]));
+        const auto k = (size_t) (d - 1);
+        sums[k] += amount * source;
+
+        if (std::abs (amount) > modulatedAmount)
+            flags[k] = true;
+    }
+}
+
+//==============================================================================
+bool ModulationMatrix::isDestinationModulated (const char* id) const noexcept
+{
+    const auto index = findModulationDestination (id);
+    return index >= 0 && destinationModulated[(size_t) index].load (relaxed);
+}
+
+float ModulationMatrix::getModulatedProportion (const char* id, float plainValue) const noexcept
+{
+    const auto index = findModulationDestination (id);
+    if (index < 0)
+        return 0.0f;
+
+    const auto* parameter = destinationParameters[(size_t) index];
+    if (parameter == nullptr || std::isnan (plainValue))
+        return 0.0f;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto proportion =
+        range.convertTo0to1 (range.snapToLegalValue (plainValue)) + displayOffsets[(size_t) index].load (relaxed);
+    return juce::jlimit (0.0f, 1.0f, proportion);
+}
+
+//==============================================================================
+void ModulationMatrix::setDefaultEnvelopeCurve (int index) noexcept
+{
+    auto& curve = envelopeCurves[(size_t) clampSource (index)];
+
+    for (int j = 0; j < numCurvePoints; ++j)
+    {
+        const auto x = (double) j / (double) lastPoint;
+        double y;
+
+        if (x < 0.16)
+            y = x / 0.16; // rise to 1
+        else if (x < 0.42)
+            y = 1.0 - (x - 0.16) / 0.26 * 0.42; // fall to 0.58
+        else if (x < 0.76)
+            y = 0.58; // hold
+        else
+            y = (1.0 - (x - 0.76) / 0.24) * 0.58; // fall to 0
+
+        curve[(size_t) j].store ((float) juce::jlimit (0.0, 1.0, y), relaxed);
+    }
+}
+
+void ModulationMatrix::setDefaultLfoCurve (int index) noexcept
+{
+    auto& curve = lfoCurves[(size_t) clampSource (index)];
+
+    for (int j = 0; j < numCurvePoints; ++j)
+    {
+        const auto x = (double) j / (double) lastPoint;
+        curve[(size_t) j].store ((float) juce::jlimit (-1.0, 1.0, std::sin (juce::MathConstants<double>::twoPi * x)),
+                                 relaxed);
+    }
+}
+
+void ModulationMatrix::resetAllCurves() noexcept
+{
+    for (int k = 0; k < numEnvelopes; ++k)
+        setDefaultEnvelopeCurve (k);
+
+    for (int k = 0; k < numLfos; ++k)
+        setDefaultLfoCurve (k);
+}
+
+void ModulationMatrix::clearEnvelopeCurve (int index) noexcept
+{
+    fillCurve (envelopeCurves[(size_t) clampSource (index)], 0.0f);
+}
+
+void ModulationMatrix::clearLfoCurve (int index) noexcept { fillCurve (lfoCurves[(size_t) clampSource (index)], 0.0f); }
+
+float ModulationMatrix::getEnvelopeCurvePoint (int index, int point) const noexcept
+{
+    return envelopeCurves[(size_t) clampSource (index)][(size_t) clampPoint (point)].load (relaxed);
+}
+
+float ModulationMatrix::getLfoCurvePoint (int index, int point) const noexcept
+{
+    return lfoCurves[(size_t) clampSource (index)][(size_t) clampPoint (point)].load (relaxed);
+}
+
+void ModulationMatrix::setEnvelopeCurvePoint (int index, int point, float value) noexcept
+{
+    // A point that is not a number counts as absent: it would pass every clamp and keep an envelope from ever
+    // settling.
+    if (std::isnan (value))
+        return;
+
+    envelopeCurves[(size_t) clampSource (index)][(size_t) clampPoint (point)].store (juce::jlimit (0.0f, 1.0f, value),
+                                                                                     relaxed);
+}
+
+void ModulationMatrix::setLfoCurvePoint (int index, int point, float value) noexcept
+{
+    if (std::isnan (value))
+        return;
+
+    lfoCurves[(size_t) clampSource (index)][(size_t) clampPoint (point)].store (juce::jlimit (-1.0f, 1.0f, value),
+                                                                                relaxed);
+}
+
+float ModulationMatrix::evaluateEnvelopeCurve (int index, float position) const noexcept
+{
+    const auto& curve = envelopeCurves[(size_t) clampSource (index)];
+    const auto x = std::isfinite (position) ? juce::jlimit (0.0f, 1.0f, position) : 0.0f;
+    const auto p = x * (float) lastPoint;
+    const auto i = juce::jlimit (0, lastPoint, (int) std::floor (p));
+    const auto i2 = std::min (i + 1, lastPoint); // the curve holds its last point
+    return smoothInterpolate (curve[(size_t) i].load (relaxed), curve[(size_t) i2].load (relaxed), p - (float) i);
+}
+
+float ModulationMatrix::evaluateLfoCurve (int index, float phase) const noexcept
+{
+    const auto& curve = lfoCurves[(size_t) clampSource (index)];
+    const auto p = wrapPhase (phase) * (float) lastPoint;
+    const auto i = juce::jlimit (0, lastPoint, (int) std::floor (p));
+    const auto i2 = (i + 1) % numCurvePoints; // point 31 ends the cycle, point 0 begins the next
+    return smoothInterpolate (curve[(size_t) i].load (relaxed), curve[(size_t) i2].load (relaxed), p - (float) i);
+}
+
+//==============================================================================
+juce::ValueTree ModulationMatrix::writeShapeState() const
+{
+    juce::ValueTree state ("ModulationShapeState");
+    state.setProperty ("points", numCurvePoints, nullptr);
+
+    const auto appendCurve = [&state] (const char* type, int index, const Curve& curve)
+    {
+        juce::ValueTree child (type);
+        child.setProperty ("index", index, nullptr);
+
+        for (int j = 0; j < numCurvePoints; ++j)
+            child.setProperty ("p" + juce::String (j), (double) curve[(size_t) j].load (relaxed), nullptr);
+
+        state.appendChild (child, nullptr);
+    };
+
+    for (int e = 0; e < numEnvelopes; ++e)
+        appendCurve ("EnvelopeDrawCurve", e, envelopeCurves[(size_t) e]);
+
+    for (int l = 0; l < numLfos; ++l)
+        appendCurve ("LfoDrawCurve", l, lfoCurves[(size_t) l]);
+
+    return state;
+}
+
+void ModulationMatrix::readShapeState (const juce::ValueTree& state)
+{
+    if (! state.isValid() || ! state.hasType ("ModulationShapeState"))
+        return;
+
+    for (const auto& child : state)
+    {
+        const auto isEnvelope = child.hasType ("EnvelopeDrawCurve");
+        if (! isEnvelope && ! child.hasType ("LfoDrawCurve"))
+            continue;
+
+        const auto k = juce::jlimit (0, numEnvelopes - 1, (int) child.getProperty ("index", 0));
+
+        for (int j = 0; j < numCurvePoints; ++j)
+        {
+            const auto current = isEnvelope ? getEnvelopeCurvePoint (k, j) : getLfoCurvePoint (k, j);
+            const auto value = (float) (double) child.getProperty ("p" + juce::String (j), (double) current);
+
+            // The setters clamp to the curve's range and ignore a value that is not a number.
+            if (isEnvelope)
+                setEnvelopeCurvePoint (k, j, value);
+            else
+                setLfoCurvePoint (k, j, value);
+        }
+    }
+}
+
+} // namespace tarnwell
