@@ -5,6 +5,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/effects/SoftLimit.h"
+#include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
 
 namespace tarnwell
@@ -202,10 +203,7 @@ float SynthEngine::getModulatedValue (const CachedParameter& p) const noexcept
     if (p.destination < 0 || p.parameter == nullptr)
         return raw;
 
-    const auto& range = p.parameter->getNormalisableRange();
-    const float offset = modulation.getDestinationOffset (p.destination);
-    const float n = std::clamp (range.convertTo0to1 (range.snapToLegalValue (raw)) + offset, 0.0f, 1.0f);
-    return range.snapToLegalValue (range.convertFrom0to1 (n));
+    return applyModulationOffset (*p.parameter, raw, modulation.getDestinationOffset (p.destination));
 }
 
 //==============================================================================
