@@ -72,11 +72,17 @@ WavFile stereoOf (const std::vector<float>& mono)
     return w;
 }
 
-bool mentions (const RenderChecks::Report& r, const std::string& text)
+/** True when one failure line of the report holds every one of `texts`. */
+bool mentions (const RenderChecks::Report& r, std::initializer_list<std::string> texts)
 {
     for (const auto& line : r.lines)
-        if (line.find ("FAIL") != std::string::npos && line.find (text) != std::string::npos)
+    {
+        bool all = line.rfind ("FAIL", 0) == 0;
+        for (const auto& t : texts)
+            all = all && line.find (t) != std::string::npos;
+        if (all)
             return true;
+    }
     return false;
 }
 
@@ -272,44 +278,44 @@ TEST (DawPhraseCheck, CatchesWrongPitchSoundBeforeTheFirstNoteAndHangingNotes)
         r.playedNotes[2] += 1.0; // a semitone sharp
         const auto report = RenderChecks::checkPhrase (r.render(), r.phrase, {});
         EXPECT_FALSE (report.passed);
-        EXPECT_TRUE (mentions (report, "note 3") && mentions (report, "pitch off")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "note 3", "pitch off" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         r.playedNotes[1] -= 0.08; // eight cents flat: more than "a few"
         const auto report = RenderChecks::checkPhrase (r.render(), r.phrase, {});
-        EXPECT_TRUE (mentions (report, "note 2") && mentions (report, "pitch off")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "note 2", "pitch off" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         r.playedNotes[3] -= 12.0; // an octave low
         const auto report = RenderChecks::checkPhrase (r.render(), r.phrase, {});
-        EXPECT_TRUE (mentions (report, "note 4")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "note 4", "pitch off by -1200" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         auto wav = r.render();
         wav.channels[1][static_cast<std::size_t> (0.2 * rate)] = 0.01f; // a click at 0.2 s, right channel only
         const auto report = RenderChecks::checkPhrase (wav, r.phrase, {});
-        EXPECT_TRUE (mentions (report, "before the first note")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "before the first note" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         r.endSeconds[0] = 1.6; // note 1 hangs on until just before note 2
         const auto report = RenderChecks::checkPhrase (r.render(), r.phrase, {});
-        EXPECT_TRUE (mentions (report, "note 1") && mentions (report, "still sounding")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "note 1", "still sounding" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         r.endSeconds[1] = 1.95; // note 2 stops 0.3 s early
         const auto report = RenderChecks::checkPhrase (r.render(), r.phrase, {});
-        EXPECT_TRUE (mentions (report, "note 2") && mentions (report, "falls to")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "note 2", "falls to" })) << joined (report);
     }
     {
         PhraseRender r (fixedPhrase);
         const auto report = RenderChecks::checkPhrase (stereoOf (std::vector<float> (5 * 48000, 0.0f)), r.phrase, {});
         EXPECT_FALSE (report.passed);
-        EXPECT_TRUE (mentions (report, "no clear pitch")) << joined (report);
+        EXPECT_TRUE (mentions (report, { "no clear pitch" })) << joined (report);
     }
 }
 
@@ -343,7 +349,7 @@ TEST (DawBoundsCheck, AcceptsTheLimiterCeilingAndRejectsWhatABrokenRenderHolds)
     auto nan = make();
     nan.channels[1][4000] = std::numeric_limits<float>::quiet_NaN();
     const auto nanReport = RenderChecks::checkBounds (nan, 2, 5.0, 0.8161f);
-    EXPECT_TRUE (mentions (nanReport, "NaN or infinite")) << joined (nanReport);
+    EXPECT_TRUE (mentions (nanReport, { "NaN or infinite" })) << joined (nanReport);
 
     auto inf = make();
     inf.channels[0][5] = std::numeric_limits<float>::infinity();
@@ -351,7 +357,7 @@ TEST (DawBoundsCheck, AcceptsTheLimiterCeilingAndRejectsWhatABrokenRenderHolds)
 
     auto loud = make();
     loud.channels[0][2000] = -0.9f;
-    EXPECT_TRUE (mentions (RenderChecks::checkBounds (loud, 2, 5.0, 0.8161f), "above the ceiling"));
+    EXPECT_TRUE (mentions (RenderChecks::checkBounds (loud, 2, 5.0, 0.8161f), { "above the ceiling" }));
 
     auto shortRender = make();
     for (auto& c : shortRender.channels)
@@ -451,7 +457,7 @@ TEST (DawGridCheck, RejectsAnotherTempoAShiftedGridAndSilence)
     {
         const auto report = RenderChecks::checkGrid (c.wav, 100.0, {});
         EXPECT_FALSE (report.passed) << c.what;
-        EXPECT_TRUE (mentions (report, c.failure)) << c.what << "\n" << joined (report);
+        EXPECT_TRUE (mentions (report, { c.failure })) << c.what << "\n" << joined (report);
     }
 }
 
