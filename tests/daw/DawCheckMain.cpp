@@ -171,14 +171,14 @@ int state (const std::vector<std::string>& args)
     for (std::size_t i = 2; i < args.size(); ++i)
     {
         // ID=VALUE or ID=VALUE~TOLERANCE; the default tolerance allows float rounding
-        const auto& spec = args[i];
-        const auto eq = spec.find ('=');
+        const auto& expectation = args[i];
+        const auto eq = expectation.find ('=');
         if (eq == std::string::npos)
             return usage();
-        const auto tilde = spec.find ('~', eq);
-        const auto id = spec.substr (0, eq);
-        const auto expected = std::atof (spec.substr (eq + 1, tilde - eq - 1).c_str());
-        const auto tolerance = tilde == std::string::npos ? 1.0e-6 : std::atof (spec.substr (tilde + 1).c_str());
+        const auto tilde = expectation.find ('~', eq);
+        const auto id = expectation.substr (0, eq);
+        const auto expected = std::atof (expectation.substr (eq + 1, tilde - eq - 1).c_str());
+        const auto tolerance = tilde == std::string::npos ? 1.0e-6 : std::atof (expectation.substr (tilde + 1).c_str());
 
         const auto found = values.find (id);
         if (found == values.end())
