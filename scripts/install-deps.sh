@@ -11,6 +11,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth
+    ardour # headless Ardour 7: the real VST3 host of tests/daw
 )
 
 missing=()
