@@ -86,8 +86,7 @@ void BM_FilterPair (benchmark::State& state)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            left->setParameters (cutoffAt (i), 0.8f);
-            right->setParameters (cutoffAt (i), 0.8f);
+            tarnwell::MultimodeFilter::setParameters (*left, *right, cutoffAt (i), 0.8f);
             auto l = noiseLeft[(size_t) i];
             auto r = mono ? l : noiseRight[(size_t) i];
             tarnwell::MultimodeFilter::processChannels (*left, *right, l, r);
@@ -99,4 +98,5 @@ void BM_FilterPair (benchmark::State& state)
     state.SetLabel (mono ? "mono" : "stereo");
 }
 BENCHMARK (BM_FilterPair)->Arg (1)->Arg (0);
+
 } // namespace

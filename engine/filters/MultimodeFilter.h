@@ -134,9 +134,7 @@ public:
         NaN or infinite input is taken as 0. */
     float processSample (float x) noexcept
     {
-        if (stateFollower != nullptr || stateSource != nullptr)
-            unlink();
-
+        unlinkIfLinked();
         return processSubStep (std::isfinite (x) ? x : 0.0f);
     }
 
@@ -146,9 +144,7 @@ public:
         7 Hz DC blocker. A NaN or infinite input is taken as 0. Audio thread. */
     float processChannel (float x) noexcept
     {
-        if (stateFollower != nullptr || stateSource != nullptr)
-            unlink();
-
+        unlinkIfLinked();
         return runChannel (std::isfinite (x) ? x : 0.0f);
     }
 
@@ -157,7 +153,9 @@ public:
         right.processChannel (rightSample). While both filters have the same
         settings, the same state and get the same input (a mono signal), the work
         is done once: the right filter then follows the left one's state until the
-        inputs or settings part, when it takes over a copy of it. Audio thread. */
+        inputs or settings part, when it takes over a copy of it. Otherwise the
+        two channels are worked side by side, which is faster than one after the
+        other. Audio thread. */
     static void processChannels (MultimodeFilter& left, MultimodeFilter& right, float& leftSample,
                                  float& rightSample) noexcept
     {
@@ -171,8 +169,20 @@ public:
             return;
         }
 
-        leftSample = left.processChannel (l);
-        rightSample = right.processChannel (r);
+        left.unlinkIfLinked();
+        right.unlinkIfLinked();
+
+        if (left.oversampling == right.oversampling)
+        {
+            std::array<float, 2> out;
+            runLanes<2> ({ &left, &right }, { l, r }, out);
+            leftSample = out[0];
+            rightSample = out[1];
+            return;
+        }
+
+        leftSample = left.runChannel (l);
+        rightSample = right.runChannel (r);
     }
 
     /** The saturating curve of every stage: 0.515 tanh(g (a + b)) + 0.485 tanh(0.96
@@ -256,58 +266,93 @@ private:
     static bool sameCoefficientInputs (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
     void copyParametersFrom (const MultimodeFilter& other) noexcept;
 
+    //==============================================================================
+    // Processing. The stages of one filter form a chain of dependent tanh() calls,
+    // and their latency, not the arithmetic, sets the pace. The "lanes" helpers
+    // therefore run N independent filters side by side, stage by stage: every
+    // filter computes exactly what it would alone, while the processor overlaps
+    // the chains. N = 1 is the single filter.
+
     float runChannel (float x) noexcept
     {
-        auto& s = state;
-        const auto n = (float) oversampling;
-        const auto step = x - s.lastInput;
-        auto y = 0.0f;
-
-        for (int j = 1; j <= oversampling; ++j)
-            y = processSubStep (s.lastInput + step * (float) j / n);
-
-        s.lastInput = x;
-        s.smoothedInput += inputSmoothingCoef * (x - s.smoothedInput);
-
-        // The low-pass models let a little of the smoothed input bleed around the
-        // resonance, which keeps the bass under a screaming peak.
-        if (model == (int) Model::vantorDiodeLowPass || model == (int) Model::lowPass18
-            || model == (int) Model::ladderLowPass24 || model == (int) Model::morph)
-            y += (drive * 0.03f + 0.018f) * s.smoothedInput * feedback;
-
-        const auto v = (feedback * 0.08f + 1.0f - drive * 0.12f) * y;
-
-        const auto out = v - s.dcInput + dcCoef * s.dcOutput;
-        s.dcInput = v;
-        s.dcOutput = out;
-        return out;
+        std::array<float, 1> out;
+        runLanes<1> ({ this }, { x }, out);
+        return out[0];
     }
 
     float processSubStep (float x) noexcept
     {
-        auto& s = state.stageState;
-        const auto q = feedback;
+        std::array<float, 1> out;
+        subStepLanes<1> ({ this }, { x }, out);
+        return out[0];
+    }
+
+    /** One engine sample through N filters of the same oversampling. */
+    template <size_t N>
+    static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                          std::array<float, N>& out) noexcept
+    {
+        const auto steps = f[0]->oversampling;
+        const auto n = (float) steps;
+        std::array<float, N> step, sub, y{};
+
+        for (size_t i = 0; i < N; ++i)
+            step[i] = x[i] - f[i]->state.lastInput;
+
+        // The input is interpolated linearly from the previous sample's; the last
+        // sub-step's output is the result (no decimation filter).
+        for (int j = 1; j <= steps; ++j)
+        {
+            for (size_t i = 0; i < N; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+            subStepLanes<N> (f, sub, y);
+        }
+
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->finishChannel (x[i], y[i]);
+    }
+
+    /** One sub-step of N filters, stage by stage. */
+    template <size_t N>
+    static void subStepLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                              std::array<float, N>& out) noexcept
+    {
+        std::array<float, N> u, y1, y2, y3, y4;
 
         // Resonance from the states as they stand before this sub-step.
-        const auto u = inputGain * x - (0.22f * s[2] + 0.78f * s[3]) * feedbackShape * q;
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto& m = *f[i];
+            const auto& s = m.state.stageState;
+            u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.feedback;
+        }
 
-        // Trapezoidal one-pole: v = (in - s) G, y = s + v, s' = y + v.
-        auto v = (stageShapes[0](u) - s[0]) * inputStageCoef;
-        const auto y1 = s[0] + v;
-        s[0] = y1 + v;
+        for (size_t i = 0; i < N; ++i)
+            y1[i] = f[i]->stageStep (0, u[i], f[i]->inputStageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y2[i] = f[i]->stageStep (1, y1[i], f[i]->stageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y3[i] = f[i]->stageStep (2, y2[i], f[i]->stageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y4[i] = f[i]->stageStep (3, y3[i], f[i]->stageCoef);
 
-        v = (stageShapes[1](y1) - s[1]) * stageCoef;
-        const auto y2 = s[1] + v;
-        s[1] = y2 + v;
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->modelOutput (x[i], y1[i], y2[i], y3[i], y4[i]);
+    }
 
-        v = (stageShapes[2](y2) - s[2]) * stageCoef;
-        const auto y3 = s[2] + v;
-        s[2] = y3 + v;
+    /** Stage k as a trapezoidal one-pole of its saturated input with coefficient
+        g: v = (in - s) g, y = s + v, s' = y + v. Returns y. */
+    float stageStep (size_t k, float in, float g) noexcept
+    {
+        auto& s = state.stageState[k];
+        const auto v = (stageShapes[k](in) - s) * g;
+        const auto y = s + v;
+        s = y + v;
+        return y;
+    }
 
-        v = (stageShapes[3](y3) - s[3]) * stageCoef;
-        const auto y4 = s[3] + v;
-        s[3] = y4 + v;
-
+    float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept
+    {
         const auto lp = 0.7f * y3 + 0.3f * y4;
         const auto bp = std::clamp (1.55f * (y2 - y4), -2.5f, 2.5f);
         const auto hp = x - lp;
@@ -328,7 +373,7 @@ private:
                 return character < 0.5f ? lp + (bp - lp) * 2.0f * character
                                         : bp + (hp - bp) * (2.0f * character - 1.0f);
             case (int) Model::resonator:
-                return (1.35f * q + 0.72f) * 0.42f * bp + 0.1f * lp;
+                return (1.35f * feedback + 0.72f) * 0.42f * bp + 0.1f * lp;
             case (int) Model::comb:
                 return processComb (x, lp);
             case (int) Model::formant:
@@ -336,6 +381,28 @@ private:
             default:
                 return lp;
         }
+    }
+
+    /** After the sub-steps: the input memories, the resonance bleed, the output
+        gain and the 7 Hz DC blocker. */
+    float finishChannel (float x, float y) noexcept
+    {
+        auto& s = state;
+        s.lastInput = x;
+        s.smoothedInput += inputSmoothingCoef * (x - s.smoothedInput);
+
+        // The low-pass models let a little of the smoothed input bleed around the
+        // resonance, which keeps the bass under a screaming peak.
+        if (model == (int) Model::vantorDiodeLowPass || model == (int) Model::lowPass18
+            || model == (int) Model::ladderLowPass24 || model == (int) Model::morph)
+            y += (drive * 0.03f + 0.018f) * s.smoothedInput * feedback;
+
+        const auto v = (feedback * 0.08f + 1.0f - drive * 0.12f) * y;
+
+        const auto out = v - s.dcInput + dcCoef * s.dcOutput;
+        s.dcInput = v;
+        s.dcOutput = out;
+        return out;
     }
 
     float processComb (float x, float lp) noexcept
@@ -371,6 +438,12 @@ private:
     }
 
     static bool tryLink (MultimodeFilter& left, MultimodeFilter& right) noexcept;
+
+    void unlinkIfLinked() noexcept
+    {
+        if (stateFollower != nullptr || stateSource != nullptr)
+            unlink();
+    }
     void unlink() noexcept;
 
     static bool sameBits (float a, float b) noexcept

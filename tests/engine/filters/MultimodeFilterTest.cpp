@@ -593,6 +593,11 @@ TEST (MultimodeFilter, PairSharesWorkWithoutChangingTheResult)
             soloRight->setDrive (0.9f);
             right->setTrim (0.5f);
             soloRight->setTrim (0.5f);
+            if (segment % 12 == 4)
+            {
+                right->setOversampling (4);
+                soloRight->setOversampling (4);
+            }
         }
         if (kind == 5)
         {
