@@ -90,7 +90,7 @@ public:
     void setModel (int newModel) noexcept { model = newModel; }
 
     /** Oversampling factor: 1, 2 or 4 (below 2 gives 1, 2 or 3 gives 2, more 4).
-        Takes effect on the coefficients at the next setParameters(). */
+        The coefficients follow the new process rate at once. */
     void setOversampling (int factor) noexcept;
 
     /** The oversampling factor of a quality setting: 0 "Eco" 1, 1 "Normal" 2,
