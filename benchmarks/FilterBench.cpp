@@ -1,0 +1,102 @@
+#include "engine/filters/MultimodeFilter.h"
+
+#include <array>
+#include <memory>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+// Cost per engine sample of one filter channel, per model and oversampling, as
+// the engine runs it: setParameters() with a moving cutoff, then
+// processChannel(). Items are engine samples.
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+
+std::array<float, blockSize> makeNoise (unsigned seed)
+{
+    std::array<float, blockSize> noise{};
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.7f, 0.7f);
+    for (auto& x : noise)
+        x = dist (rng);
+    return noise;
+}
+
+std::unique_ptr<tarnwell::MultimodeFilter> makeFilter (int model, int oversampling)
+{
+    auto f = std::make_unique<tarnwell::MultimodeFilter>();
+    f->prepare (sampleRate);
+    f->setModel (model);
+    f->setOversampling (oversampling);
+    f->setDrive (0.3f);
+    f->setCharacter (0.5f);
+    f->setCondition (0.18f);
+    return f;
+}
+
+/** A cutoff that sweeps 200..3400 Hz over the block, as an envelope would. */
+float cutoffAt (int i) { return 200.0f + 6.25f * (float) i; }
+
+void BM_FilterChannel (benchmark::State& state)
+{
+    auto f = makeFilter ((int) state.range (0), (int) state.range (1));
+    const auto noise = makeNoise (1);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            f->setParameters (cutoffAt (i), 0.8f);
+            benchmark::DoNotOptimize (f->processChannel (noise[(size_t) i]));
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (BM_FilterChannel)->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 1, 2, 4 } });
+
+/** setParameters() alone: the per-sample coefficient update. */
+void BM_FilterSetParameters (benchmark::State& state)
+{
+    auto f = makeFilter (0, (int) state.range (0));
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            f->setParameters (cutoffAt (i), 0.8f);
+            benchmark::DoNotOptimize (f->getStageCoef());
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (BM_FilterSetParameters)->Arg (2);
+
+/** A left/right pair through processChannels(): a mono input (the work shared)
+    against a stereo one. Items are engine samples of the pair. */
+void BM_FilterPair (benchmark::State& state)
+{
+    const auto mono = state.range (0) != 0;
+    auto left = makeFilter (2, 2);
+    auto right = makeFilter (2, 2);
+    const auto noiseLeft = makeNoise (1);
+    const auto noiseRight = makeNoise (2);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            tarnwell::MultimodeFilter::setParameters (*left, *right, cutoffAt (i), 0.8f);
+            auto l = noiseLeft[(size_t) i];
+            auto r = mono ? l : noiseRight[(size_t) i];
+            tarnwell::MultimodeFilter::processChannels (*left, *right, l, r);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetLabel (mono ? "mono" : "stereo");
+}
+BENCHMARK (BM_FilterPair)->Arg (1)->Arg (0);
+
+} // namespace

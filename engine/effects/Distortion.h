@@ -1,0 +1,187 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tarnwell
+{
+/** The stereo drive stage after the filters: one of ten memoryless waveshapers,
+    then per channel a DC blocker, a one-pole tone low-pass, a dry/wet mix and an
+    output level.
+
+    The stage is a true bypass when it is off, when its type is "Clean" or when
+    its drive is below 1e-4: the input then comes back unchanged (the level too
+    belongs to the stage and is not applied) and the channel states rest.
+
+    Settings are written once per block; processSample() runs per sample on the
+    audio thread, left then right, and never allocates. */
+class Distortion
+{
+public:
+    /** The characters, in the order of the distortion type choice list. */
+    enum class Type
+    {
+        clean,
+        warm,
+        tube,
+        diode,
+        acidClip,
+        fold,
+        fuzz,
+        transistor,
+        rectifier,
+        hardClip,
+        count
+    };
+
+    static constexpr int numTypes = (int) Type::count;
+    static constexpr float minActiveDrive = 1.0e-4f;
+
+    Distortion() = default;
+
+    //==============================================================================
+    /** Sets the engine rate in Hz (below 1 taken as 1) and resets. Not while
+        rendering. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Sets the engine rate in Hz (below 1 taken as 1), read by toneCoefficient(). */
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = std::max (newSampleRate, 1.0); }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Zeroes the tone and DC blocker states of both channels; settings stay. */
+    void reset() noexcept;
+
+    //==============================================================================
+    /** Stage on or off (off is a bypass). */
+    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
+    /** Drive 0..1 (clamped): the shaper's input gain is 1 + 20 drive. */
+    void setDrive (float newDrive) noexcept
+    {
+        drive = std::isnan (newDrive) ? 0.0f : std::clamp (newDrive, 0.0f, 1.0f);
+    }
+    /** Wet share 0..1 (clamped). */
+    void setMix (float newMix) noexcept { mix = std::isnan (newMix) ? 0.0f : std::clamp (newMix, 0.0f, 1.0f); }
+    /** Linear output gain of dry and wet alike; see levelFromDecibels(). */
+    void setLevel (float newLevel) noexcept { level = newLevel; }
+    /** Linear gain of the wet signal after shaping; see makeupFor(). */
+    void setMakeup (float newMakeup) noexcept { makeup = newMakeup; }
+    /** One-pole coefficient of the tone low-pass; see toneCoefficient(). */
+    void setToneCoef (float newToneCoef) noexcept { toneCoef = newToneCoef; }
+    /** Character 0..9 (the Type order); 0 is a bypass, any value above 9 (or
+        below 0) leaves the driven input unshaped. */
+    void setType (int newType) noexcept { type = newType; }
+
+    bool isOn() const noexcept { return on; }
+    float getDrive() const noexcept { return drive; }
+    float getMix() const noexcept { return mix; }
+    float getLevel() const noexcept { return level; }
+    float getMakeup() const noexcept { return makeup; }
+    float getToneCoef() const noexcept { return toneCoef; }
+    int getType() const noexcept { return type; }
+
+    //==============================================================================
+    /** Wet gain after shaping for a type and drive: g / (1 + 0.78 drive), with g
+        0.72 for "Fold", "Fuzz" and "Hard Clip", 0.8 for "Acid Clip" and
+        "Rectifier", 0.88 for the others. Evens out the loudness of the types. */
+    static float makeupFor (int type, float drive) noexcept;
+
+    /** Tone low-pass coefficient for a tone 0..1 (clamped): a one-pole from
+        650 Hz (0) to 19.5 kHz (1), 650 x 30^tone Hz, at the given rate. */
+    static float toneCoefficient (float tone, double sampleRate) noexcept;
+
+    /** Linear level of a decibel value; -100 dB or lower gives 0. */
+    static float levelFromDecibels (float decibels) noexcept;
+
+    /** The waveshaper of a type on the driven input d = (1 + 20 drive) x; drive
+        0..1 is also read by "Transistor" and "Rectifier". Type 0 and values
+        outside 1..9 return d. Pure. */
+    static float shape (int type, float d, float drive) noexcept
+    {
+        switch (type)
+        {
+            case (int) Type::warm:
+                return std::tanh (0.92f * d);
+            case (int) Type::tube:
+                // A small even-order share from the offset first tanh.
+                return 0.18f * std::tanh (0.58f * d - 0.1f) + 0.82f * std::tanh (0.92f * d + 0.14f);
+            case (int) Type::diode:
+                // Exponential knees, the negative side a little softer and lower.
+                return (1.0f - std::exp (-1.15f * std::max (d, 0.0f)))
+                       - 0.92f * (1.0f - std::exp (0.82f * std::min (d, 0.0f)));
+            case (int) Type::acidClip:
+                return std::tanh (1.62f * std::clamp (d, -1.18f, 1.08f));
+            case (int) Type::fold:
+                return fold (d);
+            case (int) Type::fuzz:
+                return 0.9f * std::tanh (2.25f * d);
+            case (int) Type::transistor:
+                return 0.78f * std::tanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * std::tanh (0.55f * d);
+            case (int) Type::rectifier:
+                return std::tanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+            case (int) Type::hardClip:
+                return std::clamp (1.18f * d, -0.92f, 0.92f);
+            default:
+                return d;
+        }
+    }
+
+    /** The "Fold" shaper: a triangle of period 4 through the origin, |r - 2| - 1
+        with r = (d + 3) modulo 4 floored into 0..4. Linear from -1 to 1, folding
+        back at every odd d, odd-symmetric and always within -1..1 (a non-finite d
+        gives 0). */
+    static float fold (float d) noexcept
+    {
+        if (! std::isfinite (d))
+            return 0.0f;
+
+        // fmod() keeps the sign of the dividend; lifting a negative remainder by
+        // one period floors it, so negative inputs fold like positive ones.
+        auto r = std::fmod (d + 3.0f, 4.0f);
+        if (r < 0.0f)
+            r += 4.0f;
+        return std::abs (r - 2.0f) - 1.0f;
+    }
+
+    //==============================================================================
+    /** One sample of one channel (0 left, 1 right; clamped). A NaN or infinite
+        input is taken as 0. Audio thread. */
+    float processSample (float x, int channel) noexcept
+    {
+        if (! std::isfinite (x))
+            x = 0.0f;
+
+        if (! on || type == (int) Type::clean || drive < minActiveDrive)
+            return x;
+
+        const auto ch = (size_t) std::clamp (channel, 0, 1);
+        const auto s = shape (type, (1.0f + 20.0f * drive) * x, drive);
+
+        // DC blocker (pole 0.997, about 21 Hz at 44.1 kHz): the asymmetric types
+        // leave an offset.
+        const auto y = s - dcInput[ch] + 0.997f * dcOutput[ch];
+        dcInput[ch] = s;
+        dcOutput[ch] = y;
+
+        toneState[ch] += (y - toneState[ch]) * toneCoef;
+        const auto w = toneState[ch];
+
+        // The dry path is the unscaled input; the level scales dry and wet alike.
+        return ((w * makeup - x) * mix + x) * level;
+    }
+
+private:
+    double sampleRate = 44100.0;
+    bool on = true;
+    float drive = 0.15f;
+    float mix = 0.35f;
+    float level = 1.0f;
+    float makeup = 0.82f;
+    float toneCoef = 0.2f;
+    int type = (int) Type::warm;
+    std::array<float, 2> toneState{};
+    std::array<float, 2> dcInput{};
+    std::array<float, 2> dcOutput{};
+};
+
+} // namespace tarnwell

@@ -1,0 +1,266 @@
+#include "engine/filters/MultimodeFilter.h"
+
+namespace tarnwell
+{
+namespace
+{
+    constexpr float pi = 3.14159265358979f;
+
+    /** clamp() that also sends a NaN setting to a safe value instead of keeping it. */
+    float clampSetting (float value, float low, float high, float ifNaN) noexcept
+    {
+        return std::isnan (value) ? ifNaN : std::clamp (value, low, high);
+    }
+
+    /** Coefficient of a trapezoidal one-pole at corner hz: G = t / (1 + t) with
+        t = tan(pi hz / rate). */
+    float onePoleCoefficient (float hz, float rate) noexcept
+    {
+        const auto t = std::tan (pi * hz / rate);
+        return t / (1.0f + t);
+    }
+} // namespace
+
+MultimodeFilter::MultimodeFilter()
+{
+    updateStageShapes();
+    // A one-pole between 72 and 130 Hz: smoothing for the construction feedback.
+    inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
+    combDelay = std::clamp ((std::int32_t) std::lround (processRate / std::max (cutoff, 40.0f)), 2,
+                            (std::int32_t) maxCombDelaySamples);
+}
+
+MultimodeFilter::~MultimodeFilter() { unlink(); }
+
+//==============================================================================
+void MultimodeFilter::prepare (double newSampleRate) noexcept
+{
+    setSampleRate (newSampleRate);
+    dcCoef = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * dcBlockerHz / sampleRate);
+    reset();
+}
+
+void MultimodeFilter::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate = std::max (newSampleRate, 1.0);
+    parametersCurrent = false;
+    updateCoefficients();
+}
+
+void MultimodeFilter::reset() noexcept
+{
+    unlink();
+
+    if (state.combRingClear == 0)
+        combRing.fill (0.0f);
+
+    state = RunningState{};
+}
+
+//==============================================================================
+void MultimodeFilter::setDrive (float newDrive) noexcept
+{
+    drive = clampSetting (newDrive, 0.0f, 1.0f, 0.0f);
+    updateStageShapes();
+}
+
+void MultimodeFilter::setCharacter (float newCharacter) noexcept
+{
+    character = clampSetting (newCharacter, 0.0f, 1.0f, 0.5f);
+    parametersCurrent = false;
+    updateStageShapes();
+    updateCoefficients();
+}
+
+void MultimodeFilter::setCondition (float newCondition) noexcept
+{
+    condition = clampSetting (newCondition, 0.0f, 1.0f, 0.0f);
+    parametersCurrent = false;
+    updateStageShapes();
+    updateCoefficients();
+}
+
+void MultimodeFilter::setTrim (float newTrim) noexcept
+{
+    trim = clampSetting (newTrim, -1.0f, 1.0f, 0.0f);
+    parametersCurrent = false;
+}
+
+void MultimodeFilter::setOversampling (int factor) noexcept
+{
+    oversampling = factor < 2 ? 1 : (factor < 4 ? 2 : 4);
+    parametersCurrent = false;
+    updateCoefficients();
+}
+
+void MultimodeFilter::computeParameters (float cutoffHz, float newResonance) noexcept
+{
+    const auto sr = (float) sampleRate;
+
+    // The trim moves the cutoff by up to 0.3 octave; condition pulls it down by
+    // up to 3 %, like a worn part.
+    const auto f0 = std::exp2 (0.3f * trim) * cutoffHz * (1.0f - 0.03f * condition);
+    // Written as "at least the floor" so that a NaN cutoff lands on the floor.
+    cutoff = f0 >= minCutoffHz ? std::min (f0, 0.38f * sr) : minCutoffHz;
+    resonance = newResonance > 0.0f ? std::min (newResonance, maxResonance) : 0.0f;
+
+    updateCoefficients();
+    lastCutoffHz = cutoffHz;
+    lastResonance = newResonance;
+    parametersCurrent = true;
+}
+
+bool MultimodeFilter::sameCoefficientInputs (const MultimodeFilter& a, const MultimodeFilter& b) noexcept
+{
+    // Everything computeParameters() reads besides its two arguments.
+    return a.sampleRate == b.sampleRate && a.oversampling == b.oversampling && sameBits (a.trim, b.trim)
+           && sameBits (a.condition, b.condition) && sameBits (a.character, b.character);
+}
+
+void MultimodeFilter::copyParametersFrom (const MultimodeFilter& other) noexcept
+{
+    // Everything computeParameters() and updateCoefficients() write.
+    cutoff = other.cutoff;
+    resonance = other.resonance;
+    processRate = other.processRate;
+    stageCoef = other.stageCoef;
+    inputStageCoef = other.inputStageCoef;
+    feedback = other.feedback;
+    inputSmoothingCoef = other.inputSmoothingCoef;
+    combDelay = other.combDelay;
+    lastCutoffHz = other.lastCutoffHz;
+    lastResonance = other.lastResonance;
+    parametersCurrent = other.parametersCurrent;
+}
+
+//==============================================================================
+void MultimodeFilter::updateCoefficients() noexcept
+{
+    processRate = (float) ((double) oversampling * sampleRate);
+
+    // Every corner stays at or below 0.38 of the process rate, so tan() never
+    // gets near pi/2. At rates below about 13 Hz the usual 5 Hz floor would pass
+    // that ceiling: the floor then gives way to the ceiling.
+    const auto limit = 0.38f * processRate;
+    const auto floorHz = std::min (5.0f, limit);
+
+    stageCoef = onePoleCoefficient (std::clamp (cutoff, floorHz, limit), processRate);
+
+    // The input stage's corner sits 1.55..1.85 times higher than the others'.
+    const auto f1 = std::min (0.36f * processRate, (1.55f + 0.24f * character + 0.06f * condition) * cutoff);
+    inputStageCoef = onePoleCoefficient (std::clamp (f1, floorHz, limit), processRate);
+
+    // The loop gain falls to 62 % at low cutoffs, where the ladder would
+    // otherwise self-oscillate first.
+    feedback = (0.62f + 0.38f * std::clamp (std::sqrt (cutoff / 4800.0f), 0.0f, 1.0f)) * resonance;
+
+    // Smoothing of the input for the resonance bleed: 130 Hz without feedback
+    // down to 72 Hz at full feedback.
+    inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
+
+    // One period of the cutoff at the process rate, from 40 Hz up; the ring holds
+    // at most 4094 samples of delay.
+    combDelay = std::clamp ((std::int32_t) std::lround (processRate / std::max (cutoff, 40.0f)), 2,
+                            (std::int32_t) maxCombDelaySamples);
+}
+
+void MultimodeFilter::updateStageShapes() noexcept
+{
+    const auto bias = 0.012f * condition + 0.0035f;
+
+    // Drive and bias of each stage: the input stage saturates hardest, and the
+    // asymmetry fades along the ladder.
+    const std::array<float, 4> stageDrive{ 0.16f + 0.72f * drive + 0.18f * character, 0.05f + 0.18f * drive,
+                                           0.05f + 0.2f * drive, 0.05f + 0.22f * drive };
+    const std::array<float, 4> stageBias{ bias, 0.55f * bias, 0.42f * bias, 0.32f * bias };
+
+    for (size_t i = 0; i < stageShapes.size(); ++i)
+    {
+        auto& shape = stageShapes[i];
+        shape.gain = 1.0f + std::max (stageDrive[i], 0.0f);
+        shape.innerGain = 0.96f * shape.gain;
+        shape.bias = stageBias[i];
+        shape.innerBias = 0.68f * stageBias[i];
+        shape.offset = 0.0f;
+        shape.offset = shape.curve (0.0f);
+    }
+
+    inputGain = 1.0f + 2.1f * drive;
+    feedbackShape = 2.75f + 0.45f * character;
+}
+
+//==============================================================================
+bool MultimodeFilter::sameSettings (const MultimodeFilter& a, const MultimodeFilter& b) noexcept
+{
+    // Everything runChannel() and processSubStep() read apart from the running
+    // state: the settings and all that is worked out from them.
+    const auto same = [] (float x, float y) { return sameBits (x, y); };
+
+    bool shapesSame = true;
+    for (size_t i = 0; i < a.stageShapes.size(); ++i)
+    {
+        const auto& p = a.stageShapes[i];
+        const auto& q = b.stageShapes[i];
+        shapesSame = shapesSame && same (p.gain, q.gain) && same (p.innerGain, q.innerGain) && same (p.bias, q.bias)
+                     && same (p.innerBias, q.innerBias) && same (p.offset, q.offset);
+    }
+
+    return shapesSame && a.oversampling == b.oversampling && a.model == b.model && a.combDelay == b.combDelay
+           && same (a.dcCoef, b.dcCoef) && same (a.stageCoef, b.stageCoef) && same (a.inputStageCoef, b.inputStageCoef)
+           && same (a.feedback, b.feedback) && same (a.drive, b.drive) && same (a.character, b.character)
+           && same (a.inputGain, b.inputGain) && same (a.feedbackShape, b.feedbackShape)
+           && same (a.inputSmoothingCoef, b.inputSmoothingCoef);
+}
+
+bool MultimodeFilter::sameRunningState (const MultimodeFilter& a, const MultimodeFilter& b) noexcept
+{
+    const auto& p = a.state;
+    const auto& q = b.state;
+
+    for (size_t i = 0; i < p.stageState.size(); ++i)
+        if (! sameBits (p.stageState[i], q.stageState[i]))
+            return false;
+
+    return sameBits (p.lastInput, q.lastInput) && sameBits (p.smoothedInput, q.smoothedInput)
+           && sameBits (p.dcInput, q.dcInput) && sameBits (p.dcOutput, q.dcOutput)
+           && p.combWriteIndex == q.combWriteIndex;
+}
+
+bool MultimodeFilter::tryLink (MultimodeFilter& left, MultimodeFilter& right) noexcept
+{
+    // Only two free filters whose comb rings are both still empty can be told
+    // apart by their small running state alone; comparing two rings every
+    // sample would cost more than it saves.
+    if (left.stateSource != nullptr || left.stateFollower != nullptr || right.stateSource != nullptr
+        || right.stateFollower != nullptr)
+        return false;
+
+    if (left.state.combRingClear == 0 || right.state.combRingClear == 0 || ! sameRunningState (left, right))
+        return false;
+
+    right.stateSource = &left;
+    left.stateFollower = &right;
+    return true;
+}
+
+void MultimodeFilter::unlink() noexcept
+{
+    if (stateFollower != nullptr)
+    {
+        // The follower takes over the shared state before this filter moves on
+        // alone. Its own ring has stayed empty since the link was made.
+        auto& follower = *stateFollower;
+        follower.state = state;
+
+        if (state.combRingClear == 0)
+            follower.combRing = combRing;
+
+        follower.stateSource = nullptr;
+        stateFollower = nullptr;
+    }
+
+    if (stateSource != nullptr)
+        stateSource->unlink();
+}
+
+} // namespace tarnwell

@@ -1,0 +1,494 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwell
+{
+/** One channel of the instrument's nonlinear filter.
+
+    Four saturating one-pole stages in a ladder with resonance feedback from the
+    third and fourth stage, a 4096-sample comb ring, and ten output models taken
+    from the stage outputs. Each stage is a trapezoidal (zero-delay) one-pole
+    low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3) fed through an
+    asymmetric tanh, so only the resonance loop uses the previous sub-step's
+    states. The stages run at 1, 2 or 4 times the engine rate on a linearly
+    interpolated input, without a decimation filter.
+
+    Use: prepare() at the engine rate; the settings once per block; then for every
+    engine sample setParameters() followed by processChannel() (or
+    processChannels() for a left/right pair). processSample() is one bare sub-step.
+    Everything but prepare() runs on the audio thread and never allocates. */
+class MultimodeFilter
+{
+public:
+    /** The output models, in the order of the filter model choice list. */
+    enum class Model
+    {
+        vantorDiodeLowPass, // 0.7 y3 + 0.3 y4
+        lowPass18,          // y3
+        ladderLowPass24,    // y4
+        highPass,
+        bandPass,
+        notch,
+        morph, // low-pass -> band-pass -> high-pass by the character
+        resonator,
+        comb,
+        formant,
+        count
+    };
+
+    static constexpr int numModels = (int) Model::count;
+    static constexpr int combRingSize = 4096;
+    static constexpr int maxCombDelaySamples = combRingSize - 2;
+    static constexpr float minCutoffHz = 24.0f;
+    static constexpr float maxResonance = 0.985f;
+    static constexpr double dcBlockerHz = 7.0;
+
+    MultimodeFilter();
+    ~MultimodeFilter();
+
+    //==============================================================================
+    /** Sets the engine rate in Hz (below 1 taken as 1), the output DC blocker's
+        coefficient for its 7 Hz corner, and resets. Not while rendering. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Sets the engine rate in Hz (below 1 taken as 1) and nothing else. */
+    void setSampleRate (double newSampleRate) noexcept;
+
+    /** Sets the output DC blocker's per-sample pole directly (prepare() sets
+        exp(-2 pi 7 / rate)). */
+    void setDcCoefficient (float newDcCoef) noexcept { dcCoef = newDcCoef; }
+
+    /** Zeroes every stage, the interpolation and smoothing memories, the DC
+        blocker and the comb ring; settings and coefficients stay. */
+    void reset() noexcept;
+
+    //==============================================================================
+    /** Input drive 0..1 (clamped). Also deepens every stage's saturation. */
+    void setDrive (float newDrive) noexcept;
+
+    /** Character 0..1 (clamped): first-stage drive and corner, feedback shape,
+        and the position of the morph model. */
+    void setCharacter (float newCharacter) noexcept;
+
+    /** Condition 0..1 (clamped): stage asymmetry and a slight detuning of the
+        cutoff. Takes effect on the cutoff at the next setParameters(). */
+    void setCondition (float newCondition) noexcept;
+
+    /** Cutoff trim -1..1 (clamped), 0.3 octave per unit. Takes effect at the next
+        setParameters(). */
+    void setTrim (float newTrim) noexcept;
+
+    /** Output model 0..9 (the Model order). Any other value outputs the
+        low-pass mix of model 0. */
+    void setModel (int newModel) noexcept { model = newModel; }
+
+    /** Oversampling factor: 1, 2 or 4 (below 2 gives 1, 2 or 3 gives 2, more 4).
+        The coefficients follow the new process rate at once. */
+    void setOversampling (int factor) noexcept;
+
+    /** The oversampling factor of a quality setting: 0 "Eco" 1, 1 "Normal" 2,
+        anything higher 4. */
+    static constexpr int oversamplingForQuality (int quality) noexcept
+    {
+        return quality <= 0 ? 1 : (quality == 1 ? 2 : 4);
+    }
+
+    /** Computes the effective cutoff, the resonance, the process rate, both stage
+        coefficients and the feedback from a cutoff in Hz (trimmed, then kept
+        between 24 Hz and 0.38 x the engine rate) and a resonance (clamped to
+        0..0.985). Audio thread, every engine sample before processing. A call
+        with the same values as the last one, and no setting changed since,
+        costs nothing. */
+    void setParameters (float cutoffHz, float newResonance) noexcept
+    {
+        if (parametersCurrent && sameBits (cutoffHz, lastCutoffHz) && sameBits (newResonance, lastResonance))
+            return;
+
+        computeParameters (cutoffHz, newResonance);
+    }
+
+    /** setParameters() on a left and a right filter with the same values. When
+        both have the same rate, oversampling, trim, condition and character, the
+        right one takes a copy of the left one's results instead of working them
+        out again (the same numbers either way). Audio thread. */
+    static void setParameters (MultimodeFilter& left, MultimodeFilter& right, float cutoffHz,
+                               float newResonance) noexcept
+    {
+        left.setParameters (cutoffHz, newResonance);
+
+        if (sameCoefficientInputs (left, right))
+            right.copyParametersFrom (left);
+        else
+            right.setParameters (cutoffHz, newResonance);
+    }
+
+    //==============================================================================
+    /** One sub-step at the process rate; returns the selected model's output. A
+        NaN or infinite input is taken as 0. */
+    float processSample (float x) noexcept
+    {
+        unlinkIfLinked();
+        return processSubStep (std::isfinite (x) ? x : 0.0f);
+    }
+
+    /** One engine-rate sample through the whole channel: the oversampled
+        sub-steps on an input interpolated from the previous one, the resonance
+        bleed of the smoothed input (low-pass models), the output gain and the
+        7 Hz DC blocker. A NaN or infinite input is taken as 0. Audio thread. */
+    float processChannel (float x) noexcept
+    {
+        unlinkIfLinked();
+        return runChannel (std::isfinite (x) ? x : 0.0f);
+    }
+
+    /** processChannel() on a left and a right filter at once, in place. The result
+        is bit for bit that of left.processChannel (leftSample) followed by
+        right.processChannel (rightSample). While both filters have the same
+        settings, the same state and get the same input (a mono signal), the work
+        is done once: the right filter then follows the left one's state until the
+        inputs or settings part, when it takes over a copy of it. Otherwise the
+        two channels are worked side by side, which is faster than one after the
+        other. Audio thread. */
+    static void processChannels (MultimodeFilter& left, MultimodeFilter& right, float& leftSample,
+                                 float& rightSample) noexcept
+    {
+        jassert (&left != &right);
+        const auto l = std::isfinite (leftSample) ? leftSample : 0.0f;
+        const auto r = std::isfinite (rightSample) ? rightSample : 0.0f;
+
+        if (canShareWork (left, right, l, r))
+        {
+            leftSample = rightSample = left.runChannel (l);
+            return;
+        }
+
+        left.unlinkIfLinked();
+        right.unlinkIfLinked();
+
+        if (left.oversampling == right.oversampling)
+        {
+            std::array<float, 2> out;
+            runLanes<2> ({ &left, &right }, { l, r }, out);
+            leftSample = out[0];
+            rightSample = out[1];
+            return;
+        }
+
+        leftSample = left.runChannel (l);
+        rightSample = right.runChannel (r);
+    }
+
+    /** The saturating curve of every stage: 0.515 tanh(g (a + b)) + 0.485 tanh(0.96
+        g (a - 0.68 b)) with g = 1 + max(drive, 0), minus its value at a = 0 so that
+        0 passes as 0; the bias b makes it asymmetric. */
+    static float asymmetricTanhStage (float a, float drive, float bias) noexcept
+    {
+        const auto g = 1.0f + std::max (drive, 0.0f);
+        const StageShape shape{ g, 0.96f * g, bias, 0.68f * bias, 0.0f };
+        return shape.curve (a) - shape.curve (0.0f);
+    }
+
+    //==============================================================================
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getProcessRate() const noexcept { return processRate; }
+    float getCutoff() const noexcept { return cutoff; }
+    float getResonance() const noexcept { return resonance; }
+    float getFeedback() const noexcept { return feedback; }
+    float getStageCoef() const noexcept { return stageCoef; }
+    float getInputStageCoef() const noexcept { return inputStageCoef; }
+    float getDcCoef() const noexcept { return dcCoef; }
+    float getDrive() const noexcept { return drive; }
+    float getCharacter() const noexcept { return character; }
+    float getCondition() const noexcept { return condition; }
+    float getTrim() const noexcept { return trim; }
+    int getOversampling() const noexcept { return oversampling; }
+    int getModel() const noexcept { return model; }
+
+    /** True while this filter's state is carried by other's because
+        processChannels() found them in step (a diagnostic). */
+    bool followsStateOf (const MultimodeFilter& other) const noexcept { return stateSource == &other; }
+
+    /** The previous engine-rate input, where the next interpolation starts. */
+    float getLastInput() const noexcept { return stateHolder().state.lastInput; }
+    /** The 72..130 Hz low-passed input behind the resonance bleed. */
+    float getSmoothedInput() const noexcept { return stateHolder().state.smoothedInput; }
+    /** Stage state 0..3 (clamped index). */
+    float getStageState (int stage) const noexcept
+    {
+        return stateHolder().state.stageState[(size_t) std::clamp (stage, 0, 3)];
+    }
+
+private:
+    //==============================================================================
+    /** One stage's saturating curve with its gain and bias worked out once per
+        setting; offset is the curve's value at 0. */
+    struct StageShape
+    {
+        float gain = 1.0f;       // g
+        float innerGain = 0.96f; // 0.96 g
+        float bias = 0.0f;       // b
+        float innerBias = 0.0f;  // 0.68 b
+        float offset = 0.0f;     // curve (0)
+
+        float curve (float a) const noexcept
+        {
+            return 0.515f * std::tanh (gain * (a + bias)) + 0.485f * std::tanh (innerGain * (a - innerBias));
+        }
+
+        float operator() (float a) const noexcept { return curve (a) - offset; }
+    };
+
+    /** Everything that moves from sample to sample and that reset() clears, apart
+        from the comb ring itself. Plain floats and ints only, no padding, so two
+        states compare by their bits. */
+    struct RunningState
+    {
+        std::array<float, 4> stageState{};
+        float lastInput = 0.0f;
+        float smoothedInput = 0.0f;
+        float dcInput = 0.0f;
+        float dcOutput = 0.0f;
+        std::int32_t combWriteIndex = 0;
+        std::int32_t combRingClear = 1; // the ring holds only zeros (untouched since reset)
+    };
+
+    //==============================================================================
+    void computeParameters (float cutoffHz, float newResonance) noexcept;
+    void updateCoefficients() noexcept;
+    void updateStageShapes() noexcept;
+    static bool sameCoefficientInputs (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
+    void copyParametersFrom (const MultimodeFilter& other) noexcept;
+
+    //==============================================================================
+    // Processing. The stages of one filter form a chain of dependent tanh() calls,
+    // and their latency, not the arithmetic, sets the pace. The "lanes" helpers
+    // therefore run N independent filters side by side, stage by stage: every
+    // filter computes exactly what it would alone, while the processor overlaps
+    // the chains. N = 1 is the single filter.
+
+    float runChannel (float x) noexcept
+    {
+        std::array<float, 1> out;
+        runLanes<1> ({ this }, { x }, out);
+        return out[0];
+    }
+
+    float processSubStep (float x) noexcept
+    {
+        std::array<float, 1> out;
+        subStepLanes<1> ({ this }, { x }, out);
+        return out[0];
+    }
+
+    /** One engine sample through N filters of the same oversampling. */
+    template <size_t N>
+    static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                          std::array<float, N>& out) noexcept
+    {
+        const auto steps = f[0]->oversampling;
+        const auto n = (float) steps;
+        std::array<float, N> step, sub, y{};
+
+        for (size_t i = 0; i < N; ++i)
+            step[i] = x[i] - f[i]->state.lastInput;
+
+        // The input is interpolated linearly from the previous sample's; the last
+        // sub-step's output is the result (no decimation filter).
+        for (int j = 1; j <= steps; ++j)
+        {
+            for (size_t i = 0; i < N; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+            subStepLanes<N> (f, sub, y);
+        }
+
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->finishChannel (x[i], y[i]);
+    }
+
+    /** One sub-step of N filters, stage by stage. */
+    template <size_t N>
+    static void subStepLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                              std::array<float, N>& out) noexcept
+    {
+        std::array<float, N> u, y1, y2, y3, y4;
+
+        // Resonance from the states as they stand before this sub-step.
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto& m = *f[i];
+            const auto& s = m.state.stageState;
+            u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.feedback;
+        }
+
+        for (size_t i = 0; i < N; ++i)
+            y1[i] = f[i]->stageStep (0, u[i], f[i]->inputStageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y2[i] = f[i]->stageStep (1, y1[i], f[i]->stageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y3[i] = f[i]->stageStep (2, y2[i], f[i]->stageCoef);
+        for (size_t i = 0; i < N; ++i)
+            y4[i] = f[i]->stageStep (3, y3[i], f[i]->stageCoef);
+
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->modelOutput (x[i], y1[i], y2[i], y3[i], y4[i]);
+    }
+
+    /** Stage k as a trapezoidal one-pole of its saturated input with coefficient
+        g: v = (in - s) g, y = s + v, s' = y + v. Returns y. */
+    float stageStep (size_t k, float in, float g) noexcept
+    {
+        auto& s = state.stageState[k];
+        const auto v = (stageShapes[k](in) - s) * g;
+        const auto y = s + v;
+        s = y + v;
+        return y;
+    }
+
+    float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept
+    {
+        const auto lp = 0.7f * y3 + 0.3f * y4;
+        const auto bp = std::clamp (1.55f * (y2 - y4), -2.5f, 2.5f);
+        const auto hp = x - lp;
+
+        switch (model)
+        {
+            case (int) Model::lowPass18:
+                return y3;
+            case (int) Model::ladderLowPass24:
+                return y4;
+            case (int) Model::highPass:
+                return hp;
+            case (int) Model::bandPass:
+                return 0.72f * bp;
+            case (int) Model::notch:
+                return 0.78f * x - 0.52f * bp;
+            case (int) Model::morph:
+                return character < 0.5f ? lp + (bp - lp) * 2.0f * character
+                                        : bp + (hp - bp) * (2.0f * character - 1.0f);
+            case (int) Model::resonator:
+                return (1.35f * feedback + 0.72f) * 0.42f * bp + 0.1f * lp;
+            case (int) Model::comb:
+                return processComb (x, lp);
+            case (int) Model::formant:
+                return 0.36f * (1.25f * (y1 - y3) + 0.7f * (y2 - y4)) + 0.42f * lp;
+            default:
+                return lp;
+        }
+    }
+
+    /** After the sub-steps: the input memories, the resonance bleed, the output
+        gain and the 7 Hz DC blocker. */
+    float finishChannel (float x, float y) noexcept
+    {
+        auto& s = state;
+        s.lastInput = x;
+        s.smoothedInput += inputSmoothingCoef * (x - s.smoothedInput);
+
+        // The low-pass models let a little of the smoothed input bleed around the
+        // resonance, which keeps the bass under a screaming peak.
+        if (model == (int) Model::vantorDiodeLowPass || model == (int) Model::lowPass18
+            || model == (int) Model::ladderLowPass24 || model == (int) Model::morph)
+            y += (drive * 0.03f + 0.018f) * s.smoothedInput * feedback;
+
+        const auto v = (feedback * 0.08f + 1.0f - drive * 0.12f) * y;
+
+        const auto out = v - s.dcInput + dcCoef * s.dcOutput;
+        s.dcInput = v;
+        s.dcOutput = out;
+        return out;
+    }
+
+    float processComb (float x, float lp) noexcept
+    {
+        auto& s = state;
+        const auto r = s.combWriteIndex - combDelay < 0 ? s.combWriteIndex - combDelay + combRingSize
+                                                        : s.combWriteIndex - combDelay;
+        const auto u = combRing[(size_t) r];
+        const auto x2 = 0.28f * lp + 0.72f * x;
+
+        combRing[(size_t) s.combWriteIndex] = std::tanh ((0.72f * feedback + 0.2f) * u + x2);
+        s.combWriteIndex = (s.combWriteIndex + 1) & (combRingSize - 1);
+        s.combRingClear = 0;
+        return 0.64f * x2 + 0.62f * u;
+    }
+
+    //==============================================================================
+    // Sharing the work of a left/right pair.
+    const MultimodeFilter& stateHolder() const noexcept { return stateSource != nullptr ? *stateSource : *this; }
+
+    static bool sameSettings (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
+    static bool sameRunningState (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
+
+    static bool canShareWork (MultimodeFilter& left, MultimodeFilter& right, float l, float r) noexcept
+    {
+        if (! sameBits (l, r) || ! sameSettings (left, right))
+            return false;
+
+        if (right.stateSource == &left)
+            return true;
+
+        return tryLink (left, right);
+    }
+
+    static bool tryLink (MultimodeFilter& left, MultimodeFilter& right) noexcept;
+
+    void unlinkIfLinked() noexcept
+    {
+        if (stateFollower != nullptr || stateSource != nullptr)
+            unlink();
+    }
+    void unlink() noexcept;
+
+    static bool sameBits (float a, float b) noexcept
+    {
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+
+    //==============================================================================
+    double sampleRate = 44100.0;
+    float processRate = 88200.0f;
+    RunningState state;
+    float dcCoef = 0.999f;
+    float cutoff = 800.0f;
+    float stageCoef = 0.1f;
+    float inputStageCoef = 0.14f;
+    float resonance = 0.0f;
+    float feedback = 0.0f;
+    float drive = 0.0f;
+    float character = 0.5f;
+    float condition = 0.18f;
+    float trim = 0.0f;
+    int oversampling = 2;
+    int model = 0;
+
+    // Worked out from the settings above.
+    float inputGain = 1.0f;          // 1 + 2.1 drive
+    float feedbackShape = 2.975f;    // 2.75 + 0.45 character
+    float inputSmoothingCoef = 0.0f; // one-pole of the smoothed input, 72..130 Hz
+    std::int32_t combDelay = 2;      // comb delay in sub-steps, 2..4094
+    std::array<StageShape, 4> stageShapes;
+
+    // The arguments of the last setParameters(), while nothing else it reads has
+    // changed since.
+    bool parametersCurrent = false;
+    float lastCutoffHz = 0.0f;
+    float lastResonance = 0.0f;
+
+    // While stateSource is set, this filter's running state is the one *stateSource
+    // holds (and stateSource->stateFollower points back here).
+    MultimodeFilter* stateSource = nullptr;
+    MultimodeFilter* stateFollower = nullptr;
+
+    std::array<float, combRingSize> combRing{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultimodeFilter)
+};
+
+} // namespace tarnwell
