@@ -36,7 +36,6 @@ namespace
         return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
     }
 
-    float decibelsToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
     /** A tempo above 1 is clamped to lo..hi; 1 or less (NaN included) means 120. */
     double sanitiseTempo (double bpm, double lo, double hi) noexcept
@@ -230,8 +229,7 @@ void SynthEngine::prepare (double newSampleRate, int)
     dadorar1.prepare (rate);
     dadorar2.prepare (rate);
 
-    accent.sampleRate = rate;
-    accent.updateCoefficients();
+    accent.prepare (rate);
 
     for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
         f->prepare (rate);
@@ -301,7 +299,7 @@ void SynthEngine::reset()
     for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
         f->reset();
 
-    accent.resetState();
+    accent.reset();
     distortion.reset();
     postFx.reset();
     for (auto& rack : oscillatorFx)
@@ -328,7 +326,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     outputDcOutput.fill (0.0f);
     accentSweep = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
-    accent.resetState();
+    accent.reset();
 }
 
 //==============================================================================
@@ -495,11 +493,24 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     const int oversampling = quality == 0 ? 1 : (quality == 1 ? 2 : 4);
     const int filter1Model = std::clamp (index (p.filterMode), 0, 9);
     for (auto* f : { &filter1Left, &filter1Right })
-        f->setSettings (s.filterDrive, s.character, s.condition, trim, filter1Model, oversampling);
+    {
+        f->setDrive (s.filterDrive);
+        f->setCharacter (s.character);
+        f->setCondition (s.condition);
+        f->setTrim (trim);
+        f->setModel (filter1Model);
+        f->setOversampling (oversampling);
+    }
     const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
     for (auto* f : { &filter2Left, &filter2Right })
-        f->setSettings (s.filter2Drive, character2, s.condition, 0.0f, std::clamp (filter2Model, 0, 9),
-                        oversampling);
+    {
+        f->setDrive (s.filter2Drive);
+        f->setCharacter (character2);
+        f->setCondition (s.condition);
+        f->setTrim (0.0f);
+        f->setModel (std::clamp (filter2Model, 0, 9));
+        f->setOversampling (oversampling);
+    }
 
     // Oscillators.
     for (int k = 0; k < 4; ++k)
@@ -518,20 +529,17 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     {
         const int type = index (p.driveMode);
         const float distDrive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
-        const float g = (type == 5 || type == 6 || type == 9) ? 0.72f : ((type == 4 || type == 8) ? 0.8f : 0.88f);
-        const float tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
-        distortion.type = type;
-        distortion.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
-        distortion.drive = distDrive;
-        distortion.on = isOn (p.driveOn);
-        distortion.level = decibelsToGain (value (p.driveLevel));
-        distortion.toneCoef =
-            (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 650.0 * std::pow (30.0, (double) tone)
-                                     / distortion.sampleRate));
-        distortion.makeup = g / (distDrive * 0.78f + 1.0f);
+        distortion.setType (type);
+        distortion.setMix (std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f));
+        distortion.setDrive (distDrive);
+        distortion.setOn (isOn (p.driveOn));
+        distortion.setLevel (Distortion::levelFromDecibels (value (p.driveLevel)));
+        distortion.setToneCoef (Distortion::toneCoefficient (std::clamp (value (p.driveTone), 0.0f, 1.0f),
+                                                             distortion.getSampleRate()));
+        distortion.setMakeup (Distortion::makeupFor (type, distDrive));
     }
 
-    s.outputGain = decibelsToGain (value (p.output));
+    s.outputGain = Distortion::levelFromDecibels (value (p.output));
     s.limiterOn = isOn (p.limiter);
 
     // Effect slots; routed slots run on the oscillator racks, so the post chain
@@ -1114,7 +1122,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
 
         // 10. Accent circuit.
-        accent.processSample();
+        accent.step();
 
         // 11. Accent sweep.
         {
@@ -1161,8 +1169,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             if (cutoff1 <= 0.0f)
                 cutoff1 = target1;
             cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
-            filter1Left.setParameters (cutoff1, s.resonance);
-            filter1Right.copyCoefficientsFrom (filter1Left);
+            MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1, s.resonance);
         }
 
         // 14. Filter 2 cutoff (also while filter 2 is off).
@@ -1174,8 +1181,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             if (cutoff2 <= 0.0f)
                 cutoff2 = target2;
             cutoff2 += cutoff2Coef * (target2 - cutoff2);
-            filter2Left.setParameters (cutoff2, s.filter2Resonance);
-            filter2Right.copyCoefficientsFrom (filter2Left);
+            MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2, s.filter2Resonance);
         }
 
         // 15. Drive gain.
@@ -1191,14 +1197,14 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         bodyState[1] += bodyCoef * (inR - bodyState[1]);
 
         // 18-19. Filters.
-        const float f1L = filter1Left.processChannel (inL);
-        const float f1R = filter1Right.processChannel (inR);
+        float f1L = inL, f1R = inR;
+        MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
         float outL = f1L, outR = f1R;
         if (s.filter2On)
         {
             const bool serial = s.routing == 0;
-            const float f2L = filter2Left.processChannel (serial ? f1L : inL);
-            const float f2R = filter2Right.processChannel (serial ? f1R : inR);
+            float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
+            MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
             outL = f1L + (f2L - f1L) * filter2Mix;
             outR = f1R + (f2R - f1R) * filter2Mix;
         }
