@@ -190,11 +190,12 @@ public:
 
 private:
     //==============================================================================
-    // NaN-safe clamps: std::fmax and std::fmin return the other operand for a NaN,
-    // so a NaN setting or frequency lands on the lower bound instead of sticking
-    // in a voice's state. For every other value they equal std::clamp.
-    static float clampNanSafe (float x, float lo, float hi) noexcept { return std::fmin (std::fmax (x, lo), hi); }
-    static double clampNanSafe (double x, double lo, double hi) noexcept { return std::fmin (std::fmax (x, lo), hi); }
+    // NaN-safe clamps: a NaN fails the first comparison and lands on the lower
+    // bound instead of sticking in a voice's state. For every other value they
+    // equal std::clamp, and they compile to min/max instructions (std::fmin and
+    // std::fmax would be library calls here).
+    static float clampNanSafe (float x, float lo, float hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
+    static double clampNanSafe (double x, double lo, double hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
 
     /** Phase increment of voice v: the ratio times the frequency in float, divided
         by the sample rate in double, clamped to 1e-7..0.45. */
