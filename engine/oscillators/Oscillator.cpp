@@ -1,0 +1,83 @@
+#include "engine/oscillators/Oscillator.h"
+
+#include <algorithm>
+
+namespace tarnwell
+{
+Oscillator::Oscillator() noexcept { updateUnisonSpread(); }
+
+void Oscillator::resetUnison() noexcept
+{
+    // Spread start phases (0.173 is close to no simple fraction, so no two of the
+    // 13 voices start together) keep a unison chord from starting as one loud spike.
+    for (int i = 0; i < maxUnisonVoices; ++i)
+    {
+        const double start = i * 0.173;
+        voicePhase[(size_t) i] = start - std::floor (start);
+    }
+
+    squareSlew.fill (0.0f);
+    shapeSlew.fill (0.0f);
+    dcInput.fill (0.0f);
+    dcOutput.fill (0.0f);
+}
+
+void Oscillator::setUnison (int voicesParameter, float detune, float newSpread) noexcept
+{
+    unisonVoices = std::clamp (voicesParameter + 1, 1, maxUnisonVoices);
+    detuneCents = std::clamp (detune, 0.0f, 80.0f);
+    spread = std::clamp (newSpread, 0.0f, 1.0f);
+    updateUnisonSpread();
+}
+
+void Oscillator::updateUnisonSpread() noexcept
+{
+    const int n = unisonVoices;
+
+    for (int i = 0; i < maxUnisonVoices; ++i)
+    {
+        // Position c from -1 (first voice) to +1 (last); the exponent 0.78 pushes
+        // the inner voices outwards. Voices beyond the count run past +1 and are
+        // never rendered.
+        float c = 0.0f;
+        if (n >= 2)
+        {
+            const float b = 2.0f * (float) i / (float) (n - 1) - 1.0f;
+            if (b != 0.0f)
+                c = std::copysign (std::pow (std::abs (b), 0.78f), b);
+        }
+
+        voiceRatio[(size_t) i] = std::exp2 (c * detuneCents / 1200.0f);
+
+        if (n == 1)
+        {
+            // a single voice is not panned, and keeps its full level on both sides
+            voicePanLeft[(size_t) i] = 1.0f;
+            voicePanRight[(size_t) i] = 1.0f;
+        }
+        else
+        {
+            // equal-power pan: a = -1 hard left, +1 hard right; 1.08 lets the outer
+            // voices reach the sides before spread 1
+            const float a = std::clamp (c * spread * 1.08f, -1.0f, 1.0f);
+            const float angle = (a + 1.0f) * 0.5f * 1.5707964f;
+            voicePanLeft[(size_t) i] = std::cos (angle);
+            voicePanRight[(size_t) i] = std::sin (angle);
+        }
+    }
+}
+
+void Oscillator::lookUpTables() noexcept
+{
+    const int e = std::clamp (wavetableIndex, 0, numWavetables - 1);
+    const int e1 = nextWavetableInBank (e);
+    const int e2 = nextWavetableInBank (e1);
+
+    tableStart[0] = wavetableSamples + wavetableCatalog[e].firstSample;
+    tableStart[1] = wavetableSamples + wavetableCatalog[e1].firstSample;
+    tableStart[2] = wavetableSamples + wavetableCatalog[e2].firstSample;
+    tableLength = (int) wavetableCatalog[e].length;
+    cachedTableIndex = wavetableIndex;
+}
+
+} // namespace tarnwell

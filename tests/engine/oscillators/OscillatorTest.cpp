@@ -1,0 +1,502 @@
+#include "engine/oscillators/Oscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace tarnwell;
+
+namespace
+{
+constexpr double sampleRate48k = 48000.0;
+
+/** An oscillator as the engine prepares it. */
+std::unique_ptr<Oscillator> makeOscillator (double rate = sampleRate48k)
+{
+    auto osc = std::make_unique<Oscillator>();
+    osc->sampleRate = rate;
+    osc->resetUnison();
+    osc->updateUnisonSpread();
+    return osc;
+}
+
+/** Sets the per-block settings the way the engine does (analog = waveform < 2). */
+void setWaveform (Oscillator& osc, int waveform, int wavetableIndex = 402, float morph = 0.0f)
+{
+    osc.waveform = waveform;
+    osc.analog = waveform < 2;
+    osc.wavetableIndex = wavetableIndex;
+    osc.morph = morph;
+}
+
+/** Mono render, (left + right) / 2. */
+std::vector<float> render (Oscillator& osc, int numSamples)
+{
+    std::vector<float> out ((size_t) numSamples);
+    for (auto& s : out)
+    {
+        float l = 0.0f, r = 0.0f;
+        osc.renderStereo (l, r);
+        s = 0.5f * (l + r);
+    }
+    return out;
+}
+
+/** Magnitude of the signal's component at `hz` (a single DFT bin, Goertzel). */
+double magnitudeAt (const std::vector<float>& x, double hz, double rate)
+{
+    const double w = 2.0 * M_PI * hz / rate;
+    const double coeff = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (float v : x)
+    {
+        const double s0 = v + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / (double) x.size();
+}
+
+/** Frequency from rising zero crossings, interpolated between samples. */
+double zeroCrossingFrequency (const std::vector<float>& x, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings > 0 ? rate * crossings / (last - first) : 0.0;
+}
+
+/** The wavetable morph written out from the catalog reads. */
+float referenceMorph (int entry, float morph, float phase)
+{
+    const int e1 = nextWavetableInBank (entry), e2 = nextWavetableInBank (e1);
+    const float a = readWavetableSample (entry, phase), b = readWavetableSample (e1, phase);
+    if (morph < 0.5f)
+        return a + (b - a) * (2.0f * morph);
+    return b + (readWavetableSample (e2, phase) - b) * (2.0f * morph - 1.0f);
+}
+
+/** The engine's per-sample procedure, written out literally: renderSample for
+    the shaped path, the catalog reads for a wavetable. */
+void referenceStereo (Oscillator& osc, float& left, float& right)
+{
+    float l = 0.0f, r = 0.0f;
+    for (int v = 0; v < osc.unisonVoices; ++v)
+    {
+        double increment = (double) (osc.voiceRatio[(size_t) v] * osc.frequency) / osc.sampleRate;
+        increment = std::clamp (increment, 1.0e-7, 0.45);
+        const float s = osc.analog ? osc.renderSample (v, osc.voicePhase[(size_t) v], increment)
+                                   : referenceMorph (osc.wavetableIndex, osc.morph, (float) osc.voicePhase[(size_t) v]);
+        l += s * osc.voicePanLeft[(size_t) v];
+        r += s * osc.voicePanRight[(size_t) v];
+        osc.voicePhase[(size_t) v] += increment;
+        if (osc.voicePhase[(size_t) v] >= 1.0)
+            osc.voicePhase[(size_t) v] -= std::floor (osc.voicePhase[(size_t) v]);
+    }
+    const float gain = osc.analog ? 0.82f : 0.72f;
+    left = l / std::sqrt ((float) osc.unisonVoices) * gain;
+    right = r / std::sqrt ((float) osc.unisonVoices) * gain;
+}
+} // namespace
+
+//==============================================================================
+TEST (Oscillator, SetUnisonClampsItsInputs)
+{
+    struct Case
+    {
+        int voicesParameter;
+        float detune, spread;
+        int voices;
+        float detuneCents, clampedSpread;
+    };
+    const Case cases[] = {
+        { -5, -3.0f, -1.0f, 1, 0.0f, 0.0f },  { 0, 7.0f, 0.55f, 1, 7.0f, 0.55f },    { 4, 20.0f, 0.3f, 5, 20.0f, 0.3f },
+        { 12, 80.0f, 1.0f, 13, 80.0f, 1.0f }, { 20, 300.0f, 2.0f, 13, 80.0f, 1.0f },
+    };
+
+    auto osc = makeOscillator();
+    for (const auto& c : cases)
+    {
+        osc->setUnison (c.voicesParameter, c.detune, c.spread);
+        EXPECT_EQ (osc->unisonVoices, c.voices) << c.voicesParameter;
+        EXPECT_EQ (osc->detuneCents, c.detuneCents) << c.detune;
+        EXPECT_EQ (osc->spread, c.clampedSpread) << c.spread;
+    }
+}
+
+TEST (Oscillator, OneVoiceIsCentredAtFullLevelAndInTune)
+{
+    auto osc = makeOscillator();
+    osc->setUnison (0, 80.0f, 1.0f);
+
+    EXPECT_EQ (osc->voicePanLeft[0], 1.0f);
+    EXPECT_EQ (osc->voicePanRight[0], 1.0f);
+    EXPECT_EQ (osc->voiceRatio[0], 1.0f);
+}
+
+TEST (Oscillator, ThirteenVoicesSpreadAcrossTheStereoFieldAndTheDetune)
+{
+    auto osc = makeOscillator();
+    osc->setUnison (12, 80.0f, 1.0f);
+
+    // outer voices hard left and hard right (1.08 x 1 clamped to 1), the middle one centred
+    EXPECT_NEAR (osc->voicePanLeft[0], 1.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->voicePanRight[0], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->voicePanLeft[12], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->voicePanRight[12], 1.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->voicePanLeft[6], std::cos (M_PI / 4.0), 1.0e-6);
+    EXPECT_NEAR (osc->voicePanRight[6], std::sin (M_PI / 4.0), 1.0e-6);
+
+    auto cents = [&] (int i) { return 1200.0 * std::log2 ((double) osc->voiceRatio[(size_t) i]); };
+    EXPECT_NEAR (cents (0), -80.0, 0.01);
+    EXPECT_NEAR (cents (12), 80.0, 0.01);
+    EXPECT_NEAR (cents (6), 0.0, 1.0e-6);
+    // voice 3 sits at b = -0.5; the exponent 0.78 pushes it out to -0.5^0.78
+    EXPECT_NEAR (cents (3), -80.0 * std::pow (0.5, 0.78), 0.01);
+
+    for (int i = 0; i < 13; ++i)
+    {
+        // mirrored voices are detuned symmetrically and every pan keeps equal power
+        EXPECT_NEAR (cents (i), -cents (12 - i), 0.01) << i;
+        EXPECT_NEAR (osc->voicePanLeft[(size_t) i] * osc->voicePanLeft[(size_t) i]
+                         + osc->voicePanRight[(size_t) i] * osc->voicePanRight[(size_t) i],
+                     1.0f, 1.0e-5f)
+            << i;
+        if (i > 0)
+        {
+            EXPECT_GT (osc->voiceRatio[(size_t) i], osc->voiceRatio[(size_t) i - 1]) << i;
+        }
+    }
+
+    // with spread 0 every voice is centred but still detuned
+    osc->setUnison (12, 80.0f, 0.0f);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_NEAR (osc->voicePanLeft[(size_t) i], osc->voicePanRight[(size_t) i], 1.0e-6f) << i;
+    EXPECT_NEAR (cents (0), -80.0, 0.01);
+}
+
+TEST (Oscillator, ResetSpreadsStartPhasesAndClearsVoiceState)
+{
+    auto osc = makeOscillator();
+    setWaveform (*osc, 1);
+    osc->setUnison (12, 20.0f, 0.5f);
+    render (*osc, 500);
+
+    osc->resetUnison();
+    const double expected[] = {
+        0.0, 0.173, 0.346, 0.519, 0.692, 0.865, 0.038, 0.211, 0.384, 0.557, 0.730, 0.903, 0.076
+    };
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_NEAR (osc->voicePhase[(size_t) i], expected[i], 1.0e-12) << i;
+        EXPECT_EQ (osc->squareSlew[(size_t) i], 0.0f);
+        EXPECT_EQ (osc->shapeSlew[(size_t) i], 0.0f);
+        EXPECT_EQ (osc->dcInput[(size_t) i], 0.0f);
+        EXPECT_EQ (osc->dcOutput[(size_t) i], 0.0f);
+    }
+}
+
+//==============================================================================
+TEST (Oscillator, PolyBlepIsZeroWithoutIncrementAndRemovesAliasing)
+{
+    for (double p = 0.0; p < 1.0; p += 0.01)
+    {
+        EXPECT_EQ (Oscillator::polyBlep (p, 0.0), 0.0) << p;
+        EXPECT_EQ (Oscillator::polyBlep (p, -0.1), 0.0) << p;
+    }
+
+    // A 4567 Hz saw at 48 kHz: the naive ramp folds much of its energy onto
+    // frequencies that are not harmonics; the corrected one keeps far less there.
+    constexpr double hz = 4567.0;
+    constexpr int n = 48000; // one second: every harmonic and every alias sits on a whole-hertz bin
+    std::vector<float> naive (n), corrected (n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        naive[(size_t) i] = (float) (2.0 * phase - 1.0);
+        corrected[(size_t) i] = (float) (2.0 * phase - 1.0 - Oscillator::polyBlep (phase, hz / sampleRate48k));
+        phase += hz / sampleRate48k;
+        phase -= std::floor (phase);
+    }
+
+    auto aliasShare = [&] (const std::vector<float>& x)
+    {
+        double all = 0.0, harmonics = 0.0;
+        for (float v : x)
+            all += (double) v * v;
+        all /= (double) x.size(); // mean power (Parseval)
+        for (int k = 1; k * hz < sampleRate48k / 2.0; ++k)
+        {
+            const double m = magnitudeAt (x, k * hz, sampleRate48k);
+            harmonics += 2.0 * m * m; // a real sinusoid's power sits in two bins
+        }
+        return (all - harmonics) / all;
+    };
+
+    EXPECT_LT (aliasShare (corrected), 0.25 * aliasShare (naive));
+}
+
+TEST (Oscillator, ShapedSawAndSquarePlayTheirPitchWithBoundedDc)
+{
+    for (int waveform : { 0, 1 })
+    {
+        SCOPED_TRACE (waveform == 0 ? "saw" : "square");
+        auto osc = makeOscillator();
+        setWaveform (*osc, waveform);
+        osc->frequency = 110.0f;
+        osc->condition = 0.18f;
+
+        render (*osc, 4800); // settle the DC blockers
+        const auto x = render (*osc, 48000);
+
+        // the fundamental is the strongest component between 20 Hz and 1 kHz
+        const double fundamental = magnitudeAt (x, 110.0, sampleRate48k);
+        for (double hz = 20.0; hz < 1000.0; hz += 1.0)
+        {
+            if (std::abs (hz - 110.0) > 1.0)
+            {
+                ASSERT_LT (magnitudeAt (x, hz, sampleRate48k), fundamental) << hz << " Hz";
+            }
+        }
+
+        // 110 Hz fits a whole number of cycles in one second: the mean is the DC
+        double mean = 0.0;
+        for (float v : x)
+            mean += v;
+        mean /= (double) x.size();
+        EXPECT_LT (std::abs (mean), 0.01);
+        EXPECT_GT (fundamental, 0.1);
+    }
+}
+
+TEST (Oscillator, PitchFollowsFrequencyAtBothRates)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        for (int waveform : { 0, 2 })
+        {
+            auto osc = makeOscillator (rate);
+            setWaveform (*osc, waveform, 403); // wavetable: "Sine"
+            osc->frequency = 440.0f;
+            const double low = zeroCrossingFrequency (render (*osc, (int) rate), rate);
+            osc->frequency = 880.0f;
+            const double high = zeroCrossingFrequency (render (*osc, (int) rate), rate);
+
+            EXPECT_NEAR (low, 440.0, 440.0 * 0.005) << rate << " waveform " << waveform;
+            EXPECT_NEAR (high / low, 2.0, 0.02) << rate << " waveform " << waveform;
+        }
+    }
+}
+
+//==============================================================================
+TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
+{
+    struct Case
+    {
+        int entry, second, third;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 402, 403, 404, "inside Primary" },
+        { 405, 400, 401, "Triangle, last of Primary, wraps to the pulses" },
+        { 1024, 1006, 1007, "Polar Noise, last of Signature, wraps" },
+        { 199, 0, 1, "last of Bass Complex" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto osc = makeOscillator();
+
+        for (double p = 0.0; p < 1.0; p += 0.0137)
+        {
+            const auto pf = (float) p;
+            setWaveform (*osc, 2, c.entry, 0.0f);
+            EXPECT_EQ (osc->renderSample (0, p, 0.01), readWavetableSample (c.entry, pf));
+            osc->morph = 0.5f;
+            EXPECT_EQ (osc->renderSample (0, p, 0.01), readWavetableSample (c.second, pf)) << "bit for bit";
+            osc->morph = 1.0f;
+            EXPECT_NEAR (osc->renderSample (0, p, 0.01), readWavetableSample (c.third, pf), 1.0e-6f);
+            osc->morph = 0.25f;
+            EXPECT_NEAR (osc->renderSample (0, p, 0.01),
+                         0.5f * (readWavetableSample (c.entry, pf) + readWavetableSample (c.second, pf)), 1.0e-6f);
+        }
+    }
+}
+
+TEST (Oscillator, WavetablePathKeepsNoVoiceState)
+{
+    auto osc = makeOscillator();
+    setWaveform (*osc, 2, 1010, 0.3f);
+    const float first = osc->renderSample (4, 0.3, 0.01);
+    const float again = osc->renderSample (4, 0.3, 0.01);
+    EXPECT_EQ (first, again);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ (osc->shapeSlew[(size_t) i] + osc->squareSlew[(size_t) i] + osc->dcOutput[(size_t) i], 0.0f);
+}
+
+TEST (Oscillator, ShapedPathAdvancesOnlyTheRenderedVoice)
+{
+    auto osc = makeOscillator();
+    setWaveform (*osc, 1);
+
+    osc->renderSample (5, 0.3, 0.01);
+    EXPECT_NE (osc->shapeSlew[5], 0.0f);
+    EXPECT_NE (osc->squareSlew[5], 0.0f);
+    EXPECT_EQ (osc->shapeSlew[0], 0.0f);
+    EXPECT_EQ (osc->shapeSlew[4], 0.0f);
+
+    // out-of-range voices use the nearest voice's state
+    osc->renderSample (99, 0.3, 0.01);
+    EXPECT_NE (osc->shapeSlew[12], 0.0f);
+    osc->renderSample (-4, 0.3, 0.01);
+    EXPECT_NE (osc->shapeSlew[0], 0.0f);
+}
+
+TEST (Oscillator, StereoRenderEqualsThePerVoiceProcedure)
+{
+    // The engine-facing render works the shared settings out once per sample and
+    // the tables once per index change; it must sound exactly like the literal procedure.
+    struct Case
+    {
+        int waveform, voicesParameter;
+        const char* what;
+    };
+    const Case cases[] = { { 0, 0, "saw, 1 voice" },
+                           { 0, 12, "saw, 13 voices" },
+                           { 1, 4, "square, 5 voices" },
+                           { 2, 0, "wavetable, 1 voice" },
+                           { 2, 12, "wavetable, 13 voices" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto fast = makeOscillator();
+        auto reference = makeOscillator();
+
+        for (auto* osc : { fast.get(), reference.get() })
+        {
+            setWaveform (*osc, c.waveform, 10, 0.3f);
+            osc->setUnison (c.voicesParameter, 35.0f, 0.8f);
+            osc->condition = 0.6f;
+        }
+
+        for (int i = 0; i < 6000; ++i)
+        {
+            // a glide, and a table change every 1000 samples, as the engine does per block
+            const auto hz = (float) (55.0 * std::pow (2.0, i / 1500.0));
+            fast->frequency = reference->frequency = hz;
+            if (i % 1000 == 0)
+            {
+                fast->wavetableIndex = reference->wavetableIndex = (i * 7 + 11) % numWavetables;
+                fast->morph = reference->morph = (float) (i % 3000) / 3000.0f;
+            }
+
+            float fl = 0.0f, fr = 0.0f, rl = 0.0f, rr = 0.0f;
+            fast->renderStereo (fl, fr);
+            referenceStereo (*reference, rl, rr);
+            ASSERT_NEAR (fl, rl, 2.0e-6f) << "sample " << i;
+            ASSERT_NEAR (fr, rr, 2.0e-6f) << "sample " << i;
+        }
+
+        for (int v = 0; v < 13; ++v)
+            EXPECT_EQ (fast->voicePhase[(size_t) v], reference->voicePhase[(size_t) v]) << v;
+    }
+}
+
+//==============================================================================
+TEST (Oscillator, IncrementIsClampedAndPhasesStayInACycle)
+{
+    struct Case
+    {
+        float hz;
+        double expectedIncrement;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 30000.0f, 0.45, "above 0.45 x rate" },
+        { 0.0f, 1.0e-7, "zero" },
+        { -200.0f, 1.0e-7, "negative" },
+        { std::numeric_limits<float>::infinity(), 0.45, "infinite" },
+        { std::numeric_limits<float>::quiet_NaN(), 1.0e-7, "NaN" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int waveform : { 0, 1, 2 })
+        {
+            auto osc = makeOscillator();
+            setWaveform (*osc, waveform);
+            osc->frequency = c.hz;
+            float l = 0.0f, r = 0.0f;
+            osc->renderStereo (l, r);
+            EXPECT_NEAR (osc->voicePhase[0], c.expectedIncrement, 1.0e-12) << c.what;
+
+            for (int i = 0; i < 1000; ++i)
+            {
+                osc->renderStereo (l, r);
+                ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.what << " waveform " << waveform;
+                ASSERT_GE (osc->voicePhase[0], 0.0);
+                ASSERT_LT (osc->voicePhase[0], 1.0);
+            }
+
+            // a sane frequency afterwards plays normally again
+            osc->frequency = 220.0f;
+            for (int i = 0; i < 1000; ++i)
+                osc->renderStereo (l, r);
+            EXPECT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.what;
+            EXPECT_TRUE (std::isfinite (osc->shapeSlew[0]) && std::isfinite (osc->dcOutput[0])) << c.what;
+        }
+    }
+}
+
+TEST (Oscillator, OutputStaysFiniteAndBoundedAcrossSettings)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float frequencies[] = { 20.0f, 110.0f, 1000.0f, 5000.0f, 20000.0f };
+
+    for (int waveform : { 0, 1, 2 })
+    {
+        for (float condition : { 0.0f, 1.0f, nan })
+        {
+            for (float morph : { 0.0f, 0.7f, 1.0f, nan })
+            {
+                auto osc = makeOscillator();
+                setWaveform (*osc, waveform, 1024, morph);
+                osc->condition = condition;
+                osc->setUnison (12, 80.0f, 1.0f);
+
+                float peak = 0.0f;
+                for (float hz : frequencies)
+                {
+                    osc->frequency = hz;
+                    for (int i = 0; i < 2000; ++i)
+                    {
+                        float l = 0.0f, r = 0.0f;
+                        osc->renderStereo (l, r);
+                        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r))
+                            << "waveform " << waveform << " condition " << condition << " morph " << morph;
+                        peak = std::max ({ peak, std::abs (l), std::abs (r) });
+                    }
+                }
+                // 13 voices of at most ~1 each, scaled by 0.82 / sqrt (13)
+                EXPECT_LT (peak, 4.0f) << "waveform " << waveform;
+            }
+        }
+    }
+}
