@@ -24,6 +24,8 @@ namespace
 
     constexpr uint32_t laneSeedStart[4] = { 0x7F4A7C15u, 0x41C64E6Du, 0x9E3779B9u, 0x6A09E667u };
 
+    constexpr double stepEndToleranceSamples = 1.0e-3;
+
     // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
     constexpr float ln100 = 4.6051702f;
 
@@ -889,7 +891,10 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
     }
     else
     {
-        if (laneIndex[kk] < 0 || lanePhase[kk] >= laneStepLength[kk])
+        // A step ends on the sample where its length is reached; the small tolerance
+        // keeps float parameter values (a swing of 0.6 stored as 0.59999996) from
+        // pushing a boundary a whole sample late.
+        if (laneIndex[kk] < 0 || lanePhase[kk] >= laneStepLength[kk] - stepEndToleranceSamples)
         {
             const bool hadPrevious = laneIndex[kk] >= 0;
             if (hadPrevious)

@@ -188,6 +188,15 @@ public:
         right = sumRight * gain;
     }
 
+    /** Advances every voice's phase by one sample without rendering: for an
+        oscillator nobody hears this block, whose phases still run on. Audio thread. */
+    void advancePhases() noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        for (int v = 0; v < numVoices; ++v)
+            advancePhase (v, voiceIncrement (v));
+    }
+
 private:
     //==============================================================================
     // NaN-safe clamps: a NaN fails the first comparison and lands on the lower

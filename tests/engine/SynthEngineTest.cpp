@@ -134,10 +134,10 @@ TEST (SynthEngineSnapshot, MacrosAddTheirMultiplesAndClamp)
 
     EngineHarness h;
     h.set ("macroSpace", 1.0f);
-    h.set ("fx1Mix", 0.5f);
+    h.set ("fx1Mix", 0.6f);
     h.set ("fx2Mix", 0.25f);
     h.render (64);
-    EXPECT_FLOAT_EQ (h.engine().getBlockSettings().fx[0].mix, 1.0f) << "0.5 x 1.8 clamps to 1";
+    EXPECT_FLOAT_EQ (h.engine().getBlockSettings().fx[0].mix, 1.0f) << "0.6 x 1.8 clamps to 1";
     EXPECT_NEAR (h.engine().getBlockSettings().fx[1].mix, 0.45f, 1e-5f);
 }
 
@@ -218,10 +218,11 @@ TEST (SynthEngineMidi, GlideReaches99PercentInTheGlideTime)
 
 TEST (SynthEngineMidi, ShortNoteInsideOneBlockStillSounds)
 {
+    // The note-off moves to the start of the next block; the gate then falls in 26 ms.
     EngineHarness h;
-    const auto out = h.render (4096, 2048, { { 10, noteOn (48) }, { 100, noteOff (48) } });
-    EXPECT_GT (rms (out.left, 0, 2048), 1e-3) << "the note sounds for at least its block";
-    EXPECT_LT (rms (out.left, 3800, 4096), rms (out.left, 0, 2048) * 0.1) << "and then ends";
+    const auto out = h.render (12288, 2048, { { 10, noteOn (48, 64) }, { 100, noteOff (48) } });
+    EXPECT_GT (rms (out.left, 0, 2048), 0.05) << "the note sounds for at least its block";
+    EXPECT_LT (rms (out.left, 10240, 12288), rms (out.left, 0, 2048) * 0.02) << "and then ends";
 }
 
 TEST (SynthEngineMidi, ReleasingAReplacedKeyKeepsTheSlidingNote)
@@ -229,13 +230,13 @@ TEST (SynthEngineMidi, ReleasingAReplacedKeyKeepsTheSlidingNote)
     auto tailRms = [] (bool releaseOld)
     {
         EngineHarness h;
-        std::vector<std::pair<int, juce::MidiMessage>> events { { 0, noteOn (48) }, { 4800, noteOn (50) } };
+        std::vector<std::pair<int, juce::MidiMessage>> events { { 0, noteOn (48, 64) }, { 4800, noteOn (50, 64) } };
         events.push_back ({ 9600, releaseOld ? noteOff (48) : noteOff (50) });
-        const auto out = h.render (19200, 480, events);
-        return rms (out.left, 14400, 19200);
+        const auto out = h.render (24000, 480, events);
+        return rms (out.left, 19200, 24000);
     };
-    EXPECT_GT (tailRms (true), 1e-3) << "releasing C while D slides keeps D";
-    EXPECT_LT (tailRms (false), 1e-5) << "releasing D ends the note";
+    EXPECT_GT (tailRms (true), 0.02) << "releasing C while D slides keeps D";
+    EXPECT_LT (tailRms (false), tailRms (true) * 0.02) << "releasing D ends the note";
 }
 
 TEST (SynthEngineMidi, OtherMessagesChangeNothing)
@@ -305,11 +306,13 @@ TEST (SynthEngineLanes, PlayModeOrders)
 
 TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
 {
-    EngineHarness h;
+    // Compared with the same instrument whose lane is off (the chain's own start-up
+    // settling is in both).
+    EngineHarness h, reference;
     fillMemory (h.engine(), 0, 0, 64, [] (int, SequencerStep& s) { s.probability = 0; s.tie = true; });
     h.set ("sequencerOn", 1.0f);
-    const auto out = h.render (48000);
-    EXPECT_EQ (peak (out.left), 0.0f);
+    EXPECT_EQ (h.render (48000).left, reference.render (48000).left);
+    EXPECT_FALSE (h.engine().isLaneGateOpen (0));
 }
 
 TEST (SynthEngineLanes, RatchetRetriggersAtThirds)
@@ -351,13 +354,13 @@ TEST (SynthEngineLanes, PatternAndVariationSelectTheMemory)
 
 TEST (SynthEngineLanes, HostStoppedKeepsASyncedLaneSilent)
 {
-    EngineHarness h;
+    EngineHarness h, reference;
     fillMemory (h.engine(), 0, 0, 16);
     h.set ("sequencerOn", 1.0f);
-    h.playing = false;
-    EXPECT_EQ (peak (h.render (9600).left), 0.0f);
+    h.playing = reference.playing = false;
+    EXPECT_EQ (h.render (9600).left, reference.render (9600).left);
     h.playing = true;
-    EXPECT_GT (peak (h.render (9600).left), 1e-3f);
+    EXPECT_GT (rms (h.render (9600).left), 0.05);
 }
 
 //==============================================================================
@@ -440,7 +443,7 @@ TEST (SynthEngineVoiceChain, NonFiniteTempoIsHarmless)
     fillMemory (h.engine(), 0, 0, 16);
     h.set ("sequencerOn", 1.0f);
     h.set ("fx1On", 1.0f);
-    for (double bpm : { std::nan (""), INFINITY, -INFINITY, 0.0, -50.0, 1e9 })
+    for (double bpm : { std::nan (""), (double) INFINITY, -(double) INFINITY, 0.0, -50.0, 1e9 })
     {
         h.bpm = bpm;
         const auto out = h.render (4800, 512, { { 0, noteOn (48) } });

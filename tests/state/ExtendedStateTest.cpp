@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
@@ -65,7 +67,13 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 
     juce::Random random (7);
     for (auto* param : source.processor->getParameters())
-        param->setValueNotifyingHost (random.nextFloat());
+    {
+        // A legal value of each parameter (a switch is 0 or 1, an int whole).
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto& range = ranged->getNormalisableRange();
+        ranged->setValueNotifyingHost (
+            range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (random.nextFloat()))));
+    }
 
     for (int lane = 0; lane < 4; ++lane)
     {
