@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,8 +16,12 @@ namespace tarnwell::test
 struct TempFolder
 {
     TempFolder() :
+        // CTest runs test processes side by side: the process id and a random
+        // suffix keep their folders apart.
         folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("dadorar-test", "", false))
+                    .getNonexistentChildFile ("dadorar-test-" + juce::String ((int) ::getpid()) + "-"
+                                                  + juce::String::toHexString (juce::Random().nextInt64()),
+                                              "", false))
     {
         folder.createDirectory();
     }
