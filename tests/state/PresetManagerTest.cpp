@@ -862,3 +862,27 @@ TEST_F (PresetFiles, OlderVersionsStopAndClearLanesTwoToFour)
     EXPECT_TRUE (Fingerprint::of (target).steps == saved.steps);
     EXPECT_EQ (plain (target, "sequencer4On"), 1.0f);
 }
+
+TEST_F (PresetFiles, TextEditorEncodingsStillLoad)
+{
+    // A preset re-saved by a text editor: with a UTF-8 byte-order mark, or as
+    // UTF-16 little-endian with its mark.
+    const auto text = readText (saveSource());
+
+    const auto withMark = temp.file ("mark.tarnwell");
+    writeBytes (withMark, "\xEF\xBB\xBF" + text.toStdString());
+
+    const auto wide = temp.file ("wide.tarnwell");
+    std::string utf16 = "\xFF\xFE";
+    for (auto* p = text.toUTF16().getAddress(); *p != 0; ++p)
+        utf16 += { (char) (*p & 0xFF), (char) (*p >> 8) };
+    writeBytes (wide, utf16);
+
+    for (const auto& file : { withMark, wide })
+    {
+        TarnwellAudioProcessor target;
+        juce::String error;
+        ASSERT_TRUE (target.presetManager.loadPresetFile (file, error)) << file.getFileName() << ": " << error;
+        Fingerprint::of (source).expectEqual (Fingerprint::of (target), file.getFileName().toStdString(), 1e-6f);
+    }
+}
