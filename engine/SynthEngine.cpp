@@ -26,6 +26,11 @@ namespace
 
     constexpr double stepEndToleranceSamples = 1.0e-3;
 
+    // Settling the idle chain after prepare.
+    constexpr double settleSeconds = 0.5;
+    constexpr int maxSettleSamples = 96000;
+    constexpr int settleBlockSamples = 512;
+
     // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
     constexpr float ln100 = 4.6051702f;
 
@@ -244,6 +249,53 @@ void SynthEngine::prepare (double newSampleRate, int)
 
     modulation.prepare (rate);
     reset();
+    settleIdleChain();
+}
+
+void SynthEngine::settleIdleChain()
+{
+    // The pre-drive's asymmetry turns silence into a small DC offset, which the
+    // filters' and the output's DC blockers would let through as a low thump
+    // (about -44 dBFS) right after every prepare. Running the chain on silence
+    // for half a second first lets them settle, so an idle instrument is silent
+    // and the first note starts from the same state as in a long-running one.
+    settlingIdle = true;
+    juce::AudioBuffer<float> scratch (2, settleBlockSamples);
+    const juce::MidiBuffer noMidi;
+    const int total = (int) std::min (sampleRate * settleSeconds, (double) maxSettleSamples);
+    for (int done = 0; done < total; done += settleBlockSamples)
+    {
+        scratch.clear();
+        process (scratch, noMidi, 120.0, false);
+    }
+    settlingIdle = false;
+
+    // Everything that moves with time starts from rest again.
+    resetTimeline();
+}
+
+void SynthEngine::resetTimeline() noexcept
+{
+    lanePhase.fill (0.0);
+    laneStepLength.fill (0.0);
+    laneIndex.fill (-1);
+    laneDirection.fill (1);
+    laneInvertCounter.fill (0);
+    laneLastMemory.fill (-1);
+    laneLastLength.fill (16);
+    laneRatchetIndex.fill (0);
+    laneStepPlays.fill (false);
+    for (int k = 0; k < 4; ++k)
+        laneSeed[(size_t) k] = laneSeedStart[k];
+    displayCounter = 0;
+    filterLfoPhase = 0.0f;
+    cutoff1 = cutoff2 = 0.0f;
+
+    for (auto& osc : oscillators)
+        osc.resetUnison();
+    for (auto& fifo : oscillatorDisplays)
+        fifo.reset();
+    modulation.reset();
 }
 
 void SynthEngine::resetRuntime() noexcept
@@ -885,7 +937,7 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
     const auto kk = (size_t) k;
     const auto& lane = s.lanes[kk];
 
-    if (! lane.on || (lane.hostSync && ! hostPlaying))
+    if (settlingIdle || ! lane.on || (lane.hostSync && ! hostPlaying))
     {
         stopLane (k);
     }

@@ -158,6 +158,8 @@ private:
     void releaseIfNoGate() noexcept;
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void resetRuntime() noexcept;
+    void settleIdleChain();
+    void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
 
     static uint32_t xorshift (uint32_t& state) noexcept
@@ -211,6 +213,7 @@ private:
     // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
     // note-off held back to the next block so that a note that starts and ends
     // in one block still sounds, and the level the sample layers play at.
+    bool settlingIdle = false;
     int midiKey = -1;
     int pendingNoteOffKey = -1;
     float dadorarGain = 0.0f;

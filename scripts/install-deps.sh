@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth
+    xvfb xauth lame
     ardour # headless Ardour 7: the real VST3 host of tests/daw
 )
 

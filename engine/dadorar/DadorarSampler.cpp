@@ -51,9 +51,12 @@ DadorarSampler::DadorarSampler()
 
 DadorarSampler::~DadorarSampler()
 {
+    // No block renders any more: the audio side's pointer is dropped with the data.
     stopTimer();
+    audioSample = nullptr;
+    audioInUse.store (nullptr);
+    publishedForAudio.store (nullptr);
     publishedSample.store (nullptr);
-    audioSample.reset();
     retired.clear();
 }
 
@@ -79,14 +82,18 @@ void DadorarSampler::clearSample()
 
 void DadorarSampler::publishSampleData (SamplePointer newData)
 {
-    releaseRetiredSamples();
+    const auto* forAudio = newData.get();
+    auto previous = publishedSample.exchange (std::move (newData));
+    publishedForAudio.store (forAudio);
 
-    if (auto previous = publishedSample.exchange (std::move (newData)))
+    if (previous != nullptr)
     {
         // The audio thread may still render it: keep it alive here until it lets go.
         retired.push_back (std::move (previous));
         startTimer (retireIntervalMs);
     }
+
+    releaseRetiredSamples();
 }
 
 bool DadorarSampler::restoreSamplePath (const juce::String& path)
@@ -134,11 +141,17 @@ void DadorarSampler::restoreState (const juce::ValueTree& state)
 
 void DadorarSampler::releaseRetiredSamples()
 {
-    // A retired sample can no longer be reached through publishedSample, so once this
-    // list holds its only reference nobody can take a new one. The final release below
-    // is an acquire-release decrement, ordered after the audio thread's own release.
+    // Hazard-pointer rule, all accesses sequentially consistent: publishSampleData stores
+    // the new pointer for the audio thread before this reads audioInUse, and the audio
+    // thread stores audioInUse before it checks that the pointer is still published. So a
+    // retired sample the audio thread renders, or is about to render, is named by
+    // audioInUse here; any other retired sample can never be picked up again. A copy held
+    // by another non-audio thread (getPublishedSample) keeps it too.
+    const auto* inUse = audioInUse.load();
+
     retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                   [] (const SamplePointer& data) { return data.use_count() <= 1; }),
+                                   [inUse] (const SamplePointer& data)
+                                   { return data.get() != inUse && data.use_count() <= 1; }),
                    retired.end());
 
     if (retired.empty())
@@ -224,22 +237,8 @@ void DadorarSampler::setParameters (const DadorarSettings& newSettings) noexcept
 {
     settings = withFiniteValues (newSettings);
 
-    // The only reference the audio thread drops is its own; the data stays alive in the
-    // published slot or in the message thread's retire list, so nothing is freed here.
-    if (auto latest = publishedSample.load(); latest != audioSample)
-    {
-        audioSample = std::move (latest);
-
-        const auto* buffer = audioSample != nullptr ? &audioSample->buffer : nullptr;
-        frames = buffer != nullptr ? buffer->getNumSamples() : 0;
-        lastReadPosition = (double) std::max (frames - 2, 0);
-        channels[0] = frames > 0 ? buffer->getReadPointer (0) : nullptr;
-        channels[1] = frames > 0 ? buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0) : nullptr;
-
-        // A new sample starts from rest; done here rather than on the message thread,
-        // which would race with the renderer.
-        resetPlayback();
-    }
+    if (publishedForAudio.load() != audioSample)
+        adoptPublishedSample();
 
     updateEnvelopeCoefficients();
     updateRegion();
@@ -250,6 +249,44 @@ void DadorarSampler::setParameters (const DadorarSettings& newSettings) noexcept
 
     if (frames > 0 && playhead <= 0.0)
         playhead = regionStart;
+}
+
+void DadorarSampler::adoptPublishedSample() noexcept
+{
+    // Announce the candidate, then check it is still the published one: if the message
+    // thread replaced it in between, it may have missed the announcement and freed it, so
+    // the newer pointer is tried instead.
+    const SampleData* adopted = nullptr;
+    auto* candidate = publishedForAudio.load();
+
+    for (int attempt = 0; attempt < maxPickUpAttempts; ++attempt)
+    {
+        audioInUse.store (candidate);
+        const auto* check = publishedForAudio.load();
+
+        if (check == candidate)
+        {
+            adopted = candidate;
+            break;
+        }
+
+        candidate = check;
+    }
+
+    if (adopted == nullptr)
+        audioInUse.store (nullptr);
+
+    audioSample = adopted;
+
+    const auto* buffer = adopted != nullptr ? &adopted->buffer : nullptr;
+    frames = buffer != nullptr ? buffer->getNumSamples() : 0;
+    lastReadPosition = (double) std::max (frames - 2, 0);
+    channels[0] = frames > 0 ? buffer->getReadPointer (0) : nullptr;
+    channels[1] = frames > 0 ? buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0) : nullptr;
+
+    // A new sample starts from rest; done here rather than on the message thread, which
+    // would race with the renderer.
+    resetPlayback();
 }
 
 void DadorarSampler::noteOn (float noteNumber, bool legato) noexcept

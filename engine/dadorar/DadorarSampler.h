@@ -23,11 +23,13 @@ namespace tarnwell
     attack/release envelope on a gate that MIDI notes open and close.
 
     Hand-off between threads: the message thread decodes a file (DadorarSampleLoader)
-    and publishes the immutable data into an atomic shared pointer; the audio thread
-    adopts the newest data at the start of each block and keeps its own reference while
-    it renders. A replaced sample goes to a retire list on the message thread and is
-    freed there once the audio thread has let go of it, so the audio thread never frees
-    sample memory. No lock is taken on the audio thread.
+    and publishes the immutable data into an atomic shared pointer, which owns it; the
+    audio thread picks up the newest data at the start of each block as a plain pointer
+    and announces the data it renders in a hazard pointer. A replaced sample goes to a
+    retire list on the message thread and is freed there once no hazard names it, so the
+    audio thread never frees sample memory and takes no lock. (The audio side does not use
+    std::atomic<std::shared_ptr> itself: libstdc++ 12 releases that type's internal lock
+    with relaxed order after a load, which is a data race under the C++ memory model.)
 
     Threads: loadSample, clearSample, publishSampleData, restoreSamplePath, restoreState
     and releaseRetiredSamples on the message thread (one thread at a time); the read-only
@@ -44,6 +46,8 @@ public:
     static constexpr const char* noSampleName = "NO SAMPLE";
     /** How often replaced samples are looked at for freeing while some wait. */
     static constexpr int retireIntervalMs = 1000;
+    /** Tries of the audio thread's pick-up before it gives up for the block. */
+    static constexpr int maxPickUpAttempts = 4;
 
     DadorarSampler();
     ~DadorarSampler() override;
@@ -119,7 +123,9 @@ public:
 
     /** Once per block before rendering: takes the block's settings, adopts the newest
         published sample (restarting playback from rest when it changed) and, with a sample
-        present, moves a play head at or below 0 to the region start. Audio thread. */
+        present, moves a play head at or below 0 to the region start. Lock-free and
+        wait-free: while the message thread publishes faster than the check below settles
+        (a few tries), the layer renders silence for the block. Audio thread. */
     void setParameters (const DadorarSettings& newSettings) noexcept;
 
     /** Opens the gate at noteNumber (MIDI note, fractional allowed). Playback restarts
@@ -191,8 +197,13 @@ private:
     static double fractionalPart (double x) noexcept { return x - std::floor (x); }
 
     //==============================================================================
-    std::atomic<SamplePointer> publishedSample; // written by the message thread only
-    SamplePointer audioSample;                  // the audio thread's own reference
+    /** Picks up the newest published data and announces it in audioInUse. */
+    void adoptPublishedSample() noexcept;
+
+    std::atomic<SamplePointer> publishedSample; // owns the published data; written by the message thread only
+    std::atomic<const SampleData*> publishedForAudio{ nullptr }; // the same data, for the audio thread
+    std::atomic<const SampleData*> audioInUse{ nullptr };        // what the audio thread renders (hazard)
+    const SampleData* audioSample = nullptr;                     // the audio thread's current data
 
     std::vector<SamplePointer> retired;                        // replaced samples; message thread
     std::atomic<std::shared_ptr<const juce::String>> keptPath; // a saved path that failed to load

@@ -104,6 +104,19 @@ TEST (SynthEngineLifecycle, PrepareAtZeroAndAgainMidPlayKeepsPatterns)
     EXPECT_EQ (engine.getLaneIndex (0), -1) << "a new prepare restarts the lanes";
 }
 
+TEST (SynthEngineLifecycle, IdleInstrumentIsSilentAfterPrepare)
+{
+    // The default patch's pre-drive adds a DC offset even to silence; the chain is
+    // settled during prepare, so no thump reaches the host before the first note.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        EngineHarness h (rate);
+        const auto out = h.render ((int) rate);
+        EXPECT_LT (peak (out.left), 1.0e-5f) << rate;
+        EXPECT_LT (peak (out.right), 1.0e-5f) << rate;
+    }
+}
+
 TEST (SynthEngineSnapshot, MacrosAddTheirMultiplesAndClamp)
 {
     struct Case

@@ -790,7 +790,7 @@ TEST_F (DadorarLayer, LoadsAndClearsWhileAnotherThreadRenders)
     std::array<float, 512> overview{};
     std::array<float, 64> scope{};
 
-    for (int round = 0; round < 60; ++round)
+    for (int round = 0; round < 200; ++round)
     {
         const auto seen = blocksRendered.load();
         juce::String error;
