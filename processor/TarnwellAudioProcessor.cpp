@@ -10,6 +10,9 @@ TarnwellAudioProcessor::TarnwellAudioProcessor()
       parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()),
       engine (&parameters)
 {
+    presetManager.connect (parameters, engine.getPatternStore (0), engine.getPatternStore (1),
+                           engine.getPatternStore (2), engine.getPatternStore (3), engine.getModulationMatrix(),
+                           engine.getDadorarSampler (false), engine.getDadorarSampler (true));
 }
 
 TarnwellAudioProcessor::~TarnwellAudioProcessor() = default;

@@ -5,9 +5,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SynthEngine.h"
+#include "state/PresetManager.h"
 
 /** The object a VST3 host instantiates: identity, bus layout, the parameter tree
-    of 395 parameters and the synth engine. Holds no audio logic of its own. */
+    of 395 parameters, the synth engine and the preset manager. Holds no audio
+    logic of its own. */
 class TarnwellAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -55,6 +57,8 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     tarnwell::SynthEngine engine;
+    /** INIT patch, factory presets and preset files; points into parameters and engine. */
+    tarnwell::PresetManager presetManager;
 
     /** Tempo passed to the engine in the last block; written by the audio thread,
         read by the editor's refresh timer. */

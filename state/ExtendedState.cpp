@@ -56,7 +56,28 @@ namespace
     }
 } // namespace
 
+ExtendedStateObjects ExtendedStateObjects::of (SynthEngine& engine) noexcept
+{
+    ExtendedStateObjects objects;
+    for (int lane = 0; lane < 4; ++lane)
+        objects.lanes[(size_t) lane] = &engine.getPatternStore (lane);
+    objects.modulation = &engine.getModulationMatrix();
+    objects.dadorar1 = &engine.getDadorarSampler (false);
+    objects.dadorar2 = &engine.getDadorarSampler (true);
+    return objects;
+}
+
 juce::ValueTree buildExtendedState (juce::ValueTree root, SynthEngine& engine)
+{
+    return buildExtendedState (root, ExtendedStateObjects::of (engine));
+}
+
+void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::AudioProcessorValueTreeState& parameters)
+{
+    applyExtendedState (state, ExtendedStateObjects::of (engine), parameters);
+}
+
+juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObjects& objects)
 {
     removeFirstChildOfType (root, sequencerStateType);
     removeFirstChildOfType (root, sequencersStateType);
@@ -64,20 +85,21 @@ juce::ValueTree buildExtendedState (juce::ValueTree root, SynthEngine& engine)
     juce::ValueTree lanes (sequencersStateType);
     for (int lane = 0; lane < 4; ++lane)
     {
-        auto laneState = engine.getPatternStore (lane).saveState();
+        auto laneState = objects.lanes[(size_t) lane]->saveState();
         laneState.setProperty (oscillatorProperty, lane, nullptr);
         lanes.appendChild (laneState, nullptr);
     }
     root.appendChild (lanes, nullptr);
 
     removeFirstChildOfType (root, shapeStateType);
-    root.appendChild (engine.getModulationMatrix().writeShapeState(), nullptr);
-    root.appendChild (engine.getDadorarSampler (false).saveState (dadorar1StateType), nullptr);
-    root.appendChild (engine.getDadorarSampler (true).saveState (dadorar2StateType), nullptr);
+    root.appendChild (objects.modulation->writeShapeState(), nullptr);
+    root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
+    root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
     return root;
 }
 
-void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::AudioProcessorValueTreeState& parameters)
+void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
+                         juce::AudioProcessorValueTreeState& parameters)
 {
     if (! state.isValid())
         return;
@@ -88,23 +110,23 @@ void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::Audio
         {
             const auto laneState = lanes.getChild (i);
             const int lane = std::clamp ((int) laneState.getProperty (oscillatorProperty, i), 0, 3);
-            engine.getPatternStore (lane).restoreState (laneState);
+            objects.lanes[(size_t) lane]->restoreState (laneState);
         }
     }
     else if (const auto legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
     {
         // The older single-lane form carries lane 0 only.
-        engine.getPatternStore (0).restoreState (legacy);
+        objects.lanes[0]->restoreState (legacy);
     }
 
     if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
-        engine.getModulationMatrix().readShapeState (shapes);
+        objects.modulation->readShapeState (shapes);
 
     if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
-        engine.getDadorarSampler (false).restoreState (layer);
+        objects.dadorar1->restoreState (layer);
 
     if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
-        engine.getDadorarSampler (true).restoreState (layer);
+        objects.dadorar2->restoreState (layer);
 
     parameters.replaceState (cleanParameterState (state));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SynthEngine.h"
@@ -9,10 +11,28 @@ namespace tarnwell
 /** Type of the parameter state and of every saved state's root. */
 inline constexpr const char* stateType = "TarnwellState";
 
+/** The engine objects whose contents an extended state carries besides the
+    parameters, borrowed: the four lanes' pattern stores, the modulation matrix
+    (drawn curves) and the two sample layers. The preset manager holds exactly
+    these; the host state takes them from the engine. */
+struct ExtendedStateObjects
+{
+    std::array<PatternStore*, 4> lanes {};
+    ModulationMatrix* modulation = nullptr;
+    DadorarSampler* dadorar1 = nullptr;
+    DadorarSampler* dadorar2 = nullptr;
+
+    /** The engine's own objects. */
+    static ExtendedStateObjects of (SynthEngine& engine) noexcept;
+};
+
 /** Extends a deep copy of the parameter state with the four lanes
     ("SequencersState"), the drawn curves ("ModulationShapeState") and the two
     sample paths ("Dadorar1State", "Dadorar2State"). Used by the host state and
-    the preset files. Caller's thread; takes no lock. */
+    the preset files. Caller's thread; takes no lock. Every object must be set. */
+juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, const ExtendedStateObjects& objects);
+
+/** buildExtendedState with the engine's own objects. */
 juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, SynthEngine& engine);
 
 /** Applies an extended state: lanes, curves, sample layers, then the parameters.
@@ -20,6 +40,10 @@ juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, SynthEng
     out of range are clamped, non-finite parameter values count as absent. The
     live parameter tree ends up with type "TarnwellState" and "PARAM" children
     only. Caller's thread; the parameter swap takes the tree's own lock. */
+void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
+                         juce::AudioProcessorValueTreeState& parameters);
+
+/** applyExtendedState with the engine's own objects. */
 void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::AudioProcessorValueTreeState& parameters);
 
 /** Writes the host state chunk for the processor's parameters and engine; leaves

@@ -1,0 +1,533 @@
+#include "state/PresetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/ParameterIds.h"
+#include "state/ExtendedState.h"
+#include "state/FactoryPresets.h"
+#include "state/StateChunk.h"
+
+namespace tarnwell
+{
+namespace
+{
+    // The error texts the editor shows in its warning boxes.
+    constexpr const char* fileMissingText = "Preset file does not exist: ";
+    constexpr const char* wrongExtensionText =
+        "KELSTRON presets currently use the legacy .tarnwell extension for backward compatibility.";
+    constexpr const char* incompatibleText = "This is not a compatible KELSTRON preset.";
+    constexpr const char* tooLargeText = "Preset file is too large: ";
+    constexpr const char* otherInstrumentText = "Preset belongs to a different instrument.";
+    constexpr const char* unsupportedVersionText = "Unsupported KELSTRON preset schema version: ";
+    constexpr const char* noStateText = "Preset contains no plugin state.";
+    constexpr const char* stateTypeText = "Preset state type does not match this KELSTRON build.";
+    constexpr const char* noXmlText = "Could not create preset XML.";
+    constexpr const char* folderText = "Could not create preset folder: ";
+    constexpr const char* writeText = "Could not write preset: ";
+
+    constexpr const char* pluginVersion = "0.7.1";
+    constexpr const char* productName = "KELSTRON";
+
+    /** Buffer of the stream that writes a preset file. */
+    constexpr size_t writeBufferBytes = 16384;
+
+    /** Forwards a factory preset's writes to the manager. */
+    class ManagerTarget final : public FactoryPresets::Target
+    {
+    public:
+        explicit ManagerTarget (PresetManager& m) : manager (m) {}
+
+        void setParameterValue (const char* parameterId, float plainValue) override
+        {
+            manager.setParameterValue (parameterId, plainValue);
+        }
+
+        void setFxSlot (int slot, bool on, int program, float a, float b, float c, float d, float mix) override
+        {
+            manager.setFxSlot (slot, on, program, a, b, c, d, mix);
+        }
+
+        void resetFxRack() override { manager.resetFxRack(); }
+        void resetModulation() override { manager.resetModulation(); }
+
+    private:
+        PresetManager& manager;
+    };
+
+    std::filesystem::path toPath (const juce::File& file)
+    {
+        const auto* utf8 = file.getFullPathName().toRawUTF8();
+        return std::filesystem::path (std::u8string (reinterpret_cast<const char8_t*> (utf8)));
+    }
+
+    /** Only a regular file is read: a FIFO or a device named like a preset would
+        block the message thread or never end. Symbolic links are followed. */
+    bool isRegularFile (const juce::File& file)
+    {
+        std::error_code ec;
+        const auto status = std::filesystem::status (toPath (file), ec);
+        return ! ec && std::filesystem::is_regular_file (status);
+    }
+
+    /** Reads and parses a preset file with the host state's checks for outside
+        input (size cap, UTF-8, nesting depth). Null on failure, with error set
+        when the file is too large. */
+    std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, juce::String& error)
+    {
+        if (! isRegularFile (file))
+            return {};
+
+        const auto tooLarge = [&error, &file]
+        {
+            error = tooLargeText + file.getFullPathName();
+            return std::unique_ptr<juce::XmlElement>();
+        };
+
+        if (file.getSize() > (juce::int64) maxStateBytes)
+            return tooLarge();
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+
+        // One byte more than allowed tells a file that grew since the size check.
+        juce::MemoryBlock data;
+        in.readIntoMemoryBlock (data, (ssize_t) maxStateBytes + 1);
+        if (data.getSize() > maxStateBytes)
+            return tooLarge();
+
+        const auto* bytes = static_cast<const unsigned char*> (data.getData());
+        const auto size = data.getSize();
+
+        // A text editor may have saved the file as UTF-16 (with its byte-order
+        // mark): read it as the framework's text reading would, as UTF-8 after.
+        if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        {
+            const auto text = juce::String::createStringFromData (bytes, (int) size);
+            return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+
+        // A UTF-8 byte-order mark is not part of the XML.
+        const size_t skip = (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ? 3 : 0;
+        return parseUntrustedXml (reinterpret_cast<const char*> (bytes) + skip, size - skip);
+    }
+
+    /** Writes the bytes to a hidden temporary file beside target and, only when
+        every byte is written, flushed to the disk and accounted for, moves it over
+        target. The temporary file is deleted on every path. */
+    bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+    {
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+        {
+            juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
+            if (! out.openedOk())
+                return false;
+
+            const bool written = out.write (data, numBytes);
+            // flush() hands the buffer to the file and syncs it; a short write
+            // here leaves the status untouched, hence the size check below.
+            out.flush();
+            if (! written || out.getStatus().failed())
+                return false;
+        }
+
+        if (temporary.getFile().getSize() != (juce::int64) numBytes)
+            return false;
+
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+} // namespace
+
+//==============================================================================
+void PresetManager::connect (juce::AudioProcessorValueTreeState& parameterTree, PatternStore& lane0,
+                             PatternStore& lane1, PatternStore& lane2, PatternStore& lane3,
+                             ModulationMatrix& modulationMatrix, DadorarSampler& dadorarLayer1,
+                             DadorarSampler& dadorarLayer2) noexcept
+{
+    parameters = &parameterTree;
+    lanes = { &lane0, &lane1, &lane2, &lane3 };
+    modulation = &modulationMatrix;
+    dadorar1 = &dadorarLayer1;
+    dadorar2 = &dadorarLayer2;
+}
+
+bool PresetManager::isConnected() const noexcept
+{
+    return parameters != nullptr && modulation != nullptr && dadorar1 != nullptr && dadorar2 != nullptr
+           && std::all_of (lanes.begin(), lanes.end(), [] (const auto* lane) { return lane != nullptr; });
+}
+
+void PresetManager::clearLane (PatternStore* lane) noexcept
+{
+    if (lane != nullptr)
+        lane->clearAllMemories();
+}
+
+//==============================================================================
+void PresetManager::setParameterValue (const juce::String& parameterId, float plainValue)
+{
+    jassert (parameters != nullptr);
+    if (parameters == nullptr || ! std::isfinite (plainValue))
+        return;
+
+    auto* parameter = parameters->getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+}
+
+void PresetManager::setFxSlot (int slot, bool on, int program, float a, float b, float c, float d, float mix)
+{
+    const auto s = (size_t) std::clamp (slot, 0, 3);
+    const auto unit = [] (float x) { return std::clamp (x, 0.0f, 1.0f); };
+
+    setParameterValue (ids::fxOn[s], on ? 1.0f : 0.0f);
+    setParameterValue (ids::fxType[s], (float) std::clamp (program, 0, 99));
+    setParameterValue (ids::fxRoute[s], 0.0f);
+    setParameterValue (ids::fxA[s], unit (a));
+    setParameterValue (ids::fxB[s], unit (b));
+    setParameterValue (ids::fxC[s], unit (c));
+    setParameterValue (ids::fxD[s], unit (d));
+    setParameterValue (ids::fxMix[s], unit (mix));
+}
+
+void PresetManager::resetFxRack()
+{
+    for (int slot = 0; slot < 4; ++slot)
+        setFxSlot (slot, false, 0, 0.5f, 0.35f, 0.55f, 0.5f, 0.0f);
+}
+
+void PresetManager::resetModulation()
+{
+    const auto resetRoutes = [this] (const char* const(&destinations)[4], const char* const(&amounts)[4])
+    {
+        for (int route = 0; route < 4; ++route)
+        {
+            setParameterValue (destinations[route], 0.0f); // OFF
+            setParameterValue (amounts[route], 0.0f);
+        }
+    };
+
+    for (int e = 0; e < 5; ++e)
+    {
+        setParameterValue (ids::envAttack[e], 0.008f);
+        setParameterValue (ids::envDecay[e], 0.24f);
+        setParameterValue (ids::envSustain[e], 0.0f);
+        setParameterValue (ids::envRelease[e], 0.2f);
+        setParameterValue (ids::envCurve[e], 0.0f);
+        setParameterValue (ids::envRetrig[e], 1.0f);
+        setParameterValue (ids::envDrawMode[e], 0.0f);
+        setParameterValue (ids::envDrawTime[e], 1.0f);
+        setParameterValue (ids::envDrawLoop[e], 0.0f);
+
+        if (modulation != nullptr)
+            modulation->setDefaultEnvelopeCurve (e);
+
+        resetRoutes (ids::envDest[e], ids::envAmount[e]);
+    }
+
+    for (int l = 0; l < 5; ++l)
+    {
+        setParameterValue (ids::lfoRate[l], 1.0f);
+        setParameterValue (ids::lfoSync[l], 1.0f);
+        setParameterValue (ids::lfoDivision[l], 5.0f); // 1/8
+        setParameterValue (ids::lfoShape[l], 0.0f);    // Sine
+        setParameterValue (ids::lfoPhase[l], 0.0f);
+        setParameterValue (ids::lfoFade[l], 0.0f);
+        setParameterValue (ids::lfoRetrig[l], 0.0f);
+
+        if (modulation != nullptr)
+            modulation->setDefaultLfoCurve (l);
+
+        resetRoutes (ids::lfoDest[l], ids::lfoAmount[l]);
+    }
+}
+
+void PresetManager::loadInitPatch()
+{
+    resetModulation();
+    resetFxRack();
+
+    for (auto* lane : lanes)
+        clearLane (lane);
+
+    if (dadorar1 != nullptr)
+        dadorar1->clearSample();
+    if (dadorar2 != nullptr)
+        dadorar2->clearSample();
+
+    for (const auto* id : ids::oscOn)
+        setParameterValue (id, 0.0f);
+    for (const auto* id : ids::oscLevel)
+        setParameterValue (id, 0.0f);
+
+    setParameterValue ("globalTuneOn", 0.0f);
+    setParameterValue ("unisonOn", 0.0f);
+    setParameterValue ("glideOn", 0.0f);
+    setParameterValue ("masterTune", 0.0f);
+    setParameterValue ("tune", 0.0f);
+    setParameterValue ("unisonVoices", 0.0f);
+    setParameterValue ("unisonDetune", 3.0f);
+    setParameterValue ("unisonSpread", 0.0f);
+    setParameterValue ("glide", 0.005f);
+
+    for (int k = 1; k < 4; ++k)
+    {
+        setParameterValue (ids::tuneOn[k], 0.0f);
+        setParameterValue (ids::unisonOn[k], 0.0f);
+        setParameterValue (ids::glideOn[k], 0.0f);
+        setParameterValue (ids::tune[k], 0.0f);
+        setParameterValue (ids::unisonVoices[k], 0.0f);
+        setParameterValue (ids::unisonDetune[k], 3.0f);
+        setParameterValue (ids::unisonSpread[k], 0.0f);
+        setParameterValue (ids::glide[k], 0.005f);
+    }
+
+    setParameterValue ("filter2On", 0.0f);
+    setParameterValue ("filterLfoDepth", 0.0f);
+    setParameterValue ("driveOn", 0.0f);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        setParameterValue (ids::sequencerOn[k], 0.0f);
+        setParameterValue (ids::hostSync[k], 0.0f);
+        setParameterValue (ids::manualTempo[k], 128.0f);
+        setParameterValue (ids::division[k], 2.0f); // 1/16
+        setParameterValue (ids::pattern[k], 1.0f);
+        setParameterValue (ids::patternLength[k], 4.0f); // 64 steps
+        setParameterValue (ids::swing[k], 0.0f);
+        setParameterValue (ids::transpose[k], 0.0f);
+        setParameterValue (ids::playMode[k], 0.0f); // Forward
+        setParameterValue (ids::variation[k], 1.0f);
+        setParameterValue (ids::slideTime[k], 0.06f);
+    }
+
+    setParameterValue ("macroAcid", 0.0f);
+    setParameterValue ("macroDrive", 0.0f);
+    setParameterValue ("macroTension", 0.0f);
+    setParameterValue ("macroSpace", 0.0f);
+
+    for (int n = 0; n < 2; ++n)
+    {
+        setParameterValue (ids::dadorarOn[n], 0.0f);
+        setParameterValue (ids::dadorarLevel[n], 0.0f);
+        setParameterValue (ids::dadorarLoop[n], 0.0f);
+        setParameterValue (ids::dadorarReverse[n], 0.0f);
+        setParameterValue (ids::dadorarGranular[n], 0.0f);
+        setParameterValue (ids::dadorarFreeze[n], 0.0f);
+        setParameterValue (ids::dadorarReverseGrains[n], 0.0f);
+        setParameterValue (ids::dadorarKeyTrack[n], 0.0f);
+        setParameterValue (ids::dadorarStart[n], 0.0f);
+        setParameterValue (ids::dadorarEnd[n], 1.0f);
+        setParameterValue (ids::dadorarLoopStart[n], 0.0f);
+        setParameterValue (ids::dadorarLoopEnd[n], 1.0f);
+        setParameterValue (ids::dadorarPosition[n], 0.0f);
+        setParameterValue (ids::dadorarStretch[n], 1.0f);
+        setParameterValue (ids::dadorarCoarse[n], 0.0f);
+        setParameterValue (ids::dadorarFine[n], 0.0f);
+        setParameterValue (ids::dadorarRoot[n], 60.0f);
+        setParameterValue (ids::dadorarPan[n], 0.0f);
+        setParameterValue (ids::dadorarWidth[n], 1.0f);
+        setParameterValue (ids::dadorarAttack[n], 0.01f);
+        setParameterValue (ids::dadorarRelease[n], 0.25f);
+    }
+
+    setParameterValue ("filterMode", 0.0f);
+    setParameterValue ("cutoff", 1200.0f);
+    setParameterValue ("resonance", 0.0f);
+    setParameterValue ("envMod", 0.0f);
+    setParameterValue ("accent", 0.0f);
+    setParameterValue ("filterDrive", 0.0f);
+    setParameterValue ("preDrive", 0.0f);
+    setParameterValue ("postFilterSat", 0.0f);
+    setParameterValue ("output", -6.0f);
+    setParameterValue ("limiter", 1.0f);
+}
+
+void PresetManager::applyFactoryPreset (int index)
+{
+    if (index <= 0)
+    {
+        loadInitPatch();
+        return;
+    }
+
+    ManagerTarget target (*this);
+    FactoryPresets::write (std::min (index, FactoryPresets::numPresets), target);
+}
+
+juce::StringArray PresetManager::getFactoryPresetNames() { return FactoryPresets::getDisplayNames(); }
+
+//==============================================================================
+bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::String& error)
+{
+    error = {};
+
+    if (! isConnected())
+    {
+        jassertfalse;
+        error = noXmlText;
+        return false;
+    }
+
+    auto target = requestedTarget;
+    if (! target.hasFileExtension (fileExtension))
+        target = target.withFileExtension (fileExtension);
+
+    try
+    {
+        juce::ValueTree root (fileRootType);
+        root.setProperty ("pluginId", pluginId, nullptr);
+        root.setProperty ("schemaVersion", schemaVersion, nullptr);
+        root.setProperty ("pluginVersion", pluginVersion, nullptr);
+        root.setProperty ("productName", productName, nullptr);
+
+        ExtendedStateObjects objects{ lanes, modulation, dadorar1, dadorar2 };
+        root.appendChild (buildExtendedState (parameters->copyState(), objects), nullptr);
+
+        const auto xml = root.createXml();
+        if (xml == nullptr)
+        {
+            error = noXmlText;
+            return false;
+        }
+
+        // A file standing where the folder should be counts as existing: the
+        // write below then fails with its own text.
+        const auto folder = target.getParentDirectory();
+        if (! folder.exists() && (folder.getFullPathName().isEmpty() || folder.createDirectory().failed()))
+        {
+            error = folderText + folder.getFullPathName();
+            return false;
+        }
+
+        // The framework's default text form (declaration, indentation, attribute
+        // lists wrapped at 60 columns) ends its lines in CR LF; the file keeps LF only.
+        const auto text = xml->toString();
+        const auto* utf8 = text.toRawUTF8();
+        const auto numBytes = text.getNumBytesAsUTF8();
+
+        juce::MemoryBlock bytes (numBytes);
+        auto* out = static_cast<char*> (bytes.getData());
+        size_t length = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+            if (utf8[i] != '\r')
+                out[length++] = utf8[i];
+
+        if (! replaceFileContent (target, bytes.getData(), length))
+        {
+            error = writeText + target.getFullPathName();
+            return false;
+        }
+
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory while building the text.
+        error = noXmlText;
+        return false;
+    }
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
+{
+    error = {};
+
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || ! file.exists() || file.isDirectory())
+    {
+        error = fileMissingText + path;
+        return false;
+    }
+
+    if (! file.hasFileExtension (fileExtension))
+    {
+        error = wrongExtensionText;
+        return false;
+    }
+
+    if (! isConnected())
+    {
+        jassertfalse;
+        error = incompatibleText;
+        return false;
+    }
+
+    try
+    {
+        const auto xml = readPresetXml (file, error);
+        if (xml == nullptr)
+        {
+            if (error.isEmpty())
+                error = incompatibleText;
+            return false;
+        }
+
+        const auto root = juce::ValueTree::fromXml (*xml);
+        if (! root.hasType (fileRootType))
+        {
+            error = incompatibleText;
+            return false;
+        }
+
+        if (root.getProperty ("pluginId").toString() != pluginId)
+        {
+            error = otherInstrumentText;
+            return false;
+        }
+
+        // Read wide, so that a huge number cannot wrap round into the range.
+        const auto version = root.getProperty ("schemaVersion").toString().getLargeIntValue();
+        if (version < oldestSchemaVersion || version > schemaVersion)
+        {
+            error = unsupportedVersionText + juce::String (version);
+            return false;
+        }
+
+        if (root.getNumChildren() == 0)
+        {
+            error = noStateText;
+            return false;
+        }
+
+        // Only the first child is the state, and it must be this instrument's.
+        auto state = root.getChild (0).createCopy();
+        if (! state.hasType (stateType))
+        {
+            error = stateTypeText;
+            return false;
+        }
+
+        ExtendedStateObjects objects{ lanes, modulation, dadorar1, dadorar2 };
+        applyExtendedState (state, objects, *parameters);
+
+        // Before version 9 a preset held lane 1 only: the other lanes are stopped
+        // and cleared rather than left playing what the last preset had.
+        if (version < schemaVersion)
+        {
+            for (int k = 1; k < 4; ++k)
+            {
+                setParameterValue (ids::sequencerOn[k], 0.0f);
+                setParameterValue (ids::hostSync[k], 0.0f);
+                clearLane (lanes[(size_t) k]);
+            }
+        }
+
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory while reading: treated as an unreadable file.
+        error = incompatibleText;
+        return false;
+    }
+}
+
+} // namespace tarnwell
