@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/sequencer/StepWord.h"
+#include <juce_dsp/juce_dsp.h>
+
 #include "support/EngineHarness.h"
 
 using namespace tarnwell;
@@ -463,4 +465,57 @@ TEST (SynthEngineVoiceChain, NonFiniteTempoIsHarmless)
         EXPECT_TRUE (allFinite (out.left)) << bpm;
         EXPECT_TRUE (allFinite (out.right)) << bpm;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Spectral centroid (Hz) of a 2048-sample Hann-windowed frame. */
+double spectralCentroid (const std::vector<float>& x, size_t start, double rate)
+{
+    constexpr int order = 11, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data (2 * size, 0.0f);
+    for (int i = 0; i < size; ++i)
+        data[(size_t) i] = x[start + (size_t) i] * 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (size - 1)));
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    double weighted = 0.0, total = 0.0;
+    for (int k = 1; k < size / 2; ++k)
+    {
+        weighted += data[(size_t) k] * (k * rate / size);
+        total += data[(size_t) k];
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+/** Ratio of the largest to the smallest centroid over a held note. */
+double centroidSwing (bool lfoToCutoff)
+{
+    EngineHarness h;
+    h.set ("envMod", 0.0f); // a steady filter, so only the LFO can move it
+    if (lfoToCutoff)
+    {
+        h.set ("lfo1Sync", 0.0f);
+        h.set ("lfo1Rate", 2.0f);
+        h.set ("lfo1Dest1", 3.0f); // "FILTER 1 CUTOFF"
+        h.set ("lfo1Amount1", 1.0f);
+    }
+    const auto out = h.render (48000, 256, { { 0, noteOn (36, 64) } });
+    double lo = 1e9, hi = 0.0;
+    for (size_t start = 4800; start + 2048 <= out.left.size(); start += 1200)
+    {
+        const double c = spectralCentroid (out.left, start, 48000.0);
+        lo = std::min (lo, c);
+        hi = std::max (hi, c);
+    }
+    return hi / lo;
+}
+} // namespace
+
+TEST (SynthEngineModulation, LfoRoutedToCutoffMovesTheFilter)
+{
+    const double steady = centroidSwing (false);
+    const double moved = centroidSwing (true);
+    EXPECT_LT (steady, 1.15) << "without the route the brightness holds still";
+    EXPECT_GT (moved, 1.5) << "the LFO sweeps the cutoff, and the spectrum's centroid with it";
 }
