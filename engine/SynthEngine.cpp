@@ -740,6 +740,32 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
     midiLevelTarget = 0.0f;
 }
 
+void SynthEngine::startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept
+{
+    // A new note restarts the main envelope and sets the accent envelope from its
+    // strength; a legato note lets the main envelope run on and only raises the
+    // accent envelope (never lowering what a previous accent left).
+    if (! legato)
+    {
+        accent.accentFlag = accentOn;
+        accent.mainEnvelope = 1.0f;
+        if (accentOn)
+        {
+            accent.accentEnvelope = std::clamp (amount * 0.58f + 0.36f, 0.0f, 1.25f);
+            accent.trigger (amount);
+        }
+        else
+        {
+            accent.accentEnvelope = 0.0f;
+        }
+    }
+    else if (accentOn)
+    {
+        accent.accentEnvelope = std::max (amount * 0.34f + 0.22f, accent.accentEnvelope);
+        accent.trigger (amount);
+    }
+}
+
 void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn)
 {
     note = std::clamp (note, 0, 127);
@@ -765,25 +791,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
         }
     }
 
-    if (! legato)
-    {
-        accent.accentFlag = accentOn;
-        accent.mainEnvelope = 1.0f;
-        if (accentOn)
-        {
-            accent.accentEnvelope = std::clamp (g * 0.58f + 0.36f, 0.0f, 1.25f);
-            accent.trigger (g);
-        }
-        else
-        {
-            accent.accentEnvelope = 0.0f;
-        }
-    }
-    else if (accentOn)
-    {
-        accent.accentEnvelope = std::max (g * 0.34f + 0.22f, accent.accentEnvelope);
-        accent.trigger (g);
-    }
+    startNoteEnvelopes (accentOn, g, legato);
 
     dadorar1.noteOn (midiNote, legato);
     dadorar2.noteOn (midiNote, legato);
@@ -909,25 +917,7 @@ void SynthEngine::triggerLaneStep (int lane, int note, bool accentOn, bool legat
     laneLevelTarget[k] = g * 0.18f * accentVca + 0.64f;
     lastAccent = g;
 
-    if (! legato)
-    {
-        accent.accentFlag = accentOn;
-        accent.mainEnvelope = 1.0f;
-        if (accentOn)
-        {
-            accent.accentEnvelope = std::clamp (g * 0.58f + 0.36f, 0.0f, 1.25f);
-            accent.trigger (g);
-        }
-        else
-        {
-            accent.accentEnvelope = 0.0f;
-        }
-    }
-    else if (accentOn)
-    {
-        accent.accentEnvelope = std::max (g * 0.34f + 0.22f, accent.accentEnvelope);
-        accent.trigger (g);
-    }
+    startNoteEnvelopes (accentOn, g, legato);
 
     modulation.noteOn (legato);
 }
@@ -996,17 +986,7 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
             if (hit > laneRatchetIndex[kk] && ! held)
             {
                 laneRatchetIndex[kk] = hit;
-                accent.accentFlag = step.accent;
-                accent.mainEnvelope = 1.0f;
-                if (step.accent)
-                {
-                    accent.accentEnvelope = std::clamp (s.accentAmount * 0.58f + 0.36f, 0.0f, 1.25f);
-                    accent.trigger (s.accentAmount);
-                }
-                else
-                {
-                    accent.accentEnvelope = 0.0f;
-                }
+                startNoteEnvelopes (step.accent, s.accentAmount, false);
                 laneLevelTarget[kk] = laneAccent[kk] * 0.18f * accentVca + 0.64f;
             }
 

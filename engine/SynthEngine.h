@@ -149,6 +149,7 @@ private:
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
+    void startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept;
     void restartChangedLanes (const BlockSettings& s);
     void stopLane (int k) noexcept;
     void advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept;
