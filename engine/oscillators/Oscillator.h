@@ -18,7 +18,8 @@ namespace tarnwell
     Subtractive Synthesis", IEEE Signal Processing Magazine, 2007), slews it with
     a one-pole low-pass, bends its top with a soft knee and saturates it; the
     shaped square overdrives that slewed saw into a square and slews the result
-    with a pitch-dependent one-pole. Each voice ends in its own DC blocker.
+    with a pitch-dependent one-pole. On that path each voice ends in its own DC
+    blocker; the wavetable path keeps no state.
     Unison voices sit on a curved spread of positions (exponent 0.78 pushes the
     outer voices out), detuned symmetrically in cents and panned equal-power.
 

@@ -221,7 +221,9 @@ void taper (Spectrum& s, int flat)
 // Normalisation: the one rule every table follows.
 
 /** Removes the mean, scales the largest absolute value to 31129 and rounds down.
-    The peak sample(s) land on +-31129 exactly. */
+    The peak sample(s) land on +-31129 exactly. The mean is accumulated as the
+    sum of x / n in double precision; with that order the "Primary" saw's last
+    sample rounds to +31128 while its first is -31129, and the build checks it. */
 std::vector<int16_t> normalise (const Cycle& x)
 {
     const auto n = x.size();
