@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sequencer/StepWord.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include "support/EngineHarness.h"
@@ -518,4 +519,36 @@ TEST (SynthEngineModulation, LfoRoutedToCutoffMovesTheFilter)
     const double moved = centroidSwing (true);
     EXPECT_LT (steady, 1.15) << "without the route the brightness holds still";
     EXPECT_GT (moved, 1.5) << "the LFO sweeps the cutoff, and the spectrum's centroid with it";
+}
+
+TEST (SynthEngineVoiceChain, SampleLayerReleaseOutlastsTheGate)
+{
+    // The layers end their sound with their own envelope: a one-second release is
+    // still heard well after the oscillators' 26 ms gate has closed.
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> tone (1, 96000);
+        for (int i = 0; i < 96000; ++i)
+            tone.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
+        writer->writeFromAudioSampleBuffer (tone, 0, 96000);
+    }
+
+    EngineHarness h;
+    juce::String error;
+    ASSERT_TRUE (h.engine().getDadorarSampler (false).loadSample (file.getFullPathName(), error)) << error;
+    h.set ("oscALevel", 0.0f);
+    h.set ("dadorar1On", 1.0f);
+    h.set ("dadorar1Level", 1.0f);
+    h.set ("dadorar1Release", 1.0f);
+    const auto out = h.render (48000, 512, { { 0, noteOn (60, 64) }, { 19200, noteOff (60) } });
+    file.deleteFile();
+
+    const double held = rms (out.left, 9600, 19200);
+    const double afterGate = rms (out.left, 28800, 33600); // 200..300 ms after the note-off
+    EXPECT_GT (held, 1e-2);
+    EXPECT_GT (afterGate, held * 0.2) << "the release is heard, not cut with the gate";
+    EXPECT_LT (afterGate, held) << "and it does fall";
 }
