@@ -38,8 +38,8 @@ public:
     int getNumReady() const noexcept { return fifo.getNumReady(); }
 
 private:
-    juce::AbstractFifo fifo { capacity };
-    std::array<float, capacity> buffer {};
+    juce::AbstractFifo fifo{ capacity };
+    std::array<float, capacity> buffer{};
 
     JUCE_DECLARE_NON_COPYABLE (DisplayFifo)
 };

@@ -26,7 +26,10 @@ inline constexpr const char* unisonSpread[4] = { "unisonSpread", "osc2UnisonSpre
                                                  "osc4UnisonSpread" };
 inline constexpr const char* glide[4] = { "glide", "osc2Glide", "osc3Glide", "osc4Glide" };
 
-#define TARNWELL_DADORAR_IDS(suffix) { "dadorar1" #suffix, "dadorar2" #suffix }
+#define TARNWELL_DADORAR_IDS(suffix)                                                                                   \
+    {                                                                                                                  \
+        "dadorar1" #suffix, "dadorar2" #suffix                                                                         \
+    }
 inline constexpr const char* dadorarOn[2] = TARNWELL_DADORAR_IDS (On);
 inline constexpr const char* dadorarLoop[2] = TARNWELL_DADORAR_IDS (Loop);
 inline constexpr const char* dadorarReverse[2] = TARNWELL_DADORAR_IDS (Reverse);
@@ -55,8 +58,10 @@ inline constexpr const char* dadorarGrainPitch[2] = TARNWELL_DADORAR_IDS (GrainP
 inline constexpr const char* dadorarGrainStereo[2] = TARNWELL_DADORAR_IDS (GrainStereo);
 #undef TARNWELL_DADORAR_IDS
 
-#define TARNWELL_FIVE_IDS(prefix, suffix) \
-    { prefix "1" #suffix, prefix "2" #suffix, prefix "3" #suffix, prefix "4" #suffix, prefix "5" #suffix }
+#define TARNWELL_FIVE_IDS(prefix, suffix)                                                                              \
+    {                                                                                                                  \
+        prefix "1" #suffix, prefix "2" #suffix, prefix "3" #suffix, prefix "4" #suffix, prefix "5" #suffix             \
+    }
 inline constexpr const char* envAttack[5] = TARNWELL_FIVE_IDS ("env", Attack);
 inline constexpr const char* envDecay[5] = TARNWELL_FIVE_IDS ("env", Decay);
 inline constexpr const char* envSustain[5] = TARNWELL_FIVE_IDS ("env", Sustain);
@@ -76,13 +81,15 @@ inline constexpr const char* lfoFade[5] = TARNWELL_FIVE_IDS ("lfo", Fade);
 inline constexpr const char* lfoRetrig[5] = TARNWELL_FIVE_IDS ("lfo", Retrig);
 #undef TARNWELL_FIVE_IDS
 
-#define TARNWELL_ROUTE_IDS(source, kind) \
-    { source kind "1", source kind "2", source kind "3", source kind "4" }
-#define TARNWELL_ROUTES(prefix, kind)                                                                   \
-    {                                                                                                   \
-        TARNWELL_ROUTE_IDS (prefix "1", kind), TARNWELL_ROUTE_IDS (prefix "2", kind),                   \
-            TARNWELL_ROUTE_IDS (prefix "3", kind), TARNWELL_ROUTE_IDS (prefix "4", kind),               \
-            TARNWELL_ROUTE_IDS (prefix "5", kind)                                                       \
+#define TARNWELL_ROUTE_IDS(source, kind)                                                                               \
+    {                                                                                                                  \
+        source kind "1", source kind "2", source kind "3", source kind "4"                                             \
+    }
+#define TARNWELL_ROUTES(prefix, kind)                                                                                  \
+    {                                                                                                                  \
+        TARNWELL_ROUTE_IDS (prefix "1", kind), TARNWELL_ROUTE_IDS (prefix "2", kind),                                  \
+            TARNWELL_ROUTE_IDS (prefix "3", kind), TARNWELL_ROUTE_IDS (prefix "4", kind),                              \
+            TARNWELL_ROUTE_IDS (prefix "5", kind)                                                                      \
     }
 inline constexpr const char* envDest[5][4] = TARNWELL_ROUTES ("env", "Dest");
 inline constexpr const char* envAmount[5][4] = TARNWELL_ROUTES ("env", "Amount");

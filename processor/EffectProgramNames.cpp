@@ -12,8 +12,8 @@ namespace
     constexpr const char* variantNames[10][10] = {
         { "Clean 1-8", "Clean 1-4", "Clean 1-16", "Dotted 1-8", "Dotted 1-4", "Triplet", "Slap", "Long", "Dub",
           "Freeze" },
-        { "Tape Short", "Tape Medium", "Tape Long", "Dark Tape", "Bright Tape", "Wow", "Flutter", "Saturated",
-          "Space", "Dirty" },
+        { "Tape Short", "Tape Medium", "Tape Long", "Dark Tape", "Bright Tape", "Wow", "Flutter", "Saturated", "Space",
+          "Dirty" },
         { "Room", "Studio", "Chamber", "Plate", "Hall", "Dark Hall", "Bright Hall", "Warehouse", "Infinite",
           "Acid Space" },
         { "Classic", "Wide", "Slow", "Fast", "Deep", "Ensemble", "Dimension", "Detune", "Liquid", "Acid" },
@@ -39,9 +39,6 @@ juce::StringArray getEffectProgramNames()
     return names;
 }
 
-juce::String wavetableValueToText (int value, int)
-{
-    return juce::String (getWavetableName (value));
-}
+juce::String wavetableValueToText (int value, int) { return juce::String (getWavetableName (value)); }
 
 } // namespace tarnwell

@@ -10,8 +10,8 @@ namespace choices
 {
     juce::StringArray filterModels()
     {
-        return { "Vantor Diode LP", "18dB LP", "24dB Ladder LP", "High Pass", "Band Pass",
-                 "Notch",           "Morph LP/BP/HP", "Resonator", "Comb",     "Formant" };
+        return { "Vantor Diode LP", "18dB LP",        "24dB Ladder LP", "High Pass", "Band Pass",
+                 "Notch",           "Morph LP/BP/HP", "Resonator",      "Comb",      "Formant" };
     }
     juce::StringArray playModes() { return { "Forward", "Reverse", "Fwd & Rev", "Invert", "Random" }; }
     juce::StringArray oscSources() { return { "Saw", "Square", "Wavetable" }; }
@@ -21,8 +21,8 @@ namespace choices
     juce::StringArray filterMotionTargets() { return { "Filter 1", "Filter 2", "Both", "Opposed" }; }
     juce::StringArray lfoDivisions()
     {
-        return { "4/1", "2/1", "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T",
-                 "1/16T" };
+        return { "4/1",  "2/1",  "1/1",  "1/2",   "1/4",  "1/8",  "1/16",
+                 "1/32", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T", "1/16T" };
     }
     juce::StringArray lfoShapes()
     {
@@ -30,7 +30,9 @@ namespace choices
     }
     juce::StringArray distortionTypes()
     {
-        return { "Clean", "Warm", "Tube", "Diode", "Acid Clip", "Fold", "Fuzz", "Transistor", "Rectifier", "Hard Clip" };
+        return {
+            "Clean", "Warm", "Tube", "Diode", "Acid Clip", "Fold", "Fuzz", "Transistor", "Rectifier", "Hard Clip"
+        };
     }
     juce::StringArray stepDivisions() { return { "1/4", "1/8", "1/16", "1/16T", "1/32", "1/4T", "1/8T", "1/32T" }; }
     juce::StringArray patternLengths() { return { "4", "8", "16", "32", "64" }; }
@@ -47,12 +49,11 @@ namespace
         explicit LayoutBuilder (juce::AudioProcessorValueTreeState::ParameterLayout& l) : layout (l) {}
 
         /** A float with an explicit step and skew (step 0 is continuous). */
-        void floatParam (const juce::String& id, const juce::String& name, float min, float max, float step,
-                         float skew, float defaultValue)
+        void floatParam (const juce::String& id, const juce::String& name, float min, float max, float step, float skew,
+                         float defaultValue)
         {
             layout.add (std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (min, max, step, skew),
-                defaultValue));
+                juce::ParameterID{ id, 0 }, name, juce::NormalisableRange<float> (min, max, step, skew), defaultValue));
         }
 
         /** A float on the default grid: step 0.01, skew 1. */
@@ -63,27 +64,27 @@ namespace
 
         void intParam (const juce::String& id, const juce::String& name, int min, int max, int defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, min, max,
-                                                                   defaultValue));
+            layout.add (
+                std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ id, 0 }, name, min, max, defaultValue));
         }
 
         void wavetableParam (const juce::String& id, const juce::String& name, int defaultValue)
         {
             layout.add (std::make_unique<juce::AudioParameterInt> (
-                juce::ParameterID { id, 0 }, name, 0, 1024, defaultValue,
+                juce::ParameterID{ id, 0 }, name, 0, 1024, defaultValue,
                 juce::AudioParameterIntAttributes().withStringFromValueFunction (wavetableValueToText)));
         }
 
         void boolParam (const juce::String& id, const juce::String& name, bool defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ id, 0 }, name, defaultValue));
         }
 
         void choiceParam (const juce::String& id, const juce::String& name, const juce::StringArray& items,
                           int defaultIndex)
         {
-            layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, items,
-                                                                      defaultIndex));
+            layout.add (
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ id, 0 }, name, items, defaultIndex));
         }
 
     private:
@@ -142,8 +143,7 @@ namespace
             b.intParam (ids::unisonVoices[n], name ("Unison", "OSC 1 Unison"), 0, 12, 0);
             b.floatParam (ids::unisonDetune[n], name ("Unison Detune", "OSC 1 Unison Detune"), 0.0f, 80.0f, 12.0f);
             b.floatParam (ids::unisonSpread[n], name ("Unison Spread", "OSC 1 Unison Spread"), 0.0f, 1.0f, 0.65f);
-            b.floatParam (ids::glide[n], name ("MIDI Glide", "OSC 1 MIDI Glide"), 0.005f, 0.25f, 0.001f, 0.45f,
-                          0.035f);
+            b.floatParam (ids::glide[n], name ("MIDI Glide", "OSC 1 MIDI Glide"), 0.005f, 0.25f, 0.001f, 0.45f, 0.035f);
         }
     }
 

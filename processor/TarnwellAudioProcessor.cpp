@@ -5,10 +5,9 @@
 #include "processor/ParameterLayout.h"
 #include "state/ExtendedState.h"
 
-TarnwellAudioProcessor::TarnwellAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()),
-      engine (&parameters)
+TarnwellAudioProcessor::TarnwellAudioProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameters)
 {
     presetManager.connect (parameters, engine.getPatternStore (0), engine.getPatternStore (1),
                            engine.getPatternStore (2), engine.getPatternStore (3), engine.getModulationMatrix(),

@@ -62,7 +62,7 @@ public:
 
     /** Tempo passed to the engine in the last block; written by the audio thread,
         read by the editor's refresh timer. */
-    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<double> hostBpm{ 120.0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwellAudioProcessor)

@@ -131,8 +131,7 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     parameters.replaceState (cleanParameterState (state));
 }
 
-void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters,
-                      SynthEngine& engine)
+void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine)
 {
     try
     {

@@ -17,7 +17,7 @@ inline constexpr const char* stateType = "TarnwellState";
     these; the host state takes them from the engine. */
 struct ExtendedStateObjects
 {
-    std::array<PatternStore*, 4> lanes {};
+    std::array<PatternStore*, 4> lanes{};
     ModulationMatrix* modulation = nullptr;
     DadorarSampler* dadorar1 = nullptr;
     DadorarSampler* dadorar2 = nullptr;
@@ -48,8 +48,7 @@ void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::Audio
 
 /** Writes the host state chunk for the processor's parameters and engine; leaves
     destData unchanged when no state can be made (never throws). */
-void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters,
-                      SynthEngine& engine);
+void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine);
 
 /** Reads a host state chunk; anything malformed is ignored (never throws). */
 void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters,

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <gtest/gtest.h>
 
 // The processor and the editor need JUCE's message manager; one initialiser
 // lives for the whole test run.

@@ -120,7 +120,7 @@ const ModulationDestination modulationDestinations[numModulationDestinations] = 
 
 juce::StringArray buildModDestinationChoices()
 {
-    juce::StringArray choices { "OFF" };
+    juce::StringArray choices{ "OFF" };
     for (const auto& d : modulationDestinations)
         choices.add (d.displayName);
     return choices;

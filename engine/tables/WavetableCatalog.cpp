@@ -8,13 +8,13 @@
 
 namespace tarnwell
 {
-const char* const wavetableBankNames[numWavetableBanks] = { "Bass Complex", "Complex", "Primary", "Saw",
+const char* const wavetableBankNames[numWavetableBanks] = { "Bass Complex", "Complex",  "Primary",  "Saw",
                                                             "Sin",          "Triangle", "Signature" };
 
-const char* const wavetableNouns[32] = { "Bite",  "Drift", "Echo",  "Grind", "Howl",  "Pulse", "Rasp",  "Shred",
+const char* const wavetableNouns[32] = { "Bite",  "Drift", "Echo",  "Grind", "Howl",  "Pulse",  "Rasp",  "Shred",
                                          "Silk",  "Snarl", "Surge", "Thorn", "Tide",  "Tremor", "Vapor", "Wire",
-                                         "Bloom", "Chime", "Clang", "Dust",  "Flare", "Glow",  "Growl", "Haze",
-                                         "Iron",  "Knot",  "Moan",  "Rust",  "Spark", "Sting", "Swell", "Quake" };
+                                         "Bloom", "Chime", "Clang", "Dust",  "Flare", "Glow",   "Growl", "Haze",
+                                         "Iron",  "Knot",  "Moan",  "Rust",  "Spark", "Sting",  "Swell", "Quake" };
 
 // The order matters only to the hash below.
 const char* const wavetableAdjectives[4] = { "gritty", "hollow", "metallic", "warm" };
@@ -22,11 +22,11 @@ const char* const wavetableAdjectives[4] = { "gritty", "hollow", "metallic", "wa
 namespace
 {
     constexpr const char* primaryNames[6] = { "Pulse125", "Pulse25", "Saw", "Sine", "Square", "Triangle" };
-    constexpr const char* signatureNames[19] = { "Core Geometry",  "Umber Drift",   "Phase Mosaic",    "Spectral Fade",
-                                                 "Hollow Reed",    "Liquid Current", "Harmonic Ladder", "Resonant Pluck",
-                                                 "Fold Horizon",   "Velvet Noise",  "Neon Pulse",      "Width Shift",
-                                                 "Fourfold Saw",   "Saw Cascade",   "Razor Stab",      "Triad Motion",
-                                                 "Glass Sine",     "Folded Sine",   "Polar Noise" };
+    constexpr const char* signatureNames[19] = { "Core Geometry", "Umber Drift",    "Phase Mosaic",    "Spectral Fade",
+                                                 "Hollow Reed",   "Liquid Current", "Harmonic Ladder", "Resonant Pluck",
+                                                 "Fold Horizon",  "Velvet Noise",   "Neon Pulse",      "Width Shift",
+                                                 "Fourfold Saw",  "Saw Cascade",    "Razor Stab",      "Triad Motion",
+                                                 "Glass Sine",    "Folded Sine",    "Polar Noise" };
 
     int clampEntry (int entry) noexcept { return std::clamp (entry, 0, numWavetables - 1); }
     int clampBank (int bank) noexcept { return std::clamp (bank, 0, numWavetableBanks - 1); }
@@ -52,7 +52,7 @@ namespace
 
     struct FoldSkewTables
     {
-        std::array<std::array<FoldSkew, 200>, 3> values {};
+        std::array<std::array<FoldSkew, 200>, 3> values{};
 
         FoldSkewTables()
         {

@@ -12,7 +12,7 @@
 namespace
 {
 thread_local bool countingArmed = false;
-std::atomic<int> allocationCount { 0 };
+std::atomic<int> allocationCount{ 0 };
 
 void* countedAlloc (std::size_t size)
 {

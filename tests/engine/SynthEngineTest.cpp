@@ -222,7 +222,8 @@ TEST (SynthEngineMidi, GlideReaches99PercentInTheGlideTime)
     const double startHz = h.engine().getOscillator (0).frequency;
     EXPECT_LT (startHz, SynthEngine::midiNoteToHz (60.0f) * 0.99);
     h.render (glideSamples - 2400 - 1, 1);
-    const float atTime = 12.0f * std::log2 (h.engine().getOscillator (0).frequency / SynthEngine::midiNoteToHz (48.0f)) + 48.0f;
+    const float atTime =
+        12.0f * std::log2 (h.engine().getOscillator (0).frequency / SynthEngine::midiNoteToHz (48.0f)) + 48.0f;
     EXPECT_NEAR (atTime, 60.0f - 0.12f, 0.06f) << "99 % of 12 semitones after the glide time";
 
     EngineHarness noOverlap;
@@ -246,7 +247,7 @@ TEST (SynthEngineMidi, ReleasingAReplacedKeyKeepsTheSlidingNote)
     auto tailRms = [] (bool releaseOld)
     {
         EngineHarness h;
-        std::vector<std::pair<int, juce::MidiMessage>> events { { 0, noteOn (48, 64) }, { 4800, noteOn (50, 64) } };
+        std::vector<std::pair<int, juce::MidiMessage>> events{ { 0, noteOn (48, 64) }, { 4800, noteOn (50, 64) } };
         events.push_back ({ 9600, releaseOld ? noteOff (48) : noteOff (50) });
         const auto out = h.render (24000, 480, events);
         return rms (out.left, 19200, 24000);
@@ -325,7 +326,12 @@ TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
     // Compared with the same instrument whose lane is off (the chain's own start-up
     // settling is in both).
     EngineHarness h, reference;
-    fillMemory (h.engine(), 0, 0, 64, [] (int, SequencerStep& s) { s.probability = 0; s.tie = true; });
+    fillMemory (h.engine(), 0, 0, 64,
+                [] (int, SequencerStep& s)
+                {
+                    s.probability = 0;
+                    s.tie = true;
+                });
     h.set ("sequencerOn", 1.0f);
     EXPECT_EQ (h.render (48000).left, reference.render (48000).left);
     EXPECT_FALSE (h.engine().isLaneGateOpen (0));
@@ -334,7 +340,12 @@ TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
 TEST (SynthEngineLanes, RatchetRetriggersAtThirds)
 {
     EngineHarness h;
-    fillMemory (h.engine(), 0, 0, 64, [] (int, SequencerStep& s) { s.ratchet = 3; s.gate = 100; });
+    fillMemory (h.engine(), 0, 0, 64,
+                [] (int, SequencerStep& s)
+                {
+                    s.ratchet = 3;
+                    s.gate = 100;
+                });
     h.set ("sequencerOn", 1.0f);
     h.set ("hostSync", 0.0f);
     h.set ("manualTempo", 240.0f); // 1/16 at 240 BPM and 48 kHz: 3000 samples
@@ -353,7 +364,7 @@ TEST (SynthEngineLanes, RatchetRetriggersAtThirds)
     }
     // The step starts at sample 0 (phase 1 after it); the hits land when the phase
     // reaches 1000 and 2000.
-    EXPECT_EQ (retriggers, (std::vector<int> { 999, 1999 }));
+    EXPECT_EQ (retriggers, (std::vector<int>{ 999, 1999 }));
 }
 
 TEST (SynthEngineLanes, PatternAndVariationSelectTheMemory)
@@ -438,7 +449,12 @@ TEST (SynthEngineVoiceChain, TwoFreshEnginesRenderBitIdentically)
     auto renderOnce = []
     {
         EngineHarness h;
-        fillMemory (h.engine(), 1, 0, 16, [] (int i, SequencerStep& s) { s.probability = 60; s.slide = i % 3 == 0; });
+        fillMemory (h.engine(), 1, 0, 16,
+                    [] (int i, SequencerStep& s)
+                    {
+                        s.probability = 60;
+                        s.slide = i % 3 == 0;
+                    });
         h.set ("sequencerOn", 1.0f);
         h.set ("sequencer2On", 1.0f);
         h.set ("oscBLevel", 0.7f);
@@ -478,7 +494,8 @@ double spectralCentroid (const std::vector<float>& x, size_t start, double rate)
     juce::dsp::FFT fft (order);
     std::vector<float> data (2 * size, 0.0f);
     for (int i = 0; i < size; ++i)
-        data[(size_t) i] = x[start + (size_t) i] * 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (size - 1)));
+        data[(size_t) i] = x[start + (size_t) i] * 0.5f
+                           * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (size - 1)));
     fft.performFrequencyOnlyForwardTransform (data.data());
     double weighted = 0.0, total = 0.0;
     for (int k = 1; k < size / 2; ++k)
@@ -532,7 +549,8 @@ TEST (SynthEngineVoiceChain, SampleLayerReleaseOutlastsTheGate)
             wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
         juce::AudioBuffer<float> tone (1, 96000);
         for (int i = 0; i < 96000; ++i)
-            tone.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
+            tone.setSample (0, i,
+                            0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
         writer->writeFromAudioSampleBuffer (tone, 0, 96000);
     }
 

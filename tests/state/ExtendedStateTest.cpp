@@ -144,7 +144,8 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 
 TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 {
-    const juce::String good = [] {
+    const juce::String good = []
+    {
         EngineHarness h;
         h.set ("cutoff", 1234.0f);
         const auto chunk = saveChunk (*h.processor);
@@ -195,8 +196,8 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
         cases.push_back ({ "huge", huge, false });
     }
     cases.push_back ({ "not XML", chunkFromText ("hello, world"), false });
-    cases.push_back ({ "wrong root type",
-                       chunkFromText ("<Other><PARAM id=\"cutoff\" value=\"1234\"/></Other>"), true });
+    cases.push_back (
+        { "wrong root type", chunkFromText ("<Other><PARAM id=\"cutoff\" value=\"1234\"/></Other>"), true });
     cases.push_back ({ "NaN values", chunkFromText (nanParams), false });
     cases.push_back ({ "integer garbage",
                        chunkFromText ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/><SequencersState>"
@@ -299,9 +300,10 @@ TEST (ExtendedState, LaneStateClampsAndDefaults)
     // Another tree type leaves the lane alone; a step without index takes its position.
     PatternStore store;
     const auto before = store.getStepWord (0, 0);
-    store.restoreState (juce::ValueTree::fromXml ("<SequencersState><Pattern><Step note=\"99\"/></Pattern></SequencersState>"));
-    EXPECT_EQ (store.getStepWord (0, 0), before);
     store.restoreState (
-        juce::ValueTree::fromXml ("<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
+        juce::ValueTree::fromXml ("<SequencersState><Pattern><Step note=\"99\"/></Pattern></SequencersState>"));
+    EXPECT_EQ (store.getStepWord (0, 0), before);
+    store.restoreState (juce::ValueTree::fromXml (
+        "<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
     EXPECT_EQ (store.getStep (1, 1).note, 99) << "positions count siblings of other types";
 }

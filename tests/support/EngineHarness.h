@@ -30,10 +30,7 @@ struct EngineHarness
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    float get (const char* id) const
-    {
-        return processor->parameters.getRawParameterValue (id)->load();
-    }
+    float get (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
 
     /** Renders numSamples in blocks of blockSize; events are (sample, message)
         pairs in absolute sample positions. Returns interleaved-free channels. */
@@ -124,7 +121,8 @@ inline double estimatePitch (const std::vector<float>& x, size_t from, size_t to
         best = std::max (best, r[(size_t) lag]);
     int chosen = minLag;
     for (int lag = minLag; lag <= maxLag; ++lag)
-        if (r[(size_t) lag] >= 0.9 * best && r[(size_t) lag] >= r[(size_t) lag - 1] && r[(size_t) lag] >= r[(size_t) lag + 1])
+        if (r[(size_t) lag] >= 0.9 * best && r[(size_t) lag] >= r[(size_t) lag - 1]
+            && r[(size_t) lag] >= r[(size_t) lag + 1])
         {
             chosen = lag;
             break;
