@@ -1,6 +1,7 @@
 #include "engine/SynthEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/ParameterIds.h"
@@ -36,6 +37,14 @@ namespace
     float onePoleFactor (double rate, double seconds) noexcept
     {
         return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
+    }
+
+    bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
+
+    /** The post-filter saturation with tanh(bias) worked out by the caller. */
+    float saturate (float a, float bias, float tanhBias, float x) noexcept
+    {
+        return (std::tanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
 
@@ -346,7 +355,7 @@ float SynthEngine::preDriveShape (float d, float cond, float x) noexcept
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
-    return (std::tanh ((1.65f * a + 1.0f) * x + bias) - std::tanh (bias)) / (0.38f * a + 1.0f);
+    return saturate (a, bias, std::tanh (bias), x);
 }
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
@@ -485,10 +494,11 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     }
 
     // Accent circuit.
-    accent.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-    accent.updateCoefficients();
-    accent.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-    accent.updateCoefficients();
+    {
+        const float decay = std::clamp (value (p.decay), 0.04f, 1.5f);
+        const float accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
+        accent.setDecayTimes (decay, accentDecay);
+    }
     accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
 
     // Filters.
@@ -1018,6 +1028,18 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const float tanhAsymmetryQ = std::tanh (asymmetryQ);
     const bool asymmetryOn = s.asymmetry > 0.001f;
     const float filter2Mix = s.filter2Mix;
+    const float tanhBias = std::tanh (bias);
+
+    // The accent sweep's one-pole takes one of two times, both fixed for the block.
+    const float sweepRiseSeconds = s.resonance * 0.052f + 0.0035f;
+    const float sweepFallSeconds = s.resonance * 0.12f + 0.11f;
+    const float sweepRiseCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepRiseSeconds)));
+    const float sweepFallCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepFallSeconds)));
+
+    // An oscillator's pitch mostly holds still for a block: its frequency is
+    // worked out again only when the pitch changes.
+    std::array<float, 4> lastPitch {}, lastFrequency {};
+    std::array<bool, 4> frequencyKnown {};
 
     // Which oscillators are heard, directly or through a routed slot; the others
     // only keep their phases running.
@@ -1070,8 +1092,14 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         {
             const auto kk = (size_t) k;
             auto& osc = oscillators[kk];
-            osc.frequency = std::clamp (midiNoteToHz (glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk]),
-                                        5.0f, 22000.0f);
+            const float pitch = glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk];
+            if (! frequencyKnown[kk] || ! sameBits (pitch, lastPitch[kk]))
+            {
+                frequencyKnown[kk] = true;
+                lastPitch[kk] = pitch;
+                lastFrequency[kk] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+            }
+            osc.frequency = lastFrequency[kk];
 
             if (oscHeard[kk])
                 osc.renderStereo (rawL[kk], rawR[kk]);
@@ -1130,11 +1158,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         accent.step();
 
         // 11. Accent sweep.
-        {
-            const float t = accent.accentFollower > accentSweep ? s.resonance * 0.052f + 0.0035f
-                                                                : s.resonance * 0.12f + 0.11f;
-            accentSweep += (float) (1.0 - std::exp (-1.0 / (rate * t))) * (accent.accentFollower - accentSweep);
-        }
+        accentSweep += (accent.accentFollower > accentSweep ? sweepRiseCoef : sweepFallCoef)
+                       * (accent.accentFollower - accentSweep);
 
         // 12. Filter-motion LFO.
         filterLfoPhase += motionIncrement;
@@ -1193,9 +1218,12 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
                                 * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
 
-        // 16. Pre-drive.
+        // 16. Pre-drive. From here on, a stage whose left and right inputs are
+        // equal (a mono signal) works its curve out once for both: the curves
+        // are pure functions, so the result is the same bit for bit.
+        const bool monoMix = sameBits (mixL, mixR);
         const float inL = preDriveShape (s.preDrive, s.condition, driveGain * mixL);
-        const float inR = preDriveShape (s.preDrive, s.condition, driveGain * mixR);
+        const float inR = monoMix ? inL : preDriveShape (s.preDrive, s.condition, driveGain * mixR);
 
         // 17. Body filter.
         bodyState[0] += bodyCoef * (inL - bodyState[0]);
@@ -1218,14 +1246,17 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         const float vca = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
                           * (accent.accentEnvelope * 0.075f + 1.0f);
         const float bodyGain = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
-        float yL = postFilterSaturate (satAmount, bias, outL + bodyGain * bodyState[0]) * vca;
-        float yR = postFilterSaturate (satAmount, bias, outR + bodyGain * bodyState[1]) * vca;
+        const float satInL = outL + bodyGain * bodyState[0];
+        const float satInR = outR + bodyGain * bodyState[1];
+        float yL = saturate (satAmount, bias, tanhBias, satInL) * vca;
+        float yR = sameBits (satInL, satInR) ? yL : saturate (satAmount, bias, tanhBias, satInR) * vca;
 
         // 21. Asymmetry.
         if (asymmetryOn)
         {
+            const bool same = sameBits (yL, yR);
             yL = std::tanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
-            yR = std::tanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
+            yR = same ? yL : std::tanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
         }
 
         // 22. Output DC blocker.
@@ -1241,8 +1272,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         }
 
         // 23. Distortion.
-        yL = distortion.processSample (yL, 0);
-        yR = distortion.processSample (yR, 1);
+        distortion.processStereo (yL, yR);
 
         // 24. Post effects.
         postFx.process (yL, yR, s.postFx, s.fxTempo);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tarnwell
 {
@@ -15,7 +17,8 @@ namespace tarnwell
     belongs to the stage and is not applied) and the channel states rest.
 
     Settings are written once per block; processSample() runs per sample on the
-    audio thread, left then right, and never allocates. */
+    audio thread, left then right (or processStereo() for both), and never
+    allocates. */
 class Distortion
 {
 public:
@@ -151,12 +154,43 @@ public:
         if (! std::isfinite (x))
             x = 0.0f;
 
-        if (! on || type == (int) Type::clean || drive < minActiveDrive)
+        if (isBypassed())
             return x;
 
         const auto ch = (size_t) std::clamp (channel, 0, 1);
-        const auto s = shape (type, (1.0f + 20.0f * drive) * x, drive);
+        return finishSample (x, shape (type, (1.0f + 20.0f * drive) * x, drive), ch);
+    }
 
+    /** processSample (left, 0) then processSample (right, 1), in place, with the
+        same result bit for bit. While both inputs are equal (a mono signal) the
+        waveshaper, a pure function, is worked out once for both. Audio thread. */
+    void processStereo (float& left, float& right) noexcept
+    {
+        const auto l = std::isfinite (left) ? left : 0.0f;
+        const auto r = std::isfinite (right) ? right : 0.0f;
+
+        if (isBypassed())
+        {
+            left = l;
+            right = r;
+            return;
+        }
+
+        const auto shapedLeft = shape (type, (1.0f + 20.0f * drive) * l, drive);
+        const auto shapedRight = std::bit_cast<std::uint32_t> (l) == std::bit_cast<std::uint32_t> (r)
+                                     ? shapedLeft
+                                     : shape (type, (1.0f + 20.0f * drive) * r, drive);
+        left = finishSample (l, shapedLeft, 0);
+        right = finishSample (r, shapedRight, 1);
+    }
+
+private:
+    bool isBypassed() const noexcept { return ! on || type == (int) Type::clean || drive < minActiveDrive; }
+
+    /** After the shaper: the DC blocker, the tone low-pass, the mix and the level
+        of one channel, from its finite input x and the shaped value s. */
+    float finishSample (float x, float s, size_t ch) noexcept
+    {
         // DC blocker (pole 0.997, about 21 Hz at 44.1 kHz): the asymmetric types
         // leave an offset.
         const auto y = s - dcInput[ch] + 0.997f * dcOutput[ch];
@@ -170,7 +204,6 @@ public:
         return ((w * makeup - x) * mix + x) * level;
     }
 
-private:
     double sampleRate = 44100.0;
     bool on = true;
     float drive = 0.15f;

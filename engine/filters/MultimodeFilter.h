@@ -466,6 +466,10 @@ private:
     float condition = 0.18f;
     float trim = 0.0f;
     int oversampling = 2;
+
+    // Factors of the cutoff that change only with their setting.
+    float trimFactor = 1.0f;      // 2^(0.3 trim)
+    float conditionFactor = 1.0f; // 1 - 0.03 condition (set in the constructor)
     int model = 0;
 
     // Worked out from the settings above.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace tarnwell
 {
@@ -80,8 +81,8 @@ public:
     /** Sets the unison from the block's parameters: voicesParameter counts the
         extra voices (0..12; the engine passes 0 with unison off), so the voice
         count is voicesParameter + 1 clamped to 1..13; detune in cents is clamped
-        to 0..80, spread to 0..1. Then recomputes the unison tables. Audio thread,
-        once per block. */
+        to 0..80, spread to 0..1. Then recomputes the unison tables, unless they
+        were last worked out from these very values. Audio thread, once per block. */
     void setUnison (int voicesParameter, float detune, float newSpread) noexcept;
 
     /** Recomputes voiceRatio, voicePanLeft and voicePanRight of all 13 voices
@@ -334,6 +335,10 @@ private:
         const float c = readWavetableCycle (m.third, m.length, p);
         return b + (c - b) * (2.0f * m.amount - 1.0f);
     }
+
+    // The inputs the unison tables were last worked out from.
+    int tablesVoices = -1;
+    std::uint32_t tablesDetuneBits = 0, tablesSpreadBits = 0;
 
     int cachedTableIndex = -1;
     std::array<const int16_t*, 3> tableStart{};
