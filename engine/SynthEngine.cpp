@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/ParameterIds.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
@@ -44,7 +45,7 @@ namespace
     /** The post-filter saturation with tanh(bias) worked out by the caller. */
     float saturate (float a, float bias, float tanhBias, float x) noexcept
     {
-        return (std::tanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
+        return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
 
@@ -350,12 +351,12 @@ float SynthEngine::preDriveShape (float d, float cond, float x) noexcept
 
     const float xd = (d * 4.2f + 1.0f) * x;
     const float b = d * 0.05f + 0.014f + cond * 0.016f;
-    return (std::tanh (0.94f * xd - 0.62f * b) * 0.46f + std::tanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
+    return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
 }
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
-    return saturate (a, bias, std::tanh (bias), x);
+    return saturate (a, bias, fastTanh (bias), x);
 }
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
@@ -1025,10 +1026,10 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const float cutoff2Coef = onePoleFactor (rate, 0.001);
     const float asymmetryQ = s.asymmetry * 0.045f;
     const float asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    const float tanhAsymmetryQ = std::tanh (asymmetryQ);
+    const float tanhAsymmetryQ = fastTanh (asymmetryQ);
     const bool asymmetryOn = s.asymmetry > 0.001f;
     const float filter2Mix = s.filter2Mix;
-    const float tanhBias = std::tanh (bias);
+    const float tanhBias = fastTanh (bias);
 
     // The accent sweep's one-pole takes one of two times, both fixed for the block.
     const float sweepRiseSeconds = s.resonance * 0.052f + 0.0035f;
@@ -1255,8 +1256,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         if (asymmetryOn)
         {
             const bool same = sameBits (yL, yR);
-            yL = std::tanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
-            yR = same ? yL : std::tanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
+            yL = fastTanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
+            yR = same ? yL : fastTanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
         }
 
         // 22. Output DC blocker.

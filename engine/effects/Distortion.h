@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/dsp/FastMath.h"
+
 namespace tarnwell
 {
 /** The stereo drive stage after the filters: one of ten memoryless waveshapers,
@@ -104,24 +106,24 @@ public:
         switch (type)
         {
             case (int) Type::warm:
-                return std::tanh (0.92f * d);
+                return fastTanh (0.92f * d);
             case (int) Type::tube:
                 // A small even-order share from the offset first tanh.
-                return 0.18f * std::tanh (0.58f * d - 0.1f) + 0.82f * std::tanh (0.92f * d + 0.14f);
+                return 0.18f * fastTanh (0.58f * d - 0.1f) + 0.82f * fastTanh (0.92f * d + 0.14f);
             case (int) Type::diode:
                 // Exponential knees, the negative side a little softer and lower.
                 return (1.0f - std::exp (-1.15f * std::max (d, 0.0f)))
                        - 0.92f * (1.0f - std::exp (0.82f * std::min (d, 0.0f)));
             case (int) Type::acidClip:
-                return std::tanh (1.62f * std::clamp (d, -1.18f, 1.08f));
+                return fastTanh (1.62f * std::clamp (d, -1.18f, 1.08f));
             case (int) Type::fold:
                 return fold (d);
             case (int) Type::fuzz:
-                return 0.9f * std::tanh (2.25f * d);
+                return 0.9f * fastTanh (2.25f * d);
             case (int) Type::transistor:
-                return 0.78f * std::tanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * std::tanh (0.55f * d);
+                return 0.78f * fastTanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * fastTanh (0.55f * d);
             case (int) Type::rectifier:
-                return std::tanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+                return fastTanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
             case (int) Type::hardClip:
                 return std::clamp (1.18f * d, -0.92f, 0.92f);
             default:

@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/dsp/FastMath.h"
+
 namespace tarnwell
 {
 /** One channel of the instrument's nonlinear filter.
@@ -239,7 +241,7 @@ private:
 
         float curve (float a) const noexcept
         {
-            return 0.515f * std::tanh (gain * (a + bias)) + 0.485f * std::tanh (innerGain * (a - innerBias));
+            return 0.515f * fastTanh (gain * (a + bias)) + 0.485f * fastTanh (innerGain * (a - innerBias));
         }
 
         float operator() (float a) const noexcept { return curve (a) - offset; }
@@ -413,7 +415,7 @@ private:
         const auto u = combRing[(size_t) r];
         const auto x2 = 0.28f * lp + 0.72f * x;
 
-        combRing[(size_t) s.combWriteIndex] = std::tanh ((0.72f * feedback + 0.2f) * u + x2);
+        combRing[(size_t) s.combWriteIndex] = fastTanh ((0.72f * feedback + 0.2f) * u + x2);
         s.combWriteIndex = (s.combWriteIndex + 1) & (combRingSize - 1);
         s.combRingClear = 0;
         return 0.64f * x2 + 0.62f * u;

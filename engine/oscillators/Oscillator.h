@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FastMath.h"
 #include "engine/tables/WavetableCatalog.h"
 
 #include <juce_core/juce_core.h>
@@ -275,9 +276,9 @@ private:
 
         // soft knee on the top of the ramp
         if (o > s.knee)
-            o = s.knee + 0.18f * std::tanh (4.8f * (o - s.knee));
+            o = s.knee + 0.18f * fastTanh (4.8f * (o - s.knee));
 
-        return blockDc (v, 0.96f * std::tanh ((o + s.sawOffset) * s.sawDrive));
+        return blockDc (v, 0.96f * fastTanh ((o + s.sawOffset) * s.sawDrive));
     }
 
     float renderShapedSquare (int v, double phase, double increment, const ShapeSettings& s) noexcept
@@ -286,7 +287,7 @@ private:
 
         // the slewed saw overdriven into a square with a small offset, then slewed
         // faster at higher pitch so the edges keep their shape across the range
-        const float q = std::tanh ((o + s.squareBias) * s.squareDrive);
+        const float q = fastTanh ((o + s.squareBias) * s.squareDrive);
         const float k2 = clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
         float& state = squareSlew[(size_t) v];
         state += (q - state) * k2;
