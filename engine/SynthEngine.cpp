@@ -1,9 +1,11 @@
 #include "engine/SynthEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/ParameterIds.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
@@ -41,6 +43,14 @@ namespace
     float onePoleFactor (double rate, double seconds) noexcept
     {
         return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
+    }
+
+    bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
+
+    /** The post-filter saturation with tanh(bias) worked out by the caller. */
+    float saturate (float a, float bias, float tanhBias, float x) noexcept
+    {
+        return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
 
@@ -393,12 +403,12 @@ float SynthEngine::preDriveShape (float d, float cond, float x) noexcept
 
     const float xd = (d * 4.2f + 1.0f) * x;
     const float b = d * 0.05f + 0.014f + cond * 0.016f;
-    return (std::tanh (0.94f * xd - 0.62f * b) * 0.46f + std::tanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
+    return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
 }
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
-    return (std::tanh ((1.65f * a + 1.0f) * x + bias) - std::tanh (bias)) / (0.38f * a + 1.0f);
+    return saturate (a, bias, fastTanh (bias), x);
 }
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
@@ -537,10 +547,11 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     }
 
     // Accent circuit.
-    accent.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-    accent.updateCoefficients();
-    accent.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-    accent.updateCoefficients();
+    {
+        const float decay = std::clamp (value (p.decay), 0.04f, 1.5f);
+        const float accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
+        accent.setDecayTimes (decay, accentDecay);
+    }
     accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
 
     // Filters.
@@ -1047,9 +1058,21 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const float cutoff2Coef = onePoleFactor (rate, 0.001);
     const float asymmetryQ = s.asymmetry * 0.045f;
     const float asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    const float tanhAsymmetryQ = std::tanh (asymmetryQ);
+    const float tanhAsymmetryQ = fastTanh (asymmetryQ);
     const bool asymmetryOn = s.asymmetry > 0.001f;
     const float filter2Mix = s.filter2Mix;
+    const float tanhBias = fastTanh (bias);
+
+    // The accent sweep's one-pole takes one of two times, both fixed for the block.
+    const float sweepRiseSeconds = s.resonance * 0.052f + 0.0035f;
+    const float sweepFallSeconds = s.resonance * 0.12f + 0.11f;
+    const float sweepRiseCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepRiseSeconds)));
+    const float sweepFallCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepFallSeconds)));
+
+    // An oscillator's pitch mostly holds still for a block: its frequency is
+    // worked out again only when the pitch changes.
+    std::array<float, 4> lastPitch {}, lastFrequency {};
+    std::array<bool, 4> frequencyKnown {};
 
     // Which oscillators are heard, directly or through a routed slot; the others
     // only keep their phases running.
@@ -1062,244 +1085,293 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 
     bool nonFinite = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The steps run in three passes over chunks of the block: steps 1-17 up to
+    // the filter inputs, the filters (18-19), and the output stage (20-27).
+    // Nothing before the filters depends on the audio after them and every unit
+    // still sees its samples in order, so the output is the same as that of one
+    // pass sample by sample. What changes is the pace: the filters' recursion is
+    // one long chain of dependent tanh() calls, and with the passes apart the
+    // processor overlaps the independent work of neighbouring samples instead of
+    // waiting on that chain sample after sample.
+    constexpr int chunkSamples = 64;
+    std::array<float, chunkSamples> filterInL, filterInR, cutoff1Chunk, cutoff2Chunk, bodyL, bodyR, vcaChunk,
+        bodyGainChunk, filterOutL, filterOutR;
+
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSamples)
     {
-        // 1. Lanes.
-        for (int k = 0; k < 4; ++k)
-            advanceLane (k, s, hostPlaying);
+        const int chunkLength = std::min (chunkSamples, numSamples - chunkStart);
 
-        // 2. Gate bookkeeping and MIDI level.
-        releaseIfNoGate();
+        for (int j = 0; j < chunkLength; ++j)
         {
-            const float c = midiLevelTarget > midiLevel ? s.levelUp
-                                                         : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
-            midiLevel += (midiLevelTarget - midiLevel) * c;
-        }
+            // 1. Lanes.
+            for (int k = 0; k < 4; ++k)
+                advanceLane (k, s, hostPlaying);
 
-        // 3. Glide, key note and oscillator frequencies.
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto kk = (size_t) k;
-            if (gliding[kk])
+            // 2. Gate bookkeeping and MIDI level.
+            releaseIfNoGate();
             {
-                glidePitch[kk] += (glideTarget[kk] - glidePitch[kk]) * glideCoef[kk];
-                if (std::abs (glideTarget[kk] - glidePitch[kk]) < 0.002f)
+                const float c =
+                    midiLevelTarget > midiLevel ? s.levelUp : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
+                midiLevel += (midiLevelTarget - midiLevel) * c;
+            }
+
+            // 3. Glide, key note and oscillator frequencies.
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto kk = (size_t) k;
+                if (gliding[kk])
+                {
+                    glidePitch[kk] += (glideTarget[kk] - glidePitch[kk]) * glideCoef[kk];
+                    if (std::abs (glideTarget[kk] - glidePitch[kk]) < 0.002f)
+                    {
+                        glidePitch[kk] = glideTarget[kk];
+                        gliding[kk] = false;
+                    }
+                }
+                else
                 {
                     glidePitch[kk] = glideTarget[kk];
-                    gliding[kk] = false;
                 }
             }
-            else
+            keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
+
+            // 4-6. Oscillators, gates and routed effects.
+            std::array<float, 4> rawL {}, rawR {}, gatedL {}, gatedR {};
+            for (int k = 0; k < 4; ++k)
             {
-                glidePitch[kk] = glideTarget[kk];
+                const auto kk = (size_t) k;
+                auto& osc = oscillators[kk];
+                const float pitch = glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk];
+                if (! frequencyKnown[kk] || ! sameBits (pitch, lastPitch[kk]))
+                {
+                    frequencyKnown[kk] = true;
+                    lastPitch[kk] = pitch;
+                    lastFrequency[kk] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+                }
+                osc.frequency = lastFrequency[kk];
+
+                if (oscHeard[kk])
+                    osc.renderStereo (rawL[kk], rawR[kk]);
+                else
+                    osc.advancePhases();
+
+                const float gate = s.lanes[kk].on ? laneLevel[kk] : midiLevel;
+                gatedL[kk] = rawL[kk] * gate;
+                gatedR[kk] = rawR[kk] * gate;
             }
-        }
-        keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
 
-        // 4-6. Oscillators, gates and routed effects.
-        std::array<float, 4> rawL {}, rawR {}, gatedL {}, gatedR {};
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto kk = (size_t) k;
-            auto& osc = oscillators[kk];
-            osc.frequency = std::clamp (midiNoteToHz (glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk]),
-                                        5.0f, 22000.0f);
-
-            if (oscHeard[kk])
-                osc.renderStereo (rawL[kk], rawR[kk]);
-            else
-                osc.advancePhases();
-
-            const float gate = s.lanes[kk].on ? laneLevel[kk] : midiLevel;
-            gatedL[kk] = rawL[kk] * gate;
-            gatedR[kk] = rawR[kk] * gate;
-        }
-
-        for (int n = 0; n < 4; ++n)
-        {
-            if (! slotRuns[(size_t) n])
-                continue;
-
-            const auto& fx = s.fx[(size_t) n];
-            const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
-            for (int m = 0; m < 4; ++m)
+            for (int n = 0; n < 4; ++n)
             {
-                if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
+                if (! slotRuns[(size_t) n])
                     continue;
 
-                const auto mm = (size_t) m;
-                float wetL = gatedL[mm], wetR = gatedR[mm];
-                oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
-                gatedL[mm] += (wetL - gatedL[mm]) * mix;
-                gatedR[mm] += (wetR - gatedR[mm]) * mix;
+                const auto& fx = s.fx[(size_t) n];
+                const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+                for (int m = 0; m < 4; ++m)
+                {
+                    if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
+                        continue;
+
+                    const auto mm = (size_t) m;
+                    float wetL = gatedL[mm], wetR = gatedR[mm];
+                    oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
+                    gatedL[mm] += (wetL - gatedL[mm]) * mix;
+                    gatedR[mm] += (wetR - gatedR[mm]) * mix;
+                }
             }
-        }
 
-        // 7. Sample layers.
-        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        dadorar1.renderSample (oL1, oR1);
-        dadorar2.renderSample (oL2, oR2);
+            // 7. Sample layers.
+            float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+            dadorar1.renderSample (oL1, oR1);
+            dadorar2.renderSample (oL2, oR2);
 
-        // 8. Display feed: one value in four samples.
-        if (++displayCounter >= 4)
-        {
-            displayCounter = 0;
+            // 8. Display feed: one value in four samples.
+            if (++displayCounter >= 4)
+            {
+                displayCounter = 0;
+                for (int k = 0; k < 4; ++k)
+                    oscillatorDisplays[(size_t) k].push ((rawL[(size_t) k] + rawR[(size_t) k]) * 0.5f);
+            }
+
+            // 9. Mix.
+            float mixL = 0.0f, mixR = 0.0f;
             for (int k = 0; k < 4; ++k)
-                oscillatorDisplays[(size_t) k].push ((rawL[(size_t) k] + rawR[(size_t) k]) * 0.5f);
-        }
-
-        // 9. Mix.
-        float mixL = 0.0f, mixR = 0.0f;
-        for (int k = 0; k < 4; ++k)
-        {
-            mixL += s.level[(size_t) k] * gatedL[(size_t) k];
-            mixR += s.level[(size_t) k] * gatedR[(size_t) k];
-        }
-        mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
-        mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
-
-        // 10. Accent circuit.
-        accent.step();
-
-        // 11. Accent sweep.
-        {
-            const float t = accent.accentFollower > accentSweep ? s.resonance * 0.052f + 0.0035f
-                                                                : s.resonance * 0.12f + 0.11f;
-            accentSweep += (float) (1.0 - std::exp (-1.0 / (rate * t))) * (accent.accentFollower - accentSweep);
-        }
-
-        // 12. Filter-motion LFO.
-        filterLfoPhase += motionIncrement;
-        if (filterLfoPhase >= 1.0f)
-            filterLfoPhase -= std::floor (filterLfoPhase);
-        float m1 = 0.0f, m2 = 0.0f;
-        if (s.motionDepth > 0.0f)
-        {
-            const float ph = filterLfoPhase;
-            float shape;
-            switch (s.motionShape)
             {
-                case 0: shape = 1.0f - 4.0f * std::abs (ph - 0.5f); break;
-                case 1: shape = std::sin (twoPi * ph); break;
-                case 2: shape = 2.0f * ph - 1.0f; break;
-                case 3: shape = 1.0f - 2.0f * ph; break;
-                case 4: shape = ph < 0.5f ? 1.0f : -1.0f; break;
-                default: shape = 0.0f; break;
+                mixL += s.level[(size_t) k] * gatedL[(size_t) k];
+                mixR += s.level[(size_t) k] * gatedR[(size_t) k];
             }
-            const float m = shape * s.motionDepth * motionScale;
-            switch (s.motionTarget)
+            mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
+            mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
+
+            // 10. Accent circuit.
+            accent.step();
+
+            // 11. Accent sweep.
+            accentSweep += (accent.accentFollower > accentSweep ? sweepRiseCoef : sweepFallCoef)
+                           * (accent.accentFollower - accentSweep);
+
+            // 12. Filter-motion LFO.
+            filterLfoPhase += motionIncrement;
+            if (filterLfoPhase >= 1.0f)
+                filterLfoPhase -= std::floor (filterLfoPhase);
+            float m1 = 0.0f, m2 = 0.0f;
+            if (s.motionDepth > 0.0f)
             {
-                case 0: m1 = m; break;
-                case 1: m2 = m; break;
-                case 2: m1 = m2 = m; break;
-                case 3: m1 = m; m2 = -m; break;
-                default: break;
+                const float ph = filterLfoPhase;
+                float shape;
+                switch (s.motionShape)
+                {
+                    case 0: shape = 1.0f - 4.0f * std::abs (ph - 0.5f); break;
+                    case 1: shape = std::sin (twoPi * ph); break;
+                    case 2: shape = 2.0f * ph - 1.0f; break;
+                    case 3: shape = 1.0f - 2.0f * ph; break;
+                    case 4: shape = ph < 0.5f ? 1.0f : -1.0f; break;
+                    default: shape = 0.0f; break;
+                }
+                const float m = shape * s.motionDepth * motionScale;
+                switch (s.motionTarget)
+                {
+                    case 0: m1 = m; break;
+                    case 1: m2 = m; break;
+                    case 2: m1 = m2 = m; break;
+                    case 3: m1 = m; m2 = -m; break;
+                    default: break;
+                }
             }
+
+            // 13. Filter 1 cutoff.
+            {
+                const float exponent = cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                                       + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod
+                                       + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + cutoffMacroOffset;
+                const float target1 = std::clamp (s.cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
+                if (cutoff1 <= 0.0f)
+                    cutoff1 = target1;
+                cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
+            }
+
+            // 14. Filter 2 cutoff (also while filter 2 is off).
+            {
+                const float exponent = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                                       + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2
+                                       + filter2MacroOffset;
+                const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
+                if (cutoff2 <= 0.0f)
+                    cutoff2 = target2;
+                cutoff2 += cutoff2Coef * (target2 - cutoff2);
+            }
+
+            // 15. Drive gain.
+            const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
+                                    * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+
+            // 16. Pre-drive. From here on, a stage whose left and right inputs are
+            // equal (a mono signal) works its curve out once for both: the curves
+            // are pure functions, so the result is the same bit for bit.
+            const bool monoMix = sameBits (mixL, mixR);
+            const float inL = preDriveShape (s.preDrive, s.condition, driveGain * mixL);
+            const float inR = monoMix ? inL : preDriveShape (s.preDrive, s.condition, driveGain * mixR);
+
+            // 17. Body filter.
+            bodyState[0] += bodyCoef * (inL - bodyState[0]);
+            bodyState[1] += bodyCoef * (inR - bodyState[1]);
+
+            // What the later passes need of this sample; the accent circuit's
+            // values for step 20 as they stand now.
+            const auto jj = (size_t) j;
+            filterInL[jj] = inL;
+            filterInR[jj] = inR;
+            cutoff1Chunk[jj] = cutoff1;
+            cutoff2Chunk[jj] = cutoff2;
+            bodyL[jj] = bodyState[0];
+            bodyR[jj] = bodyState[1];
+            vcaChunk[jj] = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
+                           * (accent.accentEnvelope * 0.075f + 1.0f);
+            bodyGainChunk[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
         }
 
-        // 13. Filter 1 cutoff.
+        for (int j = 0; j < chunkLength; ++j)
         {
-            const float exponent = cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                                   + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod
-                                   + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + cutoffMacroOffset;
-            const float target1 = std::clamp (s.cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-            if (cutoff1 <= 0.0f)
-                cutoff1 = target1;
-            cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
-            MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1, s.resonance);
+            // 18-19. Filters, their cutoffs from steps 13 and 14 (filter 2's also
+            // while it is off).
+            const auto jj = (size_t) j;
+            MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1Chunk[jj], s.resonance);
+            MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2Chunk[jj], s.filter2Resonance);
+
+            const float inL = filterInL[jj], inR = filterInR[jj];
+            float f1L = inL, f1R = inR;
+            MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
+            float outL = f1L, outR = f1R;
+            if (s.filter2On)
+            {
+                const bool serial = s.routing == 0;
+                float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
+                MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
+                outL = f1L + (f2L - f1L) * filter2Mix;
+                outR = f1R + (f2R - f1R) * filter2Mix;
+            }
+            filterOutL[jj] = outL;
+            filterOutR[jj] = outR;
         }
 
-        // 14. Filter 2 cutoff (also while filter 2 is off).
+        for (int j = 0; j < chunkLength; ++j)
         {
-            const float exponent = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                                   + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                                   + filter2MacroOffset;
-            const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-            if (cutoff2 <= 0.0f)
-                cutoff2 = target2;
-            cutoff2 += cutoff2Coef * (target2 - cutoff2);
-            MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2, s.filter2Resonance);
+            // 20. Saturation and the accented VCA.
+            const auto jj = (size_t) j;
+            const float vca = vcaChunk[jj];
+            const float satInL = filterOutL[jj] + bodyGainChunk[jj] * bodyL[jj];
+            const float satInR = filterOutR[jj] + bodyGainChunk[jj] * bodyR[jj];
+            float yL = saturate (satAmount, bias, tanhBias, satInL) * vca;
+            float yR = sameBits (satInL, satInR) ? yL : saturate (satAmount, bias, tanhBias, satInR) * vca;
+
+            // 21. Asymmetry.
+            if (asymmetryOn)
+            {
+                const bool same = sameBits (yL, yR);
+                yL = fastTanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
+                yR = same ? yL : fastTanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
+            }
+
+            // 22. Output DC blocker.
+            {
+                const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
+                outputDcInput[0] = yL;
+                outputDcOutput[0] = dL;
+                const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
+                outputDcInput[1] = yR;
+                outputDcOutput[1] = dR;
+                yL = dL;
+                yR = dR;
+            }
+
+            // 23. Distortion.
+            distortion.processStereo (yL, yR);
+
+            // 24. Post effects.
+            postFx.process (yL, yR, s.postFx, s.fxTempo);
+
+            // 25-26. Output gain and limiter.
+            yL *= finalGain;
+            yR *= finalGain;
+            if (s.limiterOn)
+            {
+                yL = softLimit (yL, limiterKnee, limiterCeiling);
+                yR = softLimit (yR, limiterKnee, limiterCeiling);
+            }
+
+            // Nothing non-finite ever reaches the host.
+            if (! std::isfinite (yL) || ! std::isfinite (yR))
+            {
+                yL = yR = 0.0f;
+                nonFinite = true;
+            }
+
+            // 27. Output.
+            if (outLeft != nullptr)
+                outLeft[chunkStart + j] = yL;
+            if (outRight != nullptr)
+                outRight[chunkStart + j] = yR;
         }
-
-        // 15. Drive gain.
-        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
-                                * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-
-        // 16. Pre-drive.
-        const float inL = preDriveShape (s.preDrive, s.condition, driveGain * mixL);
-        const float inR = preDriveShape (s.preDrive, s.condition, driveGain * mixR);
-
-        // 17. Body filter.
-        bodyState[0] += bodyCoef * (inL - bodyState[0]);
-        bodyState[1] += bodyCoef * (inR - bodyState[1]);
-
-        // 18-19. Filters.
-        float f1L = inL, f1R = inR;
-        MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
-        float outL = f1L, outR = f1R;
-        if (s.filter2On)
-        {
-            const bool serial = s.routing == 0;
-            float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
-            MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-            outL = f1L + (f2L - f1L) * filter2Mix;
-            outR = f1R + (f2R - f1R) * filter2Mix;
-        }
-
-        // 20. Saturation and the accented VCA.
-        const float vca = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
-                          * (accent.accentEnvelope * 0.075f + 1.0f);
-        const float bodyGain = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
-        float yL = postFilterSaturate (satAmount, bias, outL + bodyGain * bodyState[0]) * vca;
-        float yR = postFilterSaturate (satAmount, bias, outR + bodyGain * bodyState[1]) * vca;
-
-        // 21. Asymmetry.
-        if (asymmetryOn)
-        {
-            yL = std::tanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
-            yR = std::tanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
-        }
-
-        // 22. Output DC blocker.
-        {
-            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-            outputDcInput[0] = yL;
-            outputDcOutput[0] = dL;
-            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-            outputDcInput[1] = yR;
-            outputDcOutput[1] = dR;
-            yL = dL;
-            yR = dR;
-        }
-
-        // 23. Distortion.
-        yL = distortion.processSample (yL, 0);
-        yR = distortion.processSample (yR, 1);
-
-        // 24. Post effects.
-        postFx.process (yL, yR, s.postFx, s.fxTempo);
-
-        // 25-26. Output gain and limiter.
-        yL *= finalGain;
-        yR *= finalGain;
-        if (s.limiterOn)
-        {
-            yL = softLimit (yL, limiterKnee, limiterCeiling);
-            yR = softLimit (yR, limiterKnee, limiterCeiling);
-        }
-
-        // Nothing non-finite ever reaches the host.
-        if (! std::isfinite (yL) || ! std::isfinite (yR))
-        {
-            yL = yR = 0.0f;
-            nonFinite = true;
-        }
-
-        // 27. Output.
-        if (outLeft != nullptr)
-            outLeft[i] = yL;
-        if (outRight != nullptr)
-            outRight[i] = yR;
     }
 
     if (nonFinite)

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#include "engine/dsp/FastMath.h"
 
 namespace tarnwell
 {
@@ -15,7 +19,8 @@ namespace tarnwell
     belongs to the stage and is not applied) and the channel states rest.
 
     Settings are written once per block; processSample() runs per sample on the
-    audio thread, left then right, and never allocates. */
+    audio thread, left then right (or processStereo() for both), and never
+    allocates. */
 class Distortion
 {
 public:
@@ -101,24 +106,24 @@ public:
         switch (type)
         {
             case (int) Type::warm:
-                return std::tanh (0.92f * d);
+                return fastTanh (0.92f * d);
             case (int) Type::tube:
                 // A small even-order share from the offset first tanh.
-                return 0.18f * std::tanh (0.58f * d - 0.1f) + 0.82f * std::tanh (0.92f * d + 0.14f);
+                return 0.18f * fastTanh (0.58f * d - 0.1f) + 0.82f * fastTanh (0.92f * d + 0.14f);
             case (int) Type::diode:
                 // Exponential knees, the negative side a little softer and lower.
                 return (1.0f - std::exp (-1.15f * std::max (d, 0.0f)))
                        - 0.92f * (1.0f - std::exp (0.82f * std::min (d, 0.0f)));
             case (int) Type::acidClip:
-                return std::tanh (1.62f * std::clamp (d, -1.18f, 1.08f));
+                return fastTanh (1.62f * std::clamp (d, -1.18f, 1.08f));
             case (int) Type::fold:
                 return fold (d);
             case (int) Type::fuzz:
-                return 0.9f * std::tanh (2.25f * d);
+                return 0.9f * fastTanh (2.25f * d);
             case (int) Type::transistor:
-                return 0.78f * std::tanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * std::tanh (0.55f * d);
+                return 0.78f * fastTanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * fastTanh (0.55f * d);
             case (int) Type::rectifier:
-                return std::tanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+                return fastTanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
             case (int) Type::hardClip:
                 return std::clamp (1.18f * d, -0.92f, 0.92f);
             default:
@@ -151,12 +156,43 @@ public:
         if (! std::isfinite (x))
             x = 0.0f;
 
-        if (! on || type == (int) Type::clean || drive < minActiveDrive)
+        if (isBypassed())
             return x;
 
         const auto ch = (size_t) std::clamp (channel, 0, 1);
-        const auto s = shape (type, (1.0f + 20.0f * drive) * x, drive);
+        return finishSample (x, shape (type, (1.0f + 20.0f * drive) * x, drive), ch);
+    }
 
+    /** processSample (left, 0) then processSample (right, 1), in place, with the
+        same result bit for bit. While both inputs are equal (a mono signal) the
+        waveshaper, a pure function, is worked out once for both. Audio thread. */
+    void processStereo (float& left, float& right) noexcept
+    {
+        const auto l = std::isfinite (left) ? left : 0.0f;
+        const auto r = std::isfinite (right) ? right : 0.0f;
+
+        if (isBypassed())
+        {
+            left = l;
+            right = r;
+            return;
+        }
+
+        const auto shapedLeft = shape (type, (1.0f + 20.0f * drive) * l, drive);
+        const auto shapedRight = std::bit_cast<std::uint32_t> (l) == std::bit_cast<std::uint32_t> (r)
+                                     ? shapedLeft
+                                     : shape (type, (1.0f + 20.0f * drive) * r, drive);
+        left = finishSample (l, shapedLeft, 0);
+        right = finishSample (r, shapedRight, 1);
+    }
+
+private:
+    bool isBypassed() const noexcept { return ! on || type == (int) Type::clean || drive < minActiveDrive; }
+
+    /** After the shaper: the DC blocker, the tone low-pass, the mix and the level
+        of one channel, from its finite input x and the shaped value s. */
+    float finishSample (float x, float s, size_t ch) noexcept
+    {
         // DC blocker (pole 0.997, about 21 Hz at 44.1 kHz): the asymmetric types
         // leave an offset.
         const auto y = s - dcInput[ch] + 0.997f * dcOutput[ch];
@@ -170,7 +206,6 @@ public:
         return ((w * makeup - x) * mix + x) * level;
     }
 
-private:
     double sampleRate = 44100.0;
     bool on = true;
     float drive = 0.15f;

@@ -23,6 +23,7 @@ namespace
 
 MultimodeFilter::MultimodeFilter()
 {
+    conditionFactor = 1.0f - 0.03f * condition;
     updateStageShapes();
     // A one-pole between 72 and 130 Hz: smoothing for the construction feedback.
     inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
@@ -58,15 +59,27 @@ void MultimodeFilter::reset() noexcept
 }
 
 //==============================================================================
+// The engine hands every setting over once per block, mostly unchanged. A
+// setting that keeps its value leaves everything worked out from it as it is,
+// so the setters return at once rather than work the same numbers out again.
+
 void MultimodeFilter::setDrive (float newDrive) noexcept
 {
-    drive = clampSetting (newDrive, 0.0f, 1.0f, 0.0f);
+    const auto value = clampSetting (newDrive, 0.0f, 1.0f, 0.0f);
+    if (sameBits (value, drive))
+        return;
+
+    drive = value;
     updateStageShapes();
 }
 
 void MultimodeFilter::setCharacter (float newCharacter) noexcept
 {
-    character = clampSetting (newCharacter, 0.0f, 1.0f, 0.5f);
+    const auto value = clampSetting (newCharacter, 0.0f, 1.0f, 0.5f);
+    if (sameBits (value, character))
+        return;
+
+    character = value;
     parametersCurrent = false;
     updateStageShapes();
     updateCoefficients();
@@ -74,7 +87,12 @@ void MultimodeFilter::setCharacter (float newCharacter) noexcept
 
 void MultimodeFilter::setCondition (float newCondition) noexcept
 {
-    condition = clampSetting (newCondition, 0.0f, 1.0f, 0.0f);
+    const auto value = clampSetting (newCondition, 0.0f, 1.0f, 0.0f);
+    if (sameBits (value, condition))
+        return;
+
+    condition = value;
+    conditionFactor = 1.0f - 0.03f * condition;
     parametersCurrent = false;
     updateStageShapes();
     updateCoefficients();
@@ -82,13 +100,22 @@ void MultimodeFilter::setCondition (float newCondition) noexcept
 
 void MultimodeFilter::setTrim (float newTrim) noexcept
 {
-    trim = clampSetting (newTrim, -1.0f, 1.0f, 0.0f);
+    const auto value = clampSetting (newTrim, -1.0f, 1.0f, 0.0f);
+    if (sameBits (value, trim))
+        return;
+
+    trim = value;
+    trimFactor = std::exp2 (0.3f * trim);
     parametersCurrent = false;
 }
 
 void MultimodeFilter::setOversampling (int factor) noexcept
 {
-    oversampling = factor < 2 ? 1 : (factor < 4 ? 2 : 4);
+    const auto value = factor < 2 ? 1 : (factor < 4 ? 2 : 4);
+    if (value == oversampling)
+        return;
+
+    oversampling = value;
     parametersCurrent = false;
     updateCoefficients();
 }
@@ -97,9 +124,10 @@ void MultimodeFilter::computeParameters (float cutoffHz, float newResonance) noe
 {
     const auto sr = (float) sampleRate;
 
-    // The trim moves the cutoff by up to 0.3 octave; condition pulls it down by
-    // up to 3 %, like a worn part.
-    const auto f0 = std::exp2 (0.3f * trim) * cutoffHz * (1.0f - 0.03f * condition);
+    // The trim moves the cutoff by up to 0.3 octave (trimFactor = 2^(0.3 trim));
+    // condition pulls it down by up to 3 % (conditionFactor = 1 - 0.03 condition),
+    // like a worn part.
+    const auto f0 = trimFactor * cutoffHz * conditionFactor;
     // Written as "at least the floor" so that a NaN cutoff lands on the floor.
     cutoff = f0 >= minCutoffHz ? std::min (f0, 0.38f * sr) : minCutoffHz;
     resonance = newResonance > 0.0f ? std::min (newResonance, maxResonance) : 0.0f;

@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/dsp/FastMath.h"
+
 namespace tarnwell
 {
 /** One channel of the instrument's nonlinear filter.
@@ -239,7 +241,7 @@ private:
 
         float curve (float a) const noexcept
         {
-            return 0.515f * std::tanh (gain * (a + bias)) + 0.485f * std::tanh (innerGain * (a - innerBias));
+            return 0.515f * fastTanh (gain * (a + bias)) + 0.485f * fastTanh (innerGain * (a - innerBias));
         }
 
         float operator() (float a) const noexcept { return curve (a) - offset; }
@@ -413,7 +415,7 @@ private:
         const auto u = combRing[(size_t) r];
         const auto x2 = 0.28f * lp + 0.72f * x;
 
-        combRing[(size_t) s.combWriteIndex] = std::tanh ((0.72f * feedback + 0.2f) * u + x2);
+        combRing[(size_t) s.combWriteIndex] = fastTanh ((0.72f * feedback + 0.2f) * u + x2);
         s.combWriteIndex = (s.combWriteIndex + 1) & (combRingSize - 1);
         s.combRingClear = 0;
         return 0.64f * x2 + 0.62f * u;
@@ -466,6 +468,10 @@ private:
     float condition = 0.18f;
     float trim = 0.0f;
     int oversampling = 2;
+
+    // Factors of the cutoff that change only with their setting.
+    float trimFactor = 1.0f;      // 2^(0.3 trim)
+    float conditionFactor = 1.0f; // 1 - 0.03 condition (set in the constructor)
     int model = 0;
 
     // Worked out from the settings above.

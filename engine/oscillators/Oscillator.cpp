@@ -1,6 +1,8 @@
 #include "engine/oscillators/Oscillator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tarnwell
 {
@@ -27,12 +29,22 @@ void Oscillator::setUnison (int voicesParameter, float detune, float newSpread) 
     unisonVoices = std::clamp (voicesParameter + 1, 1, maxUnisonVoices);
     detuneCents = std::clamp (detune, 0.0f, 80.0f);
     spread = std::clamp (newSpread, 0.0f, 1.0f);
+
+    // Called every block, mostly with the same values: the tables (52 calls of
+    // pow, exp2, cos and sin) are worked out again only when an input changed.
+    if (unisonVoices == tablesVoices && std::bit_cast<std::uint32_t> (detuneCents) == tablesDetuneBits
+        && std::bit_cast<std::uint32_t> (spread) == tablesSpreadBits)
+        return;
+
     updateUnisonSpread();
 }
 
 void Oscillator::updateUnisonSpread() noexcept
 {
     const int n = unisonVoices;
+    tablesVoices = unisonVoices;
+    tablesDetuneBits = std::bit_cast<std::uint32_t> (detuneCents);
+    tablesSpreadBits = std::bit_cast<std::uint32_t> (spread);
 
     for (int i = 0; i < maxUnisonVoices; ++i)
     {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/dsp/FastMath.h"
 #include "engine/tables/WavetableCatalog.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace tarnwell
 {
@@ -81,8 +83,8 @@ public:
     /** Sets the unison from the block's parameters: voicesParameter counts the
         extra voices (0..12; the engine passes 0 with unison off), so the voice
         count is voicesParameter + 1 clamped to 1..13; detune in cents is clamped
-        to 0..80, spread to 0..1. Then recomputes the unison tables. Audio thread,
-        once per block. */
+        to 0..80, spread to 0..1. Then recomputes the unison tables, unless they
+        were last worked out from these very values. Audio thread, once per block. */
     void setUnison (int voicesParameter, float detune, float newSpread) noexcept;
 
     /** Recomputes voiceRatio, voicePanLeft and voicePanRight of all 13 voices
@@ -275,9 +277,9 @@ private:
 
         // soft knee on the top of the ramp
         if (o > s.knee)
-            o = s.knee + 0.18f * std::tanh (4.8f * (o - s.knee));
+            o = s.knee + 0.18f * fastTanh (4.8f * (o - s.knee));
 
-        return blockDc (v, 0.96f * std::tanh ((o + s.sawOffset) * s.sawDrive));
+        return blockDc (v, 0.96f * fastTanh ((o + s.sawOffset) * s.sawDrive));
     }
 
     float renderShapedSquare (int v, double phase, double increment, const ShapeSettings& s) noexcept
@@ -286,7 +288,7 @@ private:
 
         // the slewed saw overdriven into a square with a small offset, then slewed
         // faster at higher pitch so the edges keep their shape across the range
-        const float q = std::tanh ((o + s.squareBias) * s.squareDrive);
+        const float q = fastTanh ((o + s.squareBias) * s.squareDrive);
         const float k2 = clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
         float& state = squareSlew[(size_t) v];
         state += (q - state) * k2;
@@ -335,6 +337,10 @@ private:
         const float c = readWavetableCycle (m.third, m.length, p);
         return b + (c - b) * (2.0f * m.amount - 1.0f);
     }
+
+    // The inputs the unison tables were last worked out from.
+    int tablesVoices = -1;
+    std::uint32_t tablesDetuneBits = 0, tablesSpreadBits = 0;
 
     int cachedTableIndex = -1;
     std::array<const int16_t*, 3> tableStart{};

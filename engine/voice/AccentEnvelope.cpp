@@ -1,5 +1,6 @@
 #include "engine/voice/AccentEnvelope.h"
 
+#include <bit>
 #include <cmath>
 
 namespace tarnwell
@@ -32,8 +33,24 @@ void AccentEnvelope::reset() noexcept
     accentFlag = false;
 }
 
+void AccentEnvelope::setDecayTimes (float newDecay, float newAccentDecay) noexcept
+{
+    decay = newDecay;
+    accentDecay = newAccentDecay;
+
+    if (std::bit_cast<std::uint32_t> (decay) == coefficientsDecayBits
+        && std::bit_cast<std::uint32_t> (accentDecay) == coefficientsAccentDecayBits && sampleRate == coefficientsRate)
+        return;
+
+    updateCoefficients();
+}
+
 void AccentEnvelope::updateCoefficients() noexcept
 {
+    coefficientsDecayBits = std::bit_cast<std::uint32_t> (decay);
+    coefficientsAccentDecayBits = std::bit_cast<std::uint32_t> (accentDecay);
+    coefficientsRate = sampleRate;
+
     // The whole update runs in single precision.
     const auto sr = (float) sampleRate;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tarnwell
 {
@@ -33,6 +34,12 @@ public:
     /** Recomputes the eight per-sample coefficients from decay, accentDecay and
         sampleRate. Call after changing any of them. Audio thread. */
     void updateCoefficients() noexcept;
+
+    /** Sets decay and accentDecay (seconds, as the engine clamps them) and
+        recomputes the coefficients, unless they were last worked out from these
+        very times at the current rate: the engine calls this every block, and
+        the times seldom change. Audio thread. */
+    void setDecayTimes (float newDecay, float newAccentDecay) noexcept;
 
     //==============================================================================
     /** Stacks one accent of the given strength (clamped to 0..1; a NaN counts as
@@ -107,6 +114,10 @@ public:
     bool accentFlag = false; /**< The sounding note is accented. */
 
 private:
+    // The inputs of the last updateCoefficients().
+    std::uint32_t coefficientsDecayBits = 0, coefficientsAccentDecayBits = 0;
+    double coefficientsRate = 0.0;
+
     // Written as "not at least the threshold" so that a NaN the engine might
     // have written ends at 0 as well instead of sticking.
     static void flushTiny (float& value) noexcept
