@@ -1292,11 +1292,14 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 
         for (int j = 0; j < chunkLength; ++j)
         {
-            // 18-19. Filters, their cutoffs from steps 13 and 14 (filter 2's also
-            // while it is off).
+            // 18-19. Filters, with their cutoffs from steps 13 and 14. While filter
+            // 2 is off its coefficients are left alone: nothing reads them until
+            // it runs again, and setParameters() then works them out from the
+            // cutoff of that very sample, as it would have done anyway.
             const auto jj = (size_t) j;
             MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1Chunk[jj], s.resonance);
-            MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2Chunk[jj], s.filter2Resonance);
+            if (s.filter2On)
+                MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2Chunk[jj], s.filter2Resonance);
 
             const float inL = filterInL[jj], inR = filterInR[jj];
             float f1L = inL, f1R = inR;

@@ -12,6 +12,21 @@ namespace
         return std::isnan (value) ? ifNaN : std::clamp (value, low, high);
     }
 
+    /** The comb's delay in samples: one period of the cutoff (from 40 Hz up) at
+        the process rate, rounded to the nearest whole sample (halves up),
+        2..4094. The same numbers as lround() gives, without the library call
+        this used to make every sample: a float quotient plus one half is exact
+        in double, and truncating a positive value floors it. The quotient is
+        limited first, so no value (NaN included, which gives 2) is converted
+        out of range. */
+    std::int32_t combDelayFor (float processRate, float cutoffHz) noexcept
+    {
+        constexpr auto longest = (double) MultimodeFilter::maxCombDelaySamples;
+        const auto period = processRate / std::max (cutoffHz, 40.0f);
+        const auto limited = period > 0.0f ? std::min ((double) period, longest) : 0.0;
+        return std::max ((std::int32_t) (limited + 0.5), (std::int32_t) 2);
+    }
+
     /** Coefficient of a trapezoidal one-pole at corner hz: G = t / (1 + t) with
         t = tan(pi hz / rate). */
     float onePoleCoefficient (float hz, float rate) noexcept
@@ -27,8 +42,7 @@ MultimodeFilter::MultimodeFilter()
     updateStageShapes();
     // A one-pole between 72 and 130 Hz: smoothing for the construction feedback.
     inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
-    combDelay = std::clamp ((std::int32_t) std::lround (processRate / std::max (cutoff, 40.0f)), 2,
-                            (std::int32_t) maxCombDelaySamples);
+    combDelay = combDelayFor (processRate, cutoff);
 }
 
 MultimodeFilter::~MultimodeFilter() { unlink(); }
@@ -188,8 +202,7 @@ void MultimodeFilter::updateCoefficients() noexcept
 
     // One period of the cutoff at the process rate, from 40 Hz up; the ring holds
     // at most 4094 samples of delay.
-    combDelay = std::clamp ((std::int32_t) std::lround (processRate / std::max (cutoff, 40.0f)), 2,
-                            (std::int32_t) maxCombDelaySamples);
+    combDelay = combDelayFor (processRate, cutoff);
 }
 
 void MultimodeFilter::updateStageShapes() noexcept

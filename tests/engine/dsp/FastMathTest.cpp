@@ -59,8 +59,10 @@ namespace
 } // namespace
 
 // Faithful means the result is one of the two floats either side of the exact
-// tanh: an error below 1 ulp. The reference is the C library's tanh in double,
-// itself within a fraction of a double ulp, 2^-29 of a float ulp.
+// tanh: an error below 1 ulp. fastTanh does better, the exact value rounded
+// once give or take a hair: below 0.52 ulp, which every test checks. The
+// reference is the C library's tanh in double, itself within a fraction of a
+// double ulp, 2^-29 of a float ulp.
 TEST (FastTanh, FaithfulOnADenseSweepOfTheSaturatingRange)
 {
     Worst worst;
@@ -69,7 +71,7 @@ TEST (FastTanh, FaithfulOnADenseSweepOfTheSaturatingRange)
         worst.check ((float) (-10.0 + 20.0 * (double) i / (double) (points - 1)));
 
     report ("sweep of [-10, 10]", worst);
-    EXPECT_LT (worst.ulps, 1.0) << std::hexfloat << worst.at;
+    EXPECT_LT (worst.ulps, 0.52) << std::hexfloat << worst.at;
 }
 
 TEST (FastTanh, FaithfulForRandomInputsOverTheWholeFloatRange)
@@ -91,25 +93,27 @@ TEST (FastTanh, FaithfulForRandomInputsOverTheWholeFloatRange)
 
     report ("random bit patterns", anyFloat);
     report ("uniform in [-20, 20]", moderate);
-    EXPECT_LT (anyFloat.ulps, 1.0) << std::hexfloat << anyFloat.at;
-    EXPECT_LT (moderate.ulps, 1.0) << std::hexfloat << moderate.at;
+    EXPECT_LT (anyFloat.ulps, 0.52) << std::hexfloat << anyFloat.at;
+    EXPECT_LT (moderate.ulps, 0.52) << std::hexfloat << moderate.at;
 }
 
 TEST (FastTanh, FaithfulAcrossItsInternalSeams)
 {
     // Every float around the places where the method changes gear: where the
-    // reduction first takes a power of two out (2|x| = ln2 / 2 and 3 ln2 / 2),
-    // where the result starts rounding to 1, and at the clamp; and around 3e-4,
-    // where tanh(x) starts to differ from x.
+    // series at 0 hands over to the segments (2^-5), around 4, where the
+    // segments are widest for the curve's bend, where the result starts
+    // rounding to 1 (9.02), where the constant takes over (10) and at the clamp
+    // (16); and around 3e-4, where tanh(x) starts to differ from x.
     Worst worst;
-    checkConsecutive (worst, 0.17f, 400'000);
-    checkConsecutive (worst, 0.515f, 400'000);
+    checkConsecutive (worst, 0.0311f, 400'000);
+    checkConsecutive (worst, 3.99f, 400'000);
     checkConsecutive (worst, 3.0e-4f, 400'000);
     checkConsecutive (worst, 9.0f, 100'000);
     checkConsecutive (worst, 9.99f, 100'000);
+    checkConsecutive (worst, 15.99f, 100'000);
 
     report ("seams", worst);
-    EXPECT_LT (worst.ulps, 1.0) << std::hexfloat << worst.at;
+    EXPECT_LT (worst.ulps, 0.52) << std::hexfloat << worst.at;
 }
 
 TEST (FastTanh, EdgeValues)
