@@ -47,6 +47,18 @@ namespace
 
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
 
+    /** The pre-drive curve (see SynthEngine::preDriveShape), inline for the
+        sample loop, where its per-block parts then leave the loop. */
+    inline float preDriveCurve (float d, float cond, float x) noexcept
+    {
+        if (d < 1e-4f)
+            return 0.92f * x;
+
+        const float xd = (d * 4.2f + 1.0f) * x;
+        const float b = d * 0.05f + 0.014f + cond * 0.016f;
+        return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
+    }
+
     /** The post-filter saturation with tanh(bias) worked out by the caller. */
     float saturate (float a, float bias, float tanhBias, float x) noexcept
     {
@@ -396,15 +408,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 //==============================================================================
 float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
 
-float SynthEngine::preDriveShape (float d, float cond, float x) noexcept
-{
-    if (d < 1e-4f)
-        return 0.92f * x;
-
-    const float xd = (d * 4.2f + 1.0f) * x;
-    const float b = d * 0.05f + 0.014f + cond * 0.016f;
-    return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
-}
+float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
@@ -1083,6 +1087,11 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     for (int k = 0; k < 4; ++k)
         oscHeard[(size_t) k] = s.level[(size_t) k] != 0.0f;
 
+    // The post chain does nothing at all while none of its slots runs.
+    bool postFxRuns = false;
+    for (const auto& fx : s.postFx)
+        postFxRuns = postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
+
     bool nonFinite = false;
 
     // The steps run in three passes over chunks of the block: steps 1-17 up to
@@ -1269,8 +1278,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             // equal (a mono signal) works its curve out once for both: the curves
             // are pure functions, so the result is the same bit for bit.
             const bool monoMix = sameBits (mixL, mixR);
-            const float inL = preDriveShape (s.preDrive, s.condition, driveGain * mixL);
-            const float inR = monoMix ? inL : preDriveShape (s.preDrive, s.condition, driveGain * mixR);
+            const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
+            const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
 
             // 17. Body filter.
             bodyState[0] += bodyCoef * (inL - bodyState[0]);
@@ -1351,7 +1360,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             distortion.processStereo (yL, yR);
 
             // 24. Post effects.
-            postFx.process (yL, yR, s.postFx, s.fxTempo);
+            if (postFxRuns)
+                postFx.process (yL, yR, s.postFx, s.fxTempo);
 
             // 25-26. Output gain and limiter.
             yL *= finalGain;

@@ -45,6 +45,7 @@ void Oscillator::updateUnisonSpread() noexcept
     tablesVoices = unisonVoices;
     tablesDetuneBits = std::bit_cast<std::uint32_t> (detuneCents);
     tablesSpreadBits = std::bit_cast<std::uint32_t> (spread);
+    ++tablesVersion;
 
     for (int i = 0; i < maxUnisonVoices; ++i)
     {

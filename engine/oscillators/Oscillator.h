@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -141,6 +142,7 @@ public:
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
         float sumLeft = 0.0f, sumRight = 0.0f;
+        refreshIncrements (numVoices);
 
         // The voice loop is specialised per path; the settings that do not change
         // between voices are worked out once per sample.
@@ -152,7 +154,7 @@ public:
             {
                 for (int v = 0; v < numVoices; ++v)
                 {
-                    const double increment = voiceIncrement (v);
+                    const double increment = increments[(size_t) v];
                     const float s = renderShapedSaw (v, voicePhase[(size_t) v], increment, shape);
                     sumLeft += s * voicePanLeft[(size_t) v];
                     sumRight += s * voicePanRight[(size_t) v];
@@ -163,7 +165,7 @@ public:
             {
                 for (int v = 0; v < numVoices; ++v)
                 {
-                    const double increment = voiceIncrement (v);
+                    const double increment = increments[(size_t) v];
                     const float s = renderShapedSquare (v, voicePhase[(size_t) v], increment, shape);
                     sumLeft += s * voicePanLeft[(size_t) v];
                     sumRight += s * voicePanRight[(size_t) v];
@@ -177,7 +179,7 @@ public:
 
             for (int v = 0; v < numVoices; ++v)
             {
-                const double increment = voiceIncrement (v);
+                const double increment = increments[(size_t) v];
                 const float s = renderWavetable (voicePhase[(size_t) v], morphSettings);
                 sumLeft += s * voicePanLeft[(size_t) v];
                 sumRight += s * voicePanRight[(size_t) v];
@@ -185,10 +187,16 @@ public:
             }
         }
 
-        // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated voices.
-        const float gain = (analog ? 0.82f : 0.72f) / std::sqrt ((float) numVoices);
-        left = sumLeft * gain;
-        right = sumRight * gain;
+        // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
+        // voices; worked out again only when the voice count or the path changes.
+        if (numVoices != gainVoices || analog != gainAnalog)
+        {
+            gainVoices = numVoices;
+            gainAnalog = analog;
+            outputGain = (analog ? 0.82f : 0.72f) / std::sqrt ((float) numVoices);
+        }
+        left = sumLeft * outputGain;
+        right = sumRight * outputGain;
     }
 
     /** Advances every voice's phase by one sample without rendering: for an
@@ -196,8 +204,9 @@ public:
     void advancePhases() noexcept
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        refreshIncrements (numVoices);
         for (int v = 0; v < numVoices; ++v)
-            advancePhase (v, voiceIncrement (v));
+            advancePhase (v, increments[(size_t) v]);
     }
 
 private:
@@ -214,6 +223,25 @@ private:
     double voiceIncrement (int v) const noexcept
     {
         return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
+    }
+
+    /** Works out the increments of voices 0..numVoices - 1 again, unless the
+        frequency, the rate and the unison tables are those they were last worked
+        out from: the pitch mostly holds still from sample to sample. */
+    void refreshIncrements (int numVoices) noexcept
+    {
+        const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
+        if (numVoices <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
+            && tablesVersion == incrementsTablesVersion)
+            return;
+
+        for (int v = 0; v < numVoices; ++v)
+            increments[(size_t) v] = voiceIncrement (v);
+
+        incrementsVoices = numVoices;
+        incrementsFrequencyBits = frequencyBits;
+        incrementsRate = sampleRate;
+        incrementsTablesVersion = tablesVersion;
     }
 
     void advancePhase (int v, double increment) noexcept
@@ -338,9 +366,22 @@ private:
         return b + (c - b) * (2.0f * m.amount - 1.0f);
     }
 
-    // The inputs the unison tables were last worked out from.
+    // The inputs the unison tables were last worked out from, and a count of
+    // their updates.
     int tablesVoices = -1;
     std::uint32_t tablesDetuneBits = 0, tablesSpreadBits = 0;
+    std::uint32_t tablesVersion = 0;
+
+    // Voice increments and what they were worked out from (see refreshIncrements).
+    std::array<double, maxUnisonVoices> increments{};
+    int incrementsVoices = 0;
+    std::uint32_t incrementsFrequencyBits = 0, incrementsTablesVersion = 0;
+    double incrementsRate = 0.0;
+
+    // The output gain and what it was worked out from.
+    int gainVoices = 0;
+    bool gainAnalog = false;
+    float outputGain = 0.0f;
 
     int cachedTableIndex = -1;
     std::array<const int16_t*, 3> tableStart{};

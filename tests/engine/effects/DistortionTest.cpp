@@ -1,6 +1,8 @@
 #include "engine/effects/Distortion.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,49 @@ TEST (Distortion, ChannelsKeepTheirOwnStateAndBadInputIsSilence)
     // Reset brings both channels back to rest.
     d.reset();
     EXPECT_FLOAT_EQ (d.processSample (0.1f, 0), wetOnly (2, 0.4f).processSample (0.1f, 0));
+}
+
+TEST (Distortion, StereoCallEqualsTwoChannelCalls)
+{
+    // processStereo() shares the shaper between equal inputs; its results must
+    // be those of processSample() on either channel, bit for bit, for every
+    // type, whether the inputs are equal (mono), apart, or not finite.
+    const auto same = [] (float a, float b)
+    { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+
+    std::mt19937 random (7u);
+    std::uniform_real_distribution<float> level (-0.9f, 0.9f);
+
+    for (int type = 0; type < Distortion::numTypes; ++type)
+    {
+        Distortion pair, single;
+        for (auto* d : { &pair, &single })
+        {
+            d->prepare (48000.0);
+            d->setType (type);
+            d->setDrive (0.6f);
+            d->setMix (0.7f);
+            d->setLevel (0.8f);
+            d->setMakeup (Distortion::makeupFor (type, 0.6f));
+            d->setToneCoef (Distortion::toneCoefficient (0.4f, 48000.0));
+        }
+
+        for (int i = 0; i < 600; ++i)
+        {
+            auto l = level (random);
+            auto r = i < 200 || i >= 400 ? l : level (random); // mono, stereo, mono again
+            if (i == 300)
+                r = std::nanf ("");
+            if (i == 450)
+                l = r = INFINITY;
+
+            const auto expectedLeft = single.processSample (l, 0);
+            const auto expectedRight = single.processSample (r, 1);
+            pair.processStereo (l, r);
+            ASSERT_TRUE (same (l, expectedLeft)) << "type " << type << ", sample " << i;
+            ASSERT_TRUE (same (r, expectedRight)) << "type " << type << ", sample " << i;
+        }
+    }
 }
 
 } // namespace tarnwell

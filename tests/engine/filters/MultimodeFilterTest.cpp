@@ -1,8 +1,11 @@
 #include "engine/filters/MultimodeFilter.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,6 +140,81 @@ TEST (MultimodeFilter, SettingChangesReachARepeatedSetParameters)
     f->setOversampling (1);
     f->setParameters (1000.0f, 0.5f);
     EXPECT_EQ (f->getStageCoef(), coef) << "96 kHz at 1x is 48 kHz at 2x";
+}
+
+TEST (MultimodeFilter, EachSettingChangeAndItsReturnMatchAFreshFilter)
+{
+    // A setter skips a value the filter already has. So for every setting: a
+    // filter that takes a new value, and then its old one back, each followed by
+    // setParameters() with unchanged arguments, must match a filter set up with
+    // those settings from the start, bit for bit, in its coefficients and its
+    // output.
+    const FilterSetup a{ .sampleRate = 48000.0,
+                         .model = 2,
+                         .oversampling = 2,
+                         .cutoffHz = 700.0f,
+                         .resonance = 0.7f,
+                         .drive = 0.4f,
+                         .character = 0.3f,
+                         .condition = 0.5f,
+                         .trim = -0.4f };
+
+    struct Change
+    {
+        const char* what;
+        void (*apply) (MultimodeFilter&, const FilterSetup&);
+        void (*edit) (FilterSetup&);
+    };
+    const Change changes[] = {
+        { "model", [] (MultimodeFilter& f, const FilterSetup& s) { f.setModel (s.model); },
+          [] (FilterSetup& s) { s.model = 8; } },
+        { "oversampling", [] (MultimodeFilter& f, const FilterSetup& s) { f.setOversampling (s.oversampling); },
+          [] (FilterSetup& s) { s.oversampling = 4; } },
+        { "drive", [] (MultimodeFilter& f, const FilterSetup& s) { f.setDrive (s.drive); },
+          [] (FilterSetup& s) { s.drive = 0.9f; } },
+        { "character", [] (MultimodeFilter& f, const FilterSetup& s) { f.setCharacter (s.character); },
+          [] (FilterSetup& s) { s.character = 0.8f; } },
+        { "condition", [] (MultimodeFilter& f, const FilterSetup& s) { f.setCondition (s.condition); },
+          [] (FilterSetup& s) { s.condition = 0.1f; } },
+        { "trim", [] (MultimodeFilter& f, const FilterSetup& s) { f.setTrim (s.trim); },
+          [] (FilterSetup& s) { s.trim = 0.6f; } },
+    };
+
+    const auto same = [] (float x, float y)
+    { return std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (y); };
+    const auto expectMatch = [&] (MultimodeFilter& f, const FilterSetup& setup, const std::string& what)
+    {
+        auto fresh = makeFilter (setup);
+        EXPECT_TRUE (same (f.getCutoff(), fresh->getCutoff())) << what;
+        EXPECT_TRUE (same (f.getStageCoef(), fresh->getStageCoef())) << what;
+        EXPECT_TRUE (same (f.getInputStageCoef(), fresh->getInputStageCoef())) << what;
+        EXPECT_TRUE (same (f.getFeedback(), fresh->getFeedback())) << what;
+
+        // Both from rest, so the outputs must agree sample for sample.
+        f.reset();
+        std::mt19937 random (3u);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int i = 0; i < 500; ++i)
+        {
+            const auto x = noise (random);
+            ASSERT_TRUE (same (f.processChannel (x), fresh->processChannel (x))) << what << ", sample " << i;
+        }
+    };
+
+    for (const auto& change : changes)
+    {
+        auto changed = a;
+        change.edit (changed);
+
+        auto f = makeFilter (a);
+        change.apply (*f, changed);
+        f->setParameters (a.cutoffHz, a.resonance);
+        expectMatch (*f, changed, std::string (change.what) + " changed");
+
+        change.apply (*f, a);
+        f->setParameters (a.cutoffHz, a.resonance);
+        expectMatch (*f, a, std::string (change.what) + " back");
+    }
 }
 
 TEST (MultimodeFilter, ProcessRateFollowsOversampling)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -304,6 +305,43 @@ TEST (Oscillator, PitchFollowsFrequencyAtBothRates)
 }
 
 //==============================================================================
+TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
+{
+    // The oscillator keeps its voice increments while the pitch holds: a new
+    // frequency, rate or voice count must reach every voice on the next sample.
+    // Each voice's phase after n samples is its start plus n increments.
+    auto osc = makeOscillator();
+    setWaveform (*osc, 0);
+
+    const auto expectPhasesAdvance = [&] (int samples, const char* what)
+    {
+        std::array<double, Oscillator::maxUnisonVoices> start = osc->voicePhase;
+        render (*osc, samples);
+        for (int v = 0; v < osc->unisonVoices; ++v)
+        {
+            const double increment = (double) (osc->voiceRatio[(size_t) v] * osc->frequency) / osc->sampleRate;
+            const double expected = std::fmod (start[(size_t) v] + samples * increment, 1.0);
+            EXPECT_NEAR (osc->voicePhase[(size_t) v], expected, 1.0e-9) << what << ", voice " << v;
+        }
+    };
+
+    osc->frequency = 110.0f;
+    expectPhasesAdvance (300, "first pitch");
+    osc->frequency = 173.0f;
+    expectPhasesAdvance (300, "new pitch");
+    osc->sampleRate = 96000.0;
+    expectPhasesAdvance (300, "new rate");
+    osc->setUnison (4, 30.0f, 0.5f);
+    expectPhasesAdvance (300, "five voices");
+    osc->setUnison (4, 60.0f, 0.5f);
+    expectPhasesAdvance (300, "wider detune");
+    osc->setUnison (4, 60.0f, 0.5f); // the same values again
+    expectPhasesAdvance (300, "unison set again");
+    osc->frequency = 55.0f;
+    osc->advancePhases();
+    expectPhasesAdvance (300, "after an unheard sample");
+}
+
 TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
 {
     struct Case

@@ -137,6 +137,35 @@ TEST (AccentEnvelope, ValuesFallToOneOverEAfterTheirTimes)
     }
 }
 
+TEST (AccentEnvelope, SetDecayTimesFollowsNewTimesAndRates)
+{
+    // The engine hands the times over every block; the coefficients must follow
+    // a new time, and a new rate with the same times.
+    struct Case
+    {
+        double sampleRate;
+        float decay;
+        const char* what;
+    };
+    AccentEnvelope envelope;
+    envelope.prepare (48000.0);
+
+    for (const auto& c : { Case{ 48000.0, 0.3f, "first times" }, Case{ 48000.0, 0.3f, "same times again" },
+                           Case{ 48000.0, 0.6f, "longer decay" }, Case{ 96000.0, 0.6f, "same times, new rate" } })
+    {
+        if (c.sampleRate != envelope.sampleRate)
+            envelope.prepare (c.sampleRate);
+        envelope.setDecayTimes (c.decay, 0.2f);
+        EXPECT_EQ (envelope.decay, c.decay) << c.what;
+        EXPECT_EQ (envelope.accentDecay, 0.2f) << c.what;
+
+        envelope.accentFlag = false;
+        envelope.mainEnvelope = 1.0f;
+        run (envelope, c.decay);
+        EXPECT_NEAR (envelope.mainEnvelope, std::exp (-1.0f), 2.0e-3f) << c.what;
+    }
+}
+
 TEST (AccentEnvelope, FollowerChasesTheLevelBeforeItsDecay)
 {
     auto envelope = preparedEnvelope (48000.0);
