@@ -944,6 +944,10 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
 
     if (settlingIdle || ! lane.on || (lane.hostSync && ! hostPlaying))
     {
+        // A lane already at rest stays at rest: nothing to stop, no level to move.
+        if (laneIndex[kk] < 0 && ! laneGate[kk] && laneLevel[kk] == 0.0f && laneLevelTarget[kk] == 0.0f)
+            return;
+
         stopLane (k);
     }
     else
