@@ -65,14 +65,14 @@ namespace
         return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
-
     /** A tempo above 1 is clamped to lo..hi; 1 or less (NaN included) means 120. */
     double sanitiseTempo (double bpm, double lo, double hi) noexcept
     {
         return bpm > 1.0 ? std::clamp (bpm, lo, hi) : 120.0;
     }
 
-    const SequencerStep defaultLaneStep = [] {
+    const SequencerStep defaultLaneStep = []
+    {
         SequencerStep s;
         s.note = 36;
         s.octave = 0;
@@ -210,15 +210,15 @@ void SynthEngine::cacheParameters()
 
     for (int n = 0; n < 2; ++n)
     {
-        const char* const* layerIds[26] = {
-            ids::dadorarOn,        ids::dadorarLoop,      ids::dadorarReverse,     ids::dadorarGranular,
-            ids::dadorarFreeze,    ids::dadorarReverseGrains, ids::dadorarKeyTrack, ids::dadorarStart,
-            ids::dadorarEnd,       ids::dadorarLoopStart, ids::dadorarLoopEnd,     ids::dadorarPosition,
-            ids::dadorarStretch,   ids::dadorarCoarse,    ids::dadorarFine,        ids::dadorarRoot,
-            ids::dadorarLevel,     ids::dadorarPan,       ids::dadorarWidth,       ids::dadorarAttack,
-            ids::dadorarRelease,   ids::dadorarGrainSize, ids::dadorarGrainDensity, ids::dadorarGrainSpray,
-            ids::dadorarGrainPitch, ids::dadorarGrainStereo
-        };
+        const char* const* layerIds[26] = { ids::dadorarOn,         ids::dadorarLoop,         ids::dadorarReverse,
+                                            ids::dadorarGranular,   ids::dadorarFreeze,       ids::dadorarReverseGrains,
+                                            ids::dadorarKeyTrack,   ids::dadorarStart,        ids::dadorarEnd,
+                                            ids::dadorarLoopStart,  ids::dadorarLoopEnd,      ids::dadorarPosition,
+                                            ids::dadorarStretch,    ids::dadorarCoarse,       ids::dadorarFine,
+                                            ids::dadorarRoot,       ids::dadorarLevel,        ids::dadorarPan,
+                                            ids::dadorarWidth,      ids::dadorarAttack,       ids::dadorarRelease,
+                                            ids::dadorarGrainSize,  ids::dadorarGrainDensity, ids::dadorarGrainSpray,
+                                            ids::dadorarGrainPitch, ids::dadorarGrainStereo };
         for (int r = 0; r < 26; ++r)
             p.dadorar[(size_t) n][(size_t) r] = lookUp (layerIds[r][n]);
     }
@@ -451,8 +451,8 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     }
 
     // Tune, unison and glide.
-    std::array<int, 4> extraVoices {};
-    std::array<float, 4> detune {}, spread {};
+    std::array<int, 4> extraVoices{};
+    std::array<float, 4> detune{}, spread{};
     for (int k = 0; k < 4; ++k)
     {
         s.tune[(size_t) k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
@@ -502,8 +502,8 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     const int quality = index (p.quality);
 
     // Oscillator sources.
-    std::array<int, 4> waveform {}, wavetable {};
-    std::array<float, 4> morph {};
+    std::array<int, 4> waveform{}, wavetable{};
+    std::array<float, 4> morph{};
     for (int k = 0; k < 4; ++k)
     {
         waveform[(size_t) k] = std::clamp (index (p.wave[k]), 0, 2);
@@ -603,8 +603,8 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         distortion.setDrive (distDrive);
         distortion.setOn (isOn (p.driveOn));
         distortion.setLevel (Distortion::levelFromDecibels (value (p.driveLevel)));
-        distortion.setToneCoef (Distortion::toneCoefficient (std::clamp (value (p.driveTone), 0.0f, 1.0f),
-                                                             distortion.getSampleRate()));
+        distortion.setToneCoef (
+            Distortion::toneCoefficient (std::clamp (value (p.driveTone), 0.0f, 1.0f), distortion.getSampleRate()));
         distortion.setMakeup (Distortion::makeupFor (type, distDrive));
     }
 
@@ -672,7 +672,7 @@ void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings&
         pendingNoteOffKey = -1;
     }
 
-    std::array<bool, 4> laneOn {};
+    std::array<bool, 4> laneOn{};
     for (int k = 0; k < 4; ++k)
         laneOn[(size_t) k] = s.lanes[(size_t) k].on;
 
@@ -698,8 +698,7 @@ void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings&
                 if (gateHeld && t > 0.0055f)
                 {
                     midiGlideEnabled[(size_t) k] = true;
-                    midiGlideCoef[(size_t) k] =
-                        (float) (1.0 - std::exp (-ln100 / (std::max (t, 0.005f) * sampleRate)));
+                    midiGlideCoef[(size_t) k] = (float) (1.0 - std::exp (-ln100 / (std::max (t, 0.005f) * sampleRate)));
                 }
                 else
                 {
@@ -708,7 +707,8 @@ void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings&
                 }
             }
 
-            const bool legato = std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
+            const bool legato =
+                std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
             const float v = (float) message.getVelocity() * (1.0f / 127.0f);
             const bool accented = v >= 0.58f;
             const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
@@ -965,7 +965,8 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
             const bool previousTie = laneStep[kk].tie;
 
             laneIndex[kk] = nextStepIndex (k, lane.length, lane.playMode);
-            laneStep[kk] = unpackStepWord (patterns[kk].getStepWord (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63)));
+            laneStep[kk] = unpackStepWord (
+                patterns[kk].getStepWord (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63)));
             laneRatchetIndex[kk] = 0;
 
             const uint32_t draw = xorshift (laneSeed[kk]);
@@ -1017,8 +1018,8 @@ void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) 
         }
     }
 
-    const float c = laneLevelTarget[kk] > laneLevel[kk] ? s.levelUp
-                                                          : (laneAccent[kk] > 0.001f ? s.levelAccentDown : s.levelDown);
+    const float c =
+        laneLevelTarget[kk] > laneLevel[kk] ? s.levelUp : (laneAccent[kk] > 0.001f ? s.levelAccentDown : s.levelDown);
     laneLevel[kk] += (laneLevelTarget[kk] - laneLevel[kk]) * c;
 }
 
@@ -1079,13 +1080,13 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 
     // An oscillator's pitch mostly holds still for a block: its frequency is
     // worked out again only when the pitch changes.
-    std::array<float, 4> lastPitch {}, lastFrequency {};
-    std::array<bool, 4> frequencyKnown {};
+    std::array<float, 4> lastPitch{}, lastFrequency{};
+    std::array<bool, 4> frequencyKnown{};
 
     // Which oscillators are heard, directly or through a routed slot; the others
     // only keep their phases running.
-    std::array<bool, 4> oscHeard {};
-    std::array<bool, 4> slotRuns {};
+    std::array<bool, 4> oscHeard{};
+    std::array<bool, 4> slotRuns{};
     for (int n = 0; n < 4; ++n)
         slotRuns[(size_t) n] = s.fx[(size_t) n].on && s.fxRoute[(size_t) n] != 0 && s.fx[(size_t) n].mix > 1e-4f;
     for (int k = 0; k < 4; ++k)
@@ -1149,7 +1150,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
 
             // 4-6. Oscillators, gates and routed effects.
-            std::array<float, 4> rawL {}, rawR {}, gatedL {}, gatedR {};
+            std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
             for (int k = 0; k < 4; ++k)
             {
                 const auto kk = (size_t) k;
@@ -1234,21 +1235,43 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
                 float shape;
                 switch (s.motionShape)
                 {
-                    case 0: shape = 1.0f - 4.0f * std::abs (ph - 0.5f); break;
-                    case 1: shape = std::sin (twoPi * ph); break;
-                    case 2: shape = 2.0f * ph - 1.0f; break;
-                    case 3: shape = 1.0f - 2.0f * ph; break;
-                    case 4: shape = ph < 0.5f ? 1.0f : -1.0f; break;
-                    default: shape = 0.0f; break;
+                    case 0:
+                        shape = 1.0f - 4.0f * std::abs (ph - 0.5f);
+                        break;
+                    case 1:
+                        shape = std::sin (twoPi * ph);
+                        break;
+                    case 2:
+                        shape = 2.0f * ph - 1.0f;
+                        break;
+                    case 3:
+                        shape = 1.0f - 2.0f * ph;
+                        break;
+                    case 4:
+                        shape = ph < 0.5f ? 1.0f : -1.0f;
+                        break;
+                    default:
+                        shape = 0.0f;
+                        break;
                 }
                 const float m = shape * s.motionDepth * motionScale;
                 switch (s.motionTarget)
                 {
-                    case 0: m1 = m; break;
-                    case 1: m2 = m; break;
-                    case 2: m1 = m2 = m; break;
-                    case 3: m1 = m; m2 = -m; break;
-                    default: break;
+                    case 0:
+                        m1 = m;
+                        break;
+                    case 1:
+                        m2 = m;
+                        break;
+                    case 2:
+                        m1 = m2 = m;
+                        break;
+                    case 3:
+                        m1 = m;
+                        m2 = -m;
+                        break;
+                    default:
+                        break;
                 }
             }
 

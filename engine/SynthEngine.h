@@ -85,8 +85,8 @@ public:
     struct BlockSettings
     {
         std::array<LaneSettings, 4> lanes;
-        std::array<float, 4> tune {}, glide {}, pitchOffset {}, level {};
-        std::array<bool, 4> oscOn {};
+        std::array<float, 4> tune{}, glide{}, pitchOffset{}, level{};
+        std::array<bool, 4> oscOn{};
         float masterTune = 0.0f;
         float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
         float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
@@ -100,9 +100,9 @@ public:
         float outputGain = 1.0f;
         bool limiterOn = true;
         double fxTempo = 120.0;
-        std::array<FxSlotSettings, 4> fx {};
-        std::array<int, 4> fxRoute {};
-        std::array<FxSlotSettings, 4> postFx {};
+        std::array<FxSlotSettings, 4> fx{};
+        std::array<int, 4> fxRoute{};
+        std::array<FxSlotSettings, 4> postFx{};
         float norm = 0.8f;
         float levelUp = 0.0f, levelDown = 0.0f, levelAccentDown = 0.0f;
     };
@@ -123,8 +123,7 @@ private:
     {
         std::array<CachedParameter, 4> sequencerOn, hostSync, manualTempo, division, pattern, patternLength, swing,
             transpose, playMode, variation, slideTime;
-        std::array<CachedParameter, 4> tuneOn, tune, unisonOn, unisonVoices, unisonDetune, unisonSpread, glideOn,
-            glide;
+        std::array<CachedParameter, 4> tuneOn, tune, unisonOn, unisonVoices, unisonDetune, unisonSpread, glideOn, glide;
         CachedParameter masterTune, condition, vcfTrim, cutoff, macroAcid, macroDrive, macroTension, macroSpace;
         CachedParameter resonance, envMod, accent, filterDrive, filterKeyTrack, filterCharacter, preDrive, bodyComp;
         CachedParameter filter2On, filter2Mode, filter2Cutoff, filter2Resonance, filter2Drive, filter2Mix;
@@ -190,26 +189,26 @@ private:
     //==============================================================================
     // Run-time state.
     double sampleRate = 44100.0;
-    std::array<double, 4> lanePhase {}, laneStepLength {};
-    std::array<int, 4> laneIndex {}, laneDirection {}, laneInvertCounter {};
+    std::array<double, 4> lanePhase{}, laneStepLength{};
+    std::array<int, 4> laneIndex{}, laneDirection{}, laneInvertCounter{};
     int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
-    std::array<float, 4> glidePitch {}, glideTarget {}, glideCoef {};
-    std::array<bool, 4> gliding {}, midiGlideEnabled {};
-    std::array<float, 4> midiGlideCoef {};
+    std::array<float, 4> glidePitch{}, glideTarget{}, glideCoef{};
+    std::array<bool, 4> gliding{}, midiGlideEnabled{};
+    std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    std::array<float, 4> laneLevel {}, laneLevelTarget {};
-    std::array<bool, 4> laneGate {};
-    std::array<float, 4> laneAccent {};
+    std::array<float, 4> laneLevel{}, laneLevelTarget{};
+    std::array<bool, 4> laneGate{};
+    std::array<float, 4> laneAccent{};
     float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
-    std::array<float, 2> bodyState {}, outputDcInput {}, outputDcOutput {};
+    std::array<float, 2> bodyState{}, outputDcInput{}, outputDcOutput{};
     float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
     bool gateHeld = false;
-    std::array<SequencerStep, 4> laneStep {};
-    std::array<int, 4> laneLastMemory {}, laneLastLength {}, laneRatchetIndex {};
-    std::array<bool, 4> laneStepPlays {};
-    std::array<uint32_t, 4> laneSeed {};
+    std::array<SequencerStep, 4> laneStep{};
+    std::array<int, 4> laneLastMemory{}, laneLastLength{}, laneRatchetIndex{};
+    std::array<bool, 4> laneStepPlays{};
+    std::array<uint32_t, 4> laneSeed{};
 
     // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
     // note-off held back to the next block so that a note that starts and ends
