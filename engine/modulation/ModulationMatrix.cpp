@@ -247,6 +247,14 @@ void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexce
     const auto decayStep = (1.0f - sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
     const auto releaseStep = dt / std::max (read (p.release), minimumStageSeconds);
 
+    // An idle envelope, or one holding its sustain with the gate open, stays where
+    // it is for the whole block: no need to walk it sample by sample.
+    if (numSamples > 0 && (envelope.stage == idle || (envelope.stage == sustain && envelope.gate)))
+    {
+        envelope.value = envelope.stage == idle ? 0.0f : sustainLevel;
+        return;
+    }
+
     for (int s = 0; s < numSamples; ++s)
     {
         switch (envelope.stage)
