@@ -570,3 +570,17 @@ TEST (SynthEngineVoiceChain, SampleLayerReleaseOutlastsTheGate)
     EXPECT_GT (afterGate, held * 0.2) << "the release is heard, not cut with the gate";
     EXPECT_LT (afterGate, held) << "and it does fall";
 }
+
+TEST (SynthEngineVoiceChain, DisplayFeedIsOneValueInFourSamples)
+{
+    EngineHarness h;
+    for (int k = 0; k < 4; ++k)
+        h.engine().getOscillatorDisplayFifo (k).reset();
+    const auto out = h.render (4096, 333, { { 0, noteOn (48) } });
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (h.engine().getOscillatorDisplayFifo (k).getNumReady(), 1024) << "oscillator " << k;
+
+    std::vector<float> scope (1024);
+    ASSERT_EQ (h.engine().getOscillatorDisplayFifo (0).pop (scope.data(), 1024), 1024);
+    EXPECT_GT (*std::max_element (scope.begin(), scope.end()), 0.1f) << "oscillator A's raw output reaches its display";
+}
