@@ -366,9 +366,6 @@ void SynthEngine::reset()
 {
     resetRuntime();
 
-    for (auto& osc : oscillators)
-        osc.resetUnison();
-
     dadorar1.reset();
     dadorar2.reset();
 
@@ -381,10 +378,8 @@ void SynthEngine::reset()
     for (auto& rack : oscillatorFx)
         rack.reset();
 
-    for (auto& fifo : oscillatorDisplays)
-        fifo.reset();
-
-    modulation.reset();
+    // Oscillator phases, display FIFOs and the modulation sources.
+    resetTimeline();
 }
 
 void SynthEngine::recoverFromNonFiniteState() noexcept
