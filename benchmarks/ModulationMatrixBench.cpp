@@ -4,47 +4,13 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationMatrix.h"
-#include "processor/ParameterLayout.h"
-
-namespace
-{
-/** Owns the instrument's full parameter tree for the benchmark, without the engine. */
-class TreeHost : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "TreeHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree{ *this, nullptr, "TarnwellState", tarnwell::createParameterLayout() };
-
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = tree.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-};
-} // namespace
+#include "tests/engine/modulation/ModulationTestTree.h"
 
 // One block of modulation at 48 kHz and 512 samples with every source busy: all 40 routes in use, envelopes
 // 1-2 drawn, LFOs on every kind of shape (sine, S&H, smooth random, drawn, square).
 static void modulationMatrixBlock (benchmark::State& state)
 {
-    TreeHost host;
+    tarnwell::testing::ParameterTreeHost host;
     tarnwell::ModulationMatrix matrix (&host.tree);
     matrix.prepare (48000.0);
 
