@@ -14,11 +14,11 @@ inline juce::Image paintToImage (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
-/** Folder for PNG snapshots: <build>/snapshots, created on demand. The tests run
-    from the build tree, so the current directory's parent chain holds it. */
+/** Folder for PNG snapshots: <build>/snapshots, created on demand. The test
+    executable lives in the build tree, so its parent chain holds the build folder. */
 inline juce::File snapshotFolder()
 {
-    auto dir = juce::File::getCurrentWorkingDirectory();
+    auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     for (auto d = dir; d.getParentDirectory() != d; d = d.getParentDirectory())
         if (d.getChildFile ("CMakeCache.txt").existsAsFile())
         {
@@ -50,8 +50,8 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (source, position, mods, juce::MouseInputSource::defaultPressure,
                              juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                             &component, &component, now, position, now, 1, false);
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, now, position, now, 1, false);
 }
 
 /** Colour of one pixel compared with a tolerance per channel (0..255). */
