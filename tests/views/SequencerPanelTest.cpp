@@ -405,6 +405,49 @@ TEST_F (SequencerPanelTest, RotateAndTransposeActOnTheStepsInUse)
 }
 
 //==============================================================================
+TEST_F (SequencerPanelTest, ControlRowsFollowTheWidth)
+{
+    struct Case
+    {
+        int width;
+        juce::Rectangle<int> bank, clear, gateLength, transposeUp, help;
+    };
+    // First row at max ((W - 1038) / 2, 8), second at max ((W - 814) / 2, 8).
+    const Case cases[] = {
+        { 1096,
+          { 29, 204, 112, 28 },
+          { 29 + 986, 214, 52, 28 },
+          { 141, 272, 214, 28 },
+          { 141 + 770, 272, 44, 28 },
+          { 24, 312, 1048, 38 } },
+        { 1000,
+          { 8, 204, 112, 28 },
+          { 8 + 986, 214, 52, 28 },
+          { 93, 272, 214, 28 },
+          { 93 + 770, 272, 44, 28 },
+          { 24, 312, 952, 38 } },
+        { 40,
+          { 8, 204, 112, 28 },
+          { 8 + 986, 214, 52, 28 },
+          { 8, 272, 214, 28 },
+          { 8 + 770, 272, 44, 28 },
+          { 24, 312, 0, 38 } },
+    };
+    for (const auto& c : cases)
+    {
+        panel->setSize (c.width, editorHeight);
+        EXPECT_EQ (bankBox().getBounds(), c.bank) << c.width;
+        EXPECT_EQ (buttonNamed (*panel, "CLEAR").getBounds(), c.clear) << c.width;
+        EXPECT_EQ (gateSlider().getBounds(), c.gateLength) << c.width;
+        EXPECT_EQ (buttonNamed (*panel, "+12").getBounds(), c.transposeUp) << c.width;
+        EXPECT_EQ (findControl<juce::Label> (*panel, [] (juce::Label& l) { return l.getText().startsWith ("DOZO"); })
+                       .getBounds(),
+                   c.help)
+            << c.width;
+    }
+}
+
+//==============================================================================
 TEST_F (SequencerPanelTest, CellFillsAndSelectionOutline)
 {
     // Memory 20 holds default (inactive) steps; make step 2 active.
