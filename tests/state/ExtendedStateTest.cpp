@@ -131,6 +131,9 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
             EXPECT_EQ (targetMatrix.getEnvelopeCurvePoint (c, j), matrix.getEnvelopeCurvePoint (c, j));
             EXPECT_EQ (targetMatrix.getLfoCurvePoint (c, j), matrix.getLfoCurvePoint (c, j));
         }
+    // The sample decodes in the background; its path is saved meanwhile.
+    EXPECT_EQ (target.engine().getDadorarSampler (true).getStatePath(), wav.file.getFullPathName());
+    ASSERT_TRUE (target.engine().getDadorarSampler (true).waitForPendingLoad (5000));
     EXPECT_EQ (target.engine().getDadorarSampler (true).getSamplePath(), wav.file.getFullPathName());
     EXPECT_EQ (target.engine().getDadorarSampler (false).getSamplePath(), juce::String());
 

@@ -735,6 +735,7 @@ TEST_F (DadorarLayer, SavedPathRoundTripsAndAMissingFileIsKept)
 
     // A restore that loads, then clearing, which forgets a kept path too.
     sampler.restoreState (juce::ValueTree (type).setProperty ("path", present.getFullPathName(), nullptr));
+    ASSERT_TRUE (sampler.waitForPendingLoad (5000));
     EXPECT_EQ (sampler.getSampleName(), juce::String ("present.wav"));
     sampler.restoreState (juce::ValueTree (type).setProperty ("path", missing, nullptr));
     sampler.clearSample();
