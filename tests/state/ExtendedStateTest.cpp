@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
+#include "tests/engine/dadorar/DadorarTestFiles.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -309,4 +312,24 @@ TEST (ExtendedState, LaneStateClampsAndDefaults)
     store.restoreState (juce::ValueTree::fromXml (
         "<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
     EXPECT_EQ (store.getStep (1, 1).note, 99) << "positions count siblings of other types";
+}
+
+// A state naming a decompression bomb (a few kilobytes that really decode to 20 minutes)
+// returns at once: the sample decodes in the background while the host goes on.
+TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
+{
+    const TempFolder temp;
+    const auto bomb = writeSilentFlac (temp.file ("bomb.flac"), 48000, 57600000, 57600000);
+    const auto chunk = chunkFromText ("<TarnwellState><Dadorar1State path=\"" + bomb.getFullPathName()
+                                      + "\"/><Dadorar2State path=\"" + bomb.getFullPathName() + "\"/></TarnwellState>");
+
+    EngineHarness target;
+    const auto start = std::chrono::steady_clock::now();
+    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
+
+    for (const bool second : { false, true })
+        EXPECT_EQ (target.engine().getDadorarSampler (second).getStatePath(), bomb.getFullPathName());
+
+    // Destroyed mid-decode: the harness must not wait for the decode nor crash.
 }
