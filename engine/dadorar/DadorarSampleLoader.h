@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/dadorar/DadorarSampleData.h"
@@ -14,9 +15,14 @@ namespace tarnwell
     claims is checked against the file's size and the 20-minute limit before anything is
     allocated. Running out of memory while decoding is reported, never thrown.
 
-    Formats: the framework's basic formats (WAV, AIFF, FLAC, Ogg Vorbis and MP3, tried in
-    that order, each only for its own file extensions). Message thread (any one thread at a
-    time; nothing here is shared). */
+    Decoding goes through libsndfile, whose parsers are fuzzed continuously, rather than
+    the framework's own readers, which trust chunk sizes in WAV files and overrun buffers
+    on tiny MP3 files. Formats: WAV (integer or float PCM), AIFF, FLAC, Ogg Vorbis and MP3,
+    each accepted only under its own file extensions (.wav .bwf, .aiff .aif, .flac, .ogg,
+    .mp3) and only when the content is that format. Frames are read in bounded chunks, so
+    a caller can cancel a long decode between two of them.
+
+    Any thread; calls share nothing, so several may run at once. */
 class DadorarSampleLoader
 {
 public:
@@ -25,6 +31,15 @@ public:
     static constexpr const char* unreadableText = "Unsupported or unreadable audio file.";
     static constexpr const char* lengthText = "Sample length is invalid or exceeds the 20 minute safety limit.";
     static constexpr const char* decodeText = "Could not decode the sample.";
+    /** Set, with the counts filled in, when a file ends before the frames its header
+        promised: the part that decoded is loaded. */
+    static constexpr const char* partialTextTemplate =
+        "The sample file ends early: only %1 of its %2 frames were loaded.";
+    /** Set when the caller's cancel check asked the decode to stop. */
+    static constexpr const char* cancelledText = "Sample loading was cancelled.";
+
+    /** Frames decoded between two cancel checks: a few milliseconds of work for any format. */
+    static constexpr int chunkFrames = 65536;
 
     /** Longest sample, in seconds of the file's own rate. */
     static constexpr double maxLengthSeconds = 20.0 * 60.0;
@@ -47,14 +62,23 @@ public:
         refused). The file system is not asked. Any thread. */
     static bool isAbsoluteLocalPath (const juce::String& path) noexcept;
 
-    /** Decodes the file at path. On success returns the new data and leaves error empty;
-        on failure returns nullptr with error set to one of the texts above:
-        missingFileText for an empty path, a missing file or a directory; notLocalFileText
-        for a relative path, a network path or anything but a regular file;
-        unreadableText when no basic format reads it; lengthText for fewer than 2 frames,
-        more than maxFramesAt (file rate), or more frames than the file's size can hold;
-        decodeText when reading fails or memory runs out. Message thread. */
-    static std::shared_ptr<const DadorarSampleData> load (const juce::String& path, juce::String& error);
+    /** Returns true when the decode should stop; called between chunks of frames. */
+    using CancelCheck = std::function<bool()>;
+
+    /** Decodes the file at path. On success returns the new data and leaves error empty,
+        or, when the file ended before its header's frame count, returns the part that
+        decoded with error set to partialText. On failure returns nullptr with error set
+        to one of the texts above: missingFileText for an empty path, a missing file or a
+        directory; notLocalFileText for a relative path, a network path or anything but a
+        regular file; unreadableText when no accepted format reads it; lengthText for fewer
+        than 2 frames, more than maxFramesAt (file rate), or more frames than the file's
+        size can hold; decodeText when reading fails before 2 frames or memory runs out;
+        cancelledText when shouldCancel returned true. Any thread. */
+    static std::shared_ptr<const DadorarSampleData> load (const juce::String& path, juce::String& error,
+                                                          const CancelCheck& shouldCancel = {});
+
+    /** The partial-load text for loadedFrames of expectedFrames. Any thread. */
+    static juce::String partialText (juce::int64 loadedFrames, juce::int64 expectedFrames);
 
 private:
     DadorarSampleLoader() = delete;

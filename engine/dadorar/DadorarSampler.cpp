@@ -40,7 +40,10 @@ namespace
     }
 } // namespace
 
-DadorarSampler::DadorarSampler()
+DadorarSampler::DadorarSampler() :
+    backgroundLoader (std::make_unique<DadorarBackgroundLoader> (
+        [this] (uint64_t generation, SamplePointer data, const juce::String& message)
+        { backgroundDecodeFinished (generation, std::move (data), message); }))
 {
     for (auto& marker : grainMarkers)
         marker.store (-1.0f, std::memory_order_relaxed);
@@ -51,6 +54,9 @@ DadorarSampler::DadorarSampler()
 
 DadorarSampler::~DadorarSampler()
 {
+    // First: a decode still running would publish into the members below.
+    backgroundLoader.reset();
+
     // No block renders any more: the audio side's pointer is dropped with the data.
     stopTimer();
     audioSample = nullptr;
@@ -68,7 +74,9 @@ bool DadorarSampler::loadSample (const juce::String& path, juce::String& error)
     if (data == nullptr)
         return false;
 
-    publishSampleData (std::move (data));
+    const std::lock_guard<std::mutex> lock (publishLock);
+    backgroundLoader->cancel();
+    publishUnderLock (std::move (data));
     // After the publication, so a concurrent getStatePath never sees neither path.
     keptPath.store (nullptr);
     return true;
@@ -76,11 +84,20 @@ bool DadorarSampler::loadSample (const juce::String& path, juce::String& error)
 
 void DadorarSampler::clearSample()
 {
-    publishSampleData (nullptr);
+    const std::lock_guard<std::mutex> lock (publishLock);
+    backgroundLoader->cancel();
+    publishUnderLock (nullptr);
     keptPath.store (nullptr);
 }
 
 void DadorarSampler::publishSampleData (SamplePointer newData)
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    backgroundLoader->cancel();
+    publishUnderLock (std::move (newData));
+}
+
+void DadorarSampler::publishUnderLock (SamplePointer newData)
 {
     const auto* forAudio = newData.get();
     auto previous = publishedSample.exchange (std::move (newData));
@@ -93,27 +110,49 @@ void DadorarSampler::publishSampleData (SamplePointer newData)
         startTimer (retireIntervalMs);
     }
 
-    releaseRetiredSamples();
+    releaseRetiredUnderLock();
 }
 
-bool DadorarSampler::restoreSamplePath (const juce::String& path)
+void DadorarSampler::restoreSamplePath (const juce::String& path)
 {
     if (path.isEmpty())
     {
         clearSample();
-        return true;
+        return;
     }
 
-    juce::String error;
-
-    if (loadSample (path, error))
-        return true;
-
+    const std::lock_guard<std::mutex> lock (publishLock);
+    const auto generation = backgroundLoader->cancel();
     // Kept before the sample is withdrawn, so a concurrent getStatePath never sees
     // neither path.
     keptPath.store (std::make_shared<const juce::String> (path));
-    publishSampleData (nullptr);
-    return false;
+    publishUnderLock (nullptr);
+    lastLoadMessage.clear();
+    backgroundLoader->request (path, generation);
+}
+
+void DadorarSampler::backgroundDecodeFinished (uint64_t generation, SamplePointer data, const juce::String& message)
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+
+    // A load, clear or restore since the request supersedes it; checked under the lock
+    // they take, so a result never lands after them.
+    if (! backgroundLoader->isCurrent (generation))
+        return;
+
+    lastLoadMessage = message;
+
+    if (data != nullptr)
+    {
+        publishUnderLock (std::move (data));
+        keptPath.store (nullptr);
+    }
+}
+
+juce::String DadorarSampler::getLastLoadMessage() const
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    return lastLoadMessage;
 }
 
 juce::String DadorarSampler::getStatePath() const
@@ -140,6 +179,18 @@ void DadorarSampler::restoreState (const juce::ValueTree& state)
 }
 
 void DadorarSampler::releaseRetiredSamples()
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    releaseRetiredUnderLock();
+}
+
+int DadorarSampler::getNumRetiredSamples() const
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    return (int) retired.size();
+}
+
+void DadorarSampler::releaseRetiredUnderLock()
 {
     // Hazard-pointer rule, all accesses sequentially consistent: publishSampleData stores
     // the new pointer for the audio thread before this reads audioInUse, and the audio

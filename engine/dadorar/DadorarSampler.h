@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include "engine/DisplayFifo.h"
+#include "engine/dadorar/DadorarBackgroundLoader.h"
 #include "engine/dadorar/DadorarGrain.h"
 #include "engine/dadorar/DadorarSampleData.h"
 #include "engine/dadorar/DadorarSettings.h"
@@ -30,6 +32,13 @@ namespace tarnwell
     audio thread never frees sample memory and takes no lock. (The audio side does not use
     std::atomic<std::shared_ptr> itself: libstdc++ 12 releases that type's internal lock
     with relaxed order after a load, which is a data race under the C++ memory model.)
+
+    A state restore decodes on a background thread (DadorarBackgroundLoader) instead, so
+    the host is never held up by a large or hostile file: the layer is silent until the
+    decode completes, its path is saved meanwhile, and any later load, clear or restore
+    supersedes the decode. Publication, the retire list and the kept path are guarded by
+    publishLock, which the message thread and the decoding thread take briefly and the
+    audio thread never takes.
 
     Threads: loadSample, clearSample, publishSampleData, restoreSamplePath, restoreState
     and releaseRetiredSamples on the message thread (one thread at a time); the read-only
@@ -53,29 +62,48 @@ public:
     ~DadorarSampler() override;
 
     //==============================================================================
-    /** Decodes the file at path (see DadorarSampleLoader::load for what is accepted) and
-        publishes it; the audio thread switches to it at its next block. Clears error
-        first. On failure returns false with error set and changes nothing: the current
-        sample keeps playing. Message thread. */
+    /** Decodes the file at path on this thread (see DadorarSampleLoader::load for what is
+        accepted) and publishes it; the audio thread switches to it at its next block. For
+        a load the user asked for and waits on. Clears error first. On failure returns
+        false with error set and changes nothing: the current sample keeps playing. On
+        success returns true; error then stays empty, or holds the notice that the file
+        ended early and only part of it was loaded. A success supersedes a background
+        decode still running. Message thread. */
     bool loadSample (const juce::String& path, juce::String& error);
 
     /** Publishes "no sample": the layer falls silent at the audio thread's next block.
-        Also forgets a path kept by restoreSamplePath. Message thread. */
+        Also forgets a path kept by restoreSamplePath and cancels a background decode.
+        Message thread. */
     void clearSample();
 
-    /** Publishes newData (nullptr for none) with an atomic exchange. The data it replaces
-        is retired, not freed: it is released on the message thread once the audio thread
-        no longer holds it. Message thread. */
+    /** Publishes newData (nullptr for none) with an atomic exchange and cancels a
+        background decode. The data it replaces is retired, not freed: it is released off
+        the audio thread once the audio thread no longer holds it. Message thread. */
     void publishSampleData (SamplePointer newData);
 
-    /** Restores the layer from a saved path. An empty path clears the layer. A path that
-        loads replaces the sample. A path that fails to load (the file is missing on this
-        machine, say) silences the layer but is kept, so getStatePath still returns it and
-        the next save writes it again. Returns whether a sample was loaded. Message thread. */
-    bool restoreSamplePath (const juce::String& path);
+    /** Restores the layer from a saved path without waiting for the file. An empty path
+        clears the layer. Otherwise the layer falls silent, keeps path (getStatePath
+        returns it and the next save writes it again) and decodes the file in the
+        background, cancelling an earlier decode; a file that decodes is published, one
+        that fails (missing on this machine, say) leaves the layer silent with the path
+        kept. Returns at once. Message thread. */
+    void restoreSamplePath (const juce::String& path);
 
-    /** The path a saved state should hold: the published sample's path, else a path kept
-        by a failed restoreSamplePath, else an empty string. Not the audio thread. */
+    /** True while a background decode is queued or running. Not the audio thread. */
+    bool isLoadPending() const { return backgroundLoader->isBusy(); }
+
+    /** Waits up to timeoutMs for the background decode to finish; returns whether it did.
+        For tests and offline renders. Not the audio thread, nor while holding anything
+        the message thread needs. */
+    bool waitForPendingLoad (int timeoutMs) const { return backgroundLoader->waitUntilIdle (timeoutMs); }
+
+    /** The error or notice text of the last background decode that was not superseded
+        (empty after a clean load or while none has finished). Not the audio thread. */
+    juce::String getLastLoadMessage() const;
+
+    /** The path a saved state should hold: the published sample's path, else the path
+        kept by restoreSamplePath (while its file decodes, or after it failed), else an
+        empty string. Not the audio thread. */
     juce::String getStatePath() const;
 
     /** A tree of the given type with one string property "path" = getStatePath().
@@ -86,12 +114,12 @@ public:
         type is not examined. Message thread. */
     void restoreState (const juce::ValueTree& state);
 
-    /** Frees the retired samples the audio thread no longer holds. Also runs from
-        loadSample, clearSample and a timer while some wait. Message thread. */
+    /** Frees the retired samples the audio thread no longer holds. Also runs from every
+        publication and a timer while some wait. Message thread. */
     void releaseRetiredSamples();
 
-    /** Samples retired and not yet freed. Message thread. */
-    int getNumRetiredSamples() const noexcept { return (int) retired.size(); }
+    /** Samples retired and not yet freed. Not the audio thread. */
+    int getNumRetiredSamples() const;
 
     //==============================================================================
     /** Fills destination with 512 values of the published sample: point i reads position
@@ -161,6 +189,13 @@ private:
     //==============================================================================
     void timerCallback() override;
 
+    /** publishSampleData's exchange and retirement; the caller holds publishLock. */
+    void publishUnderLock (SamplePointer newData);
+    /** releaseRetiredSamples; the caller holds publishLock. */
+    void releaseRetiredUnderLock();
+    /** A background decode ended (its thread). */
+    void backgroundDecodeFinished (uint64_t generation, SamplePointer data, const juce::String& message);
+
     /** Region, loop window and playback rate from the settings, the note and the audio
         side's sample. */
     void updateRegion() noexcept;
@@ -205,8 +240,11 @@ private:
     std::atomic<const SampleData*> audioInUse{ nullptr };        // what the audio thread renders (hazard)
     const SampleData* audioSample = nullptr;                     // the audio thread's current data
 
-    std::vector<SamplePointer> retired;                        // replaced samples; message thread
-    std::atomic<std::shared_ptr<const juce::String>> keptPath; // a saved path that failed to load
+    mutable std::mutex publishLock;                            // never the audio thread
+    std::vector<SamplePointer> retired;                        // replaced samples; under publishLock
+    std::atomic<std::shared_ptr<const juce::String>> keptPath; // a saved path not (yet) loaded
+    juce::String lastLoadMessage;                              // under publishLock
+    std::unique_ptr<DadorarBackgroundLoader> backgroundLoader; // reset first in the destructor
 
     DadorarSettings settings;
     double sampleRate = 44100.0;

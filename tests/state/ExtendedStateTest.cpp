@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
+#include "tests/engine/dadorar/DadorarTestFiles.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -131,6 +134,9 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
             EXPECT_EQ (targetMatrix.getEnvelopeCurvePoint (c, j), matrix.getEnvelopeCurvePoint (c, j));
             EXPECT_EQ (targetMatrix.getLfoCurvePoint (c, j), matrix.getLfoCurvePoint (c, j));
         }
+    // The sample decodes in the background; its path is saved meanwhile.
+    EXPECT_EQ (target.engine().getDadorarSampler (true).getStatePath(), wav.file.getFullPathName());
+    ASSERT_TRUE (target.engine().getDadorarSampler (true).waitForPendingLoad (5000));
     EXPECT_EQ (target.engine().getDadorarSampler (true).getSamplePath(), wav.file.getFullPathName());
     EXPECT_EQ (target.engine().getDadorarSampler (false).getSamplePath(), juce::String());
 
@@ -306,4 +312,24 @@ TEST (ExtendedState, LaneStateClampsAndDefaults)
     store.restoreState (juce::ValueTree::fromXml (
         "<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
     EXPECT_EQ (store.getStep (1, 1).note, 99) << "positions count siblings of other types";
+}
+
+// A state naming a decompression bomb (a few kilobytes that really decode to 20 minutes)
+// returns at once: the sample decodes in the background while the host goes on.
+TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
+{
+    const TempFolder temp;
+    const auto bomb = writeSilentFlac (temp.file ("bomb.flac"), 48000, 57600000, 57600000);
+    const auto chunk = chunkFromText ("<TarnwellState><Dadorar1State path=\"" + bomb.getFullPathName()
+                                      + "\"/><Dadorar2State path=\"" + bomb.getFullPathName() + "\"/></TarnwellState>");
+
+    EngineHarness target;
+    const auto start = std::chrono::steady_clock::now();
+    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
+
+    for (const bool second : { false, true })
+        EXPECT_EQ (target.engine().getDadorarSampler (second).getStatePath(), bomb.getFullPathName());
+
+    // Destroyed mid-decode: the harness must not wait for the decode nor crash.
 }

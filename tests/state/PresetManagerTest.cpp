@@ -101,8 +101,13 @@ struct Fingerprint
                 f.curves.insert (f.curves.end(),
                                  { matrix.getEnvelopeCurvePoint (k, j), matrix.getLfoCurvePoint (k, j) });
 
+        // A restored sample decodes in the background: wait for it before looking.
         for (bool second : { false, true })
-            f.samplePaths.push_back (p.engine.getDadorarSampler (second).getSamplePath().toStdString());
+        {
+            auto& layer = p.engine.getDadorarSampler (second);
+            EXPECT_TRUE (layer.waitForPendingLoad (5000));
+            f.samplePaths.push_back (layer.getSamplePath().toStdString());
+        }
         return f;
     }
 

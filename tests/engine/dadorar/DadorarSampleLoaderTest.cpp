@@ -424,3 +424,127 @@ TEST_F (LoaderFiles, CheckedLengthComesBeforeAllocationAndOutOfMemoryIsReported)
 
     EXPECT_EXIT (loadUnderAnAddressLimit (liar, large), ::testing::ExitedWithCode (0), "");
 }
+
+//==============================================================================
+namespace
+{
+/** Little-endian bytes of a 32-bit value. */
+std::string le32 (uint32_t v)
+{
+    return { (char) (v & 0xFF), (char) ((v >> 8) & 0xFF), (char) ((v >> 16) & 0xFF), (char) (v >> 24) };
+}
+
+/** A small valid 16-bit mono WAV (100 frames) followed by extra chunk bytes. */
+std::string wavWithTrailingChunk (const std::string& chunk)
+{
+    const std::string fmt = std::string ("fmt ") + le32 (16) + std::string ("\x01\x00\x01\x00", 4) + le32 (44100)
+                            + le32 (88200) + std::string ("\x02\x00\x10\x00", 4);
+    const std::string data = std::string ("data") + le32 (200) + std::string (200, '\x10');
+    const auto body = std::string ("WAVE") + fmt + data + chunk;
+    return std::string ("RIFF") + le32 ((uint32_t) body.size()) + body;
+}
+} // namespace
+
+// Files made to hurt a parser: each ends in a clear error or a clean load, within a
+// second (the framework's readers took seconds to minutes and gigabytes on the first
+// three, and wrote past an array on the MP3).
+TEST_F (LoaderFiles, HostileFilesEndCleanlyAndQuickly)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    const Case cases[] = {
+        { "cue.wav",
+          wavWithTrailingChunk (std::string ("cue ") + le32 (28) + le32 (0xFFFFFFFFu) + std::string (24, 'c')) },
+        { "smpl.wav", wavWithTrailingChunk (std::string ("smpl") + le32 (60) + std::string (28, '\0')
+                                            + le32 (0x7FFFFFFFu) + le32 (0) + std::string (24, 's')) },
+        { "list.wav",
+          wavWithTrailingChunk (std::string ("LIST") + le32 (0xFFFFFFF0u) + "INFOIART" + le32 (0x7FFFFFF0u)) },
+        { "tiny.mp3", std::string ("\xFF\xFB\x90\x64\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 17) },
+        { "id3.mp3", std::string ("ID3\x04\x00\x00\x7F\x7F\x7F\x7F\xFF\xFB\x90\x64\x00\x00\x00", 17) },
+        { "byte.flac", std::string ("f") },
+        { "magic.flac", std::string ("fLaC\x80\x00\x00\x22", 8) },
+        { "page.ogg", std::string ("OggS\x00\x02", 6) + std::string (20, '\0') },
+        { "form.aiff", std::string ("FORM\xFF\xFF\xFF\xF0"
+                                    "AIFFCOMM\x00\x00\x00\x12\x00\x01\xFF\xFF\xFF\xFF\x00\x10",
+                                    30) },
+    };
+
+    const juce::StringArray cleanErrors = { DadorarSampleLoader::unreadableText, DadorarSampleLoader::lengthText,
+                                            DadorarSampleLoader::decodeText };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.file (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        const auto start = std::chrono::steady_clock::now();
+        juce::String error;
+        const auto data = DadorarSampleLoader::load (file.getFullPathName(), error);
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+
+        if (data == nullptr)
+            EXPECT_TRUE (cleanErrors.contains (error)) << error;
+        else
+            EXPECT_GE (data->buffer.getNumSamples(), 2);
+    }
+}
+
+// A FLAC file cut short loads the frames that decoded and says how many were missing.
+TEST_F (LoaderFiles, FileThatEndsEarlyLoadsWhatDecodedAndSaysSo)
+{
+    // Hand-made: the header promises five 65535-frame blocks, the file holds three.
+    {
+        juce::String error;
+        const auto file = writeSilentFlac (temp.file ("short.flac"), 44100, 5 * 65535, 3 * 65535);
+        const auto data = DadorarSampleLoader::load (file.getFullPathName(), error);
+        ASSERT_NE (data, nullptr) << error;
+        EXPECT_EQ (data->buffer.getNumSamples(), 3 * 65535);
+        EXPECT_EQ (error, "The sample file ends early: only 196605 of its 327675 frames were loaded.");
+    }
+
+    // A real encoder's file with its last 40 % cut off.
+    {
+        constexpr int numFrames = 44100;
+        juce::AudioBuffer<float> source (1, numFrames);
+        const auto tone = sineFrames (numFrames, 100.0);
+        std::copy (tone.begin(), tone.end(), source.getWritePointer (0));
+
+        juce::FlacAudioFormat flac;
+        const auto file = temp.file ("cut.flac");
+        ASSERT_TRUE (writeWithFormat (flac, file, source, 44100.0, 16));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
+
+        juce::String error;
+        const auto data = DadorarSampleLoader::load (file.getFullPathName(), error);
+        ASSERT_NE (data, nullptr) << error;
+        const auto loaded = data->buffer.getNumSamples();
+        EXPECT_GT (loaded, numFrames / 4);
+        EXPECT_LT (loaded, numFrames);
+        EXPECT_EQ (error, DadorarSampleLoader::partialText (loaded, numFrames));
+        // What did load is the tone itself.
+        EXPECT_NEAR (data->buffer.getSample (0, 25), 0.5f, 1.0e-3f);
+    }
+}
+
+// A decompression bomb (a few kilobytes claiming 20 minutes of real frames) decodes in
+// bounded chunks and stops at the first cancel check that says so.
+TEST_F (LoaderFiles, CancelCheckStopsTheDecodeBetweenChunks)
+{
+    const auto bomb = writeSilentFlac (temp.file ("bomb.flac"), 48000, 57600000, 57600000);
+    ASSERT_LT (bomb.getSize(), 16 * 1024);
+
+    int checks = 0;
+    juce::String error;
+    const auto data = DadorarSampleLoader::load (bomb.getFullPathName(), error, [&checks] { return ++checks == 3; });
+
+    EXPECT_EQ (data, nullptr);
+    EXPECT_EQ (error, juce::String (DadorarSampleLoader::cancelledText));
+    EXPECT_EQ (checks, 3) << "one check per chunk, and none after it said stop";
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -735,6 +737,7 @@ TEST_F (DadorarLayer, SavedPathRoundTripsAndAMissingFileIsKept)
 
     // A restore that loads, then clearing, which forgets a kept path too.
     sampler.restoreState (juce::ValueTree (type).setProperty ("path", present.getFullPathName(), nullptr));
+    ASSERT_TRUE (sampler.waitForPendingLoad (5000));
     EXPECT_EQ (sampler.getSampleName(), juce::String ("present.wav"));
     sampler.restoreState (juce::ValueTree (type).setProperty ("path", missing, nullptr));
     sampler.clearSample();
@@ -817,4 +820,120 @@ TEST_F (DadorarLayer, LoadsAndClearsWhileAnotherThreadRenders)
     EXPECT_TRUE (allFinite.load());
     EXPECT_GT (blocksRendered.load(), 100);
     EXPECT_LE (sampler.getNumRetiredSamples(), 1);
+}
+
+//==============================================================================
+// Restoring from a state: the decode runs in the background while the caller goes on.
+namespace
+{
+/** 20 minutes of real (silent) frames at 48 kHz in a file of about 11 KB. */
+juce::File writeBomb (const TempFolder& temp, const char* name = "bomb.flac")
+{
+    return writeSilentFlac (temp.file (name), 48000, 57600000, 57600000);
+}
+
+float renderNoteBlock (DadorarSampler& target, const DadorarSettings& settings)
+{
+    target.setParameters (settings);
+    target.noteOn (60.0f, false);
+    float peak = 0.0f;
+
+    for (int i = 0; i < 256; ++i)
+        peak = std::max (peak, std::abs (render (target).left));
+
+    return peak;
+}
+} // namespace
+
+TEST_F (DadorarLayer, RestoreReturnsAtOnceAndTheLayerSoundsOnceDecoded)
+{
+    sampler.prepare (48000.0);
+    load (sampler, writeMonoWav (temp.file ("old.wav"), constantFrames (1000, 0.5f)));
+    const auto bomb = writeBomb (temp);
+
+    const auto start = std::chrono::steady_clock::now();
+    sampler.restoreSamplePath (bomb.getFullPathName());
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (50));
+
+    // Silent while it decodes, with the new path already the one a save writes.
+    EXPECT_EQ (sampler.getStatePath(), bomb.getFullPathName());
+    EXPECT_EQ (renderNoteBlock (sampler, settings), 0.0f);
+
+    // A small file restored next replaces the bomb and sounds once it has decoded.
+    const auto tone = writeMonoWav (temp.file ("tone.wav"), constantFrames (1000, 0.5f), 48000);
+    sampler.restoreSamplePath (tone.getFullPathName());
+    ASSERT_TRUE (sampler.waitForPendingLoad (10000));
+    EXPECT_EQ (sampler.getSampleName(), juce::String ("tone.wav"));
+    EXPECT_TRUE (sampler.getLastLoadMessage().isEmpty()) << sampler.getLastLoadMessage();
+    // 0.5 through the centre of the constant-power pan: 0.5 x sqrt (1/2).
+    EXPECT_NEAR (renderNoteBlock (sampler, settings), 0.5f * std::sqrt (0.5f), 0.02f);
+
+    // A file that fails in the background leaves the layer silent with its path kept.
+    const auto missing = temp.file ("missing.wav").getFullPathName();
+    sampler.restoreSamplePath (missing);
+    ASSERT_TRUE (sampler.waitForPendingLoad (10000));
+    EXPECT_EQ (sampler.getLastLoadMessage(), juce::String (tarnwell::DadorarSampleLoader::missingFileText));
+    EXPECT_EQ (sampler.getStatePath(), missing);
+    EXPECT_EQ (renderNoteBlock (sampler, settings), 0.0f);
+}
+
+// Whatever comes after a restore wins over its decode, which stops early.
+TEST_F (DadorarLayer, LaterRequestCancelsAnEarlierDecode)
+{
+    const auto tone = writeMonoWav (temp.file ("tone.wav"), constantFrames (1000, 0.5f));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (DadorarSampler&)> next;
+        juce::String expectedName;
+    };
+
+    const Case cases[] = {
+        { "restore", [&] (DadorarSampler& s) { s.restoreSamplePath (tone.getFullPathName()); }, "tone.wav" },
+        { "load",
+          [&] (DadorarSampler& s)
+          {
+              juce::String error;
+              EXPECT_TRUE (s.loadSample (tone.getFullPathName(), error)) << error;
+          },
+          "tone.wav" },
+        { "clear", [] (DadorarSampler& s) { s.clearSample(); }, "NO SAMPLE" },
+        { "restore of no sample", [] (DadorarSampler& s) { s.restoreSamplePath ({}); }, "NO SAMPLE" },
+    };
+
+    const auto bomb = writeBomb (temp);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DadorarSampler layer;
+        layer.restoreSamplePath (bomb.getFullPathName());
+        c.next (layer);
+
+        // Cancelled between two chunks: far sooner than the 230 MB decode could finish.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE (layer.waitForPendingLoad (10000));
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
+        EXPECT_EQ (layer.getSampleName(), c.expectedName);
+        EXPECT_NE (layer.getStatePath(), bomb.getFullPathName());
+    }
+}
+
+// Destroying a layer mid-decode cancels and joins the decoding thread: no wait for the
+// whole file, nothing published into a dead object (AddressSanitizer would see it).
+TEST_F (DadorarLayer, DestroyedWhileDecodingStopsTheDecode)
+{
+    const auto bomb = writeBomb (temp);
+
+    for (int delayMs : { 0, 1, 5, 20 })
+    {
+        auto layer = std::make_unique<DadorarSampler>();
+        layer->restoreSamplePath (bomb.getFullPathName());
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        const auto start = std::chrono::steady_clock::now();
+        layer.reset();
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200)) << delayMs << " ms";
+    }
 }

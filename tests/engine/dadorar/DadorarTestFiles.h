@@ -129,4 +129,89 @@ inline bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, 
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** Writes a mono 16-bit FLAC file of silence by hand: a STREAMINFO block that claims
+    claimedFrames at sampleRate, then bodyFrames (rounded up to whole 65535-frame blocks)
+    coded as constant subframes of about ten bytes each. A few kilobytes can so claim
+    hundreds of millions of frames that really decode: a decompression bomb, or with
+    bodyFrames below claimedFrames, a file that ends early. */
+inline juce::File writeSilentFlac (const juce::File& file, int sampleRate, uint64_t claimedFrames, uint64_t bodyFrames)
+{
+    constexpr uint32_t blockFrames = 65535;
+
+    const auto crc8 = [] (const std::vector<uint8_t>& bytes)
+    {
+        uint8_t crc = 0; // polynomial x^8 + x^2 + x + 1
+
+        for (const auto b : bytes)
+        {
+            crc ^= b;
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+
+        return crc;
+    };
+
+    const auto crc16 = [] (const std::vector<uint8_t>& bytes)
+    {
+        uint16_t crc = 0; // polynomial x^16 + x^15 + x^2 + 1
+
+        for (const auto b : bytes)
+        {
+            crc ^= (uint16_t) (b << 8);
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+
+        return crc;
+    };
+
+    std::vector<uint8_t> out = { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34 }; // last block: STREAMINFO, 34 bytes
+    const auto push = [&out] (uint64_t value, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back ((uint8_t) (value >> (8 * i)));
+    };
+
+    push (blockFrames, 2); // min block size
+    push (blockFrames, 2); // max block size
+    push (0, 3);           // min frame size unknown
+    push (0, 3);           // max frame size unknown
+    // 20 bits rate, 3 bits channels - 1 (mono), 5 bits bits - 1 (16), 36 bits frames.
+    push (((uint64_t) sampleRate << 44) | (0ull << 41) | (15ull << 36) | (claimedFrames & 0xFFFFFFFFFull), 8);
+    out.insert (out.end(), 16, 0); // no MD5
+
+    for (uint64_t frameNumber = 0; frameNumber * blockFrames < bodyFrames; ++frameNumber)
+    {
+        // Sync and fixed block size; 16-bit block size at the header's end, rate from
+        // STREAMINFO; mono, 16 bits; frame number as UTF-8 (up to three bytes here).
+        std::vector<uint8_t> frame = { 0xFF, 0xF8, 0x70, 0x08 };
+
+        if (frameNumber < 0x80)
+            frame.push_back ((uint8_t) frameNumber);
+        else if (frameNumber < 0x800)
+            frame.insert (frame.end(),
+                          { (uint8_t) (0xC0 | (frameNumber >> 6)), (uint8_t) (0x80 | (frameNumber & 0x3F)) });
+        else
+            frame.insert (frame.end(),
+                          { (uint8_t) (0xE0 | (frameNumber >> 12)), (uint8_t) (0x80 | ((frameNumber >> 6) & 0x3F)),
+                            (uint8_t) (0x80 | (frameNumber & 0x3F)) });
+
+        frame.push_back ((uint8_t) ((blockFrames - 1) >> 8));
+        frame.push_back ((uint8_t) ((blockFrames - 1) & 0xFF));
+        frame.push_back (crc8 (frame));
+        frame.insert (frame.end(), { 0x00, 0x00, 0x00 }); // constant subframe, value 0
+        const auto crc = crc16 (frame);
+        frame.push_back ((uint8_t) (crc >> 8));
+        frame.push_back ((uint8_t) (crc & 0xFF));
+        out.insert (out.end(), frame.begin(), frame.end());
+    }
+
+    file.deleteFile();
+    file.replaceWithData (out.data(), out.size());
+    return file;
+}
+
 } // namespace tarnwell::test
