@@ -1,9 +1,11 @@
 #include "state/ExtendedState.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
+#include "state/PlainXmlReader.h"
 #include "state/StateChunk.h"
 
 namespace tarnwell
@@ -18,6 +20,8 @@ namespace
     const juce::Identifier paramType ("PARAM");
     const juce::Identifier oscillatorProperty ("oscillator");
     const juce::Identifier valueProperty ("value");
+
+    constexpr uint32_t chunkMagic = 0x21324356; // "VC2!"
 
     void removeFirstChildOfType (juce::ValueTree& tree, const juce::Identifier& type)
     {
@@ -99,6 +103,32 @@ namespace
             clean.appendChild (param, nullptr);
         }
         return clean;
+    }
+
+    /** The state tree a host chunk carries, or an invalid tree. A chunk over the
+        size cap is refused before a byte of its text is read. The plain form our
+        own chunks have is read straight into the tree; anything else goes through
+        the checked general parser, which decides. */
+    juce::ValueTree readChunkTree (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return {};
+
+        const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
+        {
+            const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
+            if (length > maxStateBytes)
+                return {};
+
+            // The text ends at its first zero byte, as the general parser reads it.
+            const auto* text = static_cast<const char*> (data) + 8;
+            if (auto tree = readPlainXml (text, ::strnlen (text, length), maxStateXmlDepth))
+                return *tree;
+        }
+
+        const auto xml = parseStateChunk (data, sizeInBytes);
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 } // namespace
 
@@ -196,12 +226,9 @@ void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValu
 {
     try
     {
-        const auto xml = parseStateChunk (data, sizeInBytes);
-        if (xml == nullptr)
-            return;
-
-        auto state = juce::ValueTree::fromXml (*xml);
-        applyExtendedState (state, engine, parameters);
+        const auto state = readChunkTree (data, sizeInBytes);
+        if (state.isValid())
+            applyExtendedState (state, engine, parameters);
     }
     catch (const std::exception&)
     {
