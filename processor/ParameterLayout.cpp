@@ -3,6 +3,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "processor/EffectProgramNames.h"
+#include "processor/ToggleParameter.h"
 
 namespace tarnwell
 {
@@ -77,7 +78,7 @@ namespace
 
         void boolParam (const juce::String& id, const juce::String& name, bool defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ id, 0 }, name, defaultValue));
+            layout.add (std::make_unique<ToggleParameter> (juce::ParameterID{ id, 0 }, name, defaultValue));
         }
 
         void choiceParam (const juce::String& id, const juce::String& name, const juce::StringArray& items,

@@ -1,7 +1,11 @@
 #include "state/ExtendedState.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
 
+#include "state/PlainXmlReader.h"
 #include "state/StateChunk.h"
 
 namespace tarnwell
@@ -17,6 +21,8 @@ namespace
     const juce::Identifier oscillatorProperty ("oscillator");
     const juce::Identifier valueProperty ("value");
 
+    constexpr uint32_t chunkMagic = 0x21324356; // "VC2!"
+
     void removeFirstChildOfType (juce::ValueTree& tree, const juce::Identifier& type)
     {
         const auto child = tree.getChildWithName (type);
@@ -24,35 +30,105 @@ namespace
             tree.removeChild (child, nullptr);
     }
 
-    /** A value that does not read as a finite number is dropped, so the parameter
-        falls back to its default instead of carrying NaN into the audio. */
-    void dropNonFiniteValue (juce::ValueTree& param)
+    const juce::Identifier idProperty ("id");
+
+    /** The property as a finite number; nothing for an absent value, text that is
+        not a plain decimal number ("nan", "inf", "abc") or a number too large. */
+    std::optional<double> readNumber (const juce::var* value)
     {
-        if (! param.hasProperty (valueProperty))
+        if (value == nullptr)
+            return {};
+
+        const auto text = value->toString().trim();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return {};
+
+        const double v = text.getDoubleValue();
+        return std::isfinite (v) ? std::optional<double> (v) : std::nullopt;
+    }
+
+    /** Gives a "PARAM" child a finite value inside its parameter's range: its own
+        when usable (kept as written), clamped when out of range, else the
+        parameter's default. The parameter tree writes a value back only when the
+        parameter changes, so a child left without a usable value would be saved
+        without one. */
+    void settleParamValue (juce::ValueTree& param, const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const auto read = readNumber (param.getPropertyPointer (valueProperty));
+        if (read.has_value() && *read >= range.start && *read <= range.end)
             return;
 
-        const auto text = param[valueProperty].toString().trim().toLowerCase();
-        const double v = text.getDoubleValue();
-        if (! std::isfinite (v) || text.contains ("nan") || text.contains ("inf"))
-            param.removeProperty (valueProperty, nullptr);
+        const double v = read.has_value() ? juce::jlimit ((double) range.start, (double) range.end, *read)
+                                          : (double) parameter.convertFrom0to1 (parameter.getDefaultValue());
+        param.setProperty (valueProperty, v, nullptr);
     }
 
     /** The tree the live parameter state adopts: type "TarnwellState", the root's
-        properties and its "PARAM" children only. */
-    juce::ValueTree cleanParameterState (const juce::ValueTree& source)
+        properties and one "PARAM" child with a usable value for every parameter.
+        A child naming no parameter is dropped; of two naming the same one, the
+        later wins, as it would in the parameter tree. A parameter without a child
+        gets one with its current value, as the parameter tree would append it. */
+    juce::ValueTree cleanParameterState (const juce::ValueTree& source, juce::AudioProcessorValueTreeState& parameters)
     {
         juce::ValueTree clean (stateType);
         clean.copyPropertiesFrom (source, nullptr);
 
-        for (const auto& child : source)
+        std::unordered_set<juce::String> seen;
+        for (int i = source.getNumChildren(); --i >= 0;)
         {
+            const auto child = source.getChild (i);
             if (! child.hasType (paramType))
                 continue;
+
+            const auto id = child[idProperty].toString();
+            auto* parameter = parameters.getParameter (id);
+            if (parameter == nullptr || ! seen.insert (id).second)
+                continue;
+
             auto copy = child.createCopy();
-            dropNonFiniteValue (copy);
-            clean.appendChild (copy, nullptr);
+            settleParamValue (copy, *parameter);
+            clean.addChild (copy, 0, nullptr);
+        }
+
+        for (auto* p : parameters.processor.getParameters())
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (parameter == nullptr || seen.count (parameter->paramID) != 0)
+                continue;
+
+            juce::ValueTree param (paramType);
+            param.setProperty (idProperty, parameter->paramID, nullptr);
+            param.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            clean.appendChild (param, nullptr);
         }
         return clean;
+    }
+
+    /** The state tree a host chunk carries, or an invalid tree. A chunk over the
+        size cap is refused before a byte of its text is read. The plain form our
+        own chunks have is read straight into the tree; anything else goes through
+        the checked general parser, which decides. */
+    juce::ValueTree readChunkTree (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return {};
+
+        const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
+        {
+            const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
+            if (length > maxStateBytes)
+                return {};
+
+            // The text ends at its first zero byte, as the general parser reads it.
+            const auto* text = static_cast<const char*> (data) + 8;
+            if (auto tree = readPlainXml (text, ::strnlen (text, length), maxStateXmlDepth))
+                return *tree;
+        }
+
+        const auto xml = parseStateChunk (data, sizeInBytes);
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 } // namespace
 
@@ -128,7 +204,7 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
         objects.dadorar2->restoreState (layer);
 
-    parameters.replaceState (cleanParameterState (state));
+    parameters.replaceState (cleanParameterState (state, parameters));
 }
 
 void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine)
@@ -150,12 +226,9 @@ void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValu
 {
     try
     {
-        const auto xml = parseStateChunk (data, sizeInBytes);
-        if (xml == nullptr)
-            return;
-
-        auto state = juce::ValueTree::fromXml (*xml);
-        applyExtendedState (state, engine, parameters);
+        const auto state = readChunkTree (data, sizeInBytes);
+        if (state.isValid())
+            applyExtendedState (state, engine, parameters);
     }
     catch (const std::exception&)
     {

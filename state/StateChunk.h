@@ -6,9 +6,12 @@
 
 namespace tarnwell
 {
-/** Chunks and preset files above this size are refused: a full state is about
-    2 MB, a preset about 3 MB. */
-static constexpr size_t maxStateBytes = 48u * 1024u * 1024u;
+/** Chunks and preset files above this size are refused before they are read.
+    The largest state a user can make (every lane memory full of steps with the
+    widest fields, every curve drawn, both sample paths as long as a path can be)
+    is 2.0 MB as a host chunk and 2.5 MB as a preset file; a real state is never
+    much smaller, since every lane saves all its memories. */
+static constexpr size_t maxStateBytes = 8u * 1024u * 1024u;
 
 /** Real states nest a few levels; deeper XML is refused before parsing, since the
     framework's recursive parser would overflow the stack on it. */

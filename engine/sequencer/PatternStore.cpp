@@ -126,6 +126,21 @@ namespace
     const juce::Identifier stepType ("Step");
     const juce::Identifier indexProperty ("index");
 
+    // Made once: building an identifier from text takes the global string pool's
+    // lock, and a lane reads and writes these names 4096 times each.
+    const juce::Identifier rootProperty ("generatorRoot");
+    const juce::Identifier scaleProperty ("generatorScale");
+    const juce::Identifier styleProperty ("generatorStyle");
+    const juce::Identifier noteProperty ("note");
+    const juce::Identifier octaveProperty ("octave");
+    const juce::Identifier activeProperty ("active");
+    const juce::Identifier accentProperty ("accent");
+    const juce::Identifier slideProperty ("slide");
+    const juce::Identifier tieProperty ("tie");
+    const juce::Identifier gateProperty ("gate");
+    const juce::Identifier probabilityProperty ("probability");
+    const juce::Identifier ratchetProperty ("ratchet");
+
     /** Reads a property as a number (decimal text from XML included) and clamps it;
         text that is not a finite number, or digits too large for an int, never
         wrap around. */
@@ -145,9 +160,9 @@ namespace
 juce::ValueTree PatternStore::saveState() const
 {
     juce::ValueTree lane (sequencerStateType);
-    lane.setProperty ("generatorRoot", getRootKey(), nullptr);
-    lane.setProperty ("generatorScale", getScale(), nullptr);
-    lane.setProperty ("generatorStyle", getStyle(), nullptr);
+    lane.setProperty (rootProperty, getRootKey(), nullptr);
+    lane.setProperty (scaleProperty, getScale(), nullptr);
+    lane.setProperty (styleProperty, getStyle(), nullptr);
 
     for (int m = 0; m < numMemories; ++m)
     {
@@ -160,15 +175,15 @@ juce::ValueTree PatternStore::saveState() const
             const auto step = unpackStepWord (getStepWord (m, s));
             juce::ValueTree node (stepType);
             node.setProperty (indexProperty, s, nullptr);
-            node.setProperty ("note", step.note, nullptr);
-            node.setProperty ("octave", step.octave, nullptr);
-            node.setProperty ("active", step.active, nullptr);
-            node.setProperty ("accent", step.accent, nullptr);
-            node.setProperty ("slide", step.slide, nullptr);
-            node.setProperty ("tie", step.tie, nullptr);
-            node.setProperty ("gate", step.gate, nullptr);
-            node.setProperty ("probability", step.probability, nullptr);
-            node.setProperty ("ratchet", step.ratchet, nullptr);
+            node.setProperty (noteProperty, step.note, nullptr);
+            node.setProperty (octaveProperty, step.octave, nullptr);
+            node.setProperty (activeProperty, step.active, nullptr);
+            node.setProperty (accentProperty, step.accent, nullptr);
+            node.setProperty (slideProperty, step.slide, nullptr);
+            node.setProperty (tieProperty, step.tie, nullptr);
+            node.setProperty (gateProperty, step.gate, nullptr);
+            node.setProperty (probabilityProperty, step.probability, nullptr);
+            node.setProperty (ratchetProperty, step.ratchet, nullptr);
             pattern.appendChild (node, nullptr);
         }
         lane.appendChild (pattern, nullptr);
@@ -181,9 +196,9 @@ void PatternStore::restoreState (const juce::ValueTree& state) noexcept
     if (! state.isValid() || ! state.hasType (sequencerStateType))
         return;
 
-    setRootKey (readInt (state, "generatorRoot", 0, 0, 11));
-    setScale (readInt (state, "generatorScale", 0, 0, 9));
-    setStyle (readInt (state, "generatorStyle", 0, 0, 4));
+    setRootKey (readInt (state, rootProperty, 0, 0, 11));
+    setScale (readInt (state, scaleProperty, 0, 0, 9));
+    setStyle (readInt (state, styleProperty, 0, 0, 4));
 
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
@@ -200,15 +215,15 @@ void PatternStore::restoreState (const juce::ValueTree& state) noexcept
                 continue;
 
             SequencerStep step;
-            step.note = readInt (node, "note", 36, 0, 127);
-            step.octave = readInt (node, "octave", 0, -2, 2);
-            step.active = (bool) node.getProperty ("active", true);
-            step.accent = (bool) node.getProperty ("accent", false);
-            step.slide = (bool) node.getProperty ("slide", false);
-            step.tie = (bool) node.getProperty ("tie", false);
-            step.gate = readInt (node, "gate", 82, 10, 100);
-            step.probability = readInt (node, "probability", 100, 0, 100);
-            step.ratchet = readInt (node, "ratchet", 1, 1, 4);
+            step.note = readInt (node, noteProperty, 36, 0, 127);
+            step.octave = readInt (node, octaveProperty, 0, -2, 2);
+            step.active = (bool) node.getProperty (activeProperty, true);
+            step.accent = (bool) node.getProperty (accentProperty, false);
+            step.slide = (bool) node.getProperty (slideProperty, false);
+            step.tie = (bool) node.getProperty (tieProperty, false);
+            step.gate = readInt (node, gateProperty, 82, 10, 100);
+            step.probability = readInt (node, probabilityProperty, 100, 0, 100);
+            step.ratchet = readInt (node, ratchetProperty, 1, 1, 4);
             setStepWord (m, readInt (node, indexProperty, j, 0, 63), packStepWord (step));
         }
     }

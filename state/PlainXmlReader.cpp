@@ -1,0 +1,208 @@
+#include "state/PlainXmlReader.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell
+{
+namespace
+{
+    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+    bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    /** "0", or up to nine digits without a leading zero, optionally after '-'
+        ("-0" excluded): text that an int property writes back identically. */
+    bool isPlainInt (const char* s, size_t n) noexcept
+    {
+        const size_t sign = (n > 0 && s[0] == '-') ? 1 : 0;
+        const size_t digits = n - sign;
+        if (digits == 0 || digits > 9 || (s[sign] == '0' && (digits > 1 || sign == 1)))
+            return false;
+        for (size_t i = sign; i < n; ++i)
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+        return true;
+    }
+
+    juce::var makeValue (const char* s, size_t n)
+    {
+        if (isPlainInt (s, n))
+        {
+            int v = 0;
+            for (size_t i = (s[0] == '-' ? 1 : 0); i < n; ++i)
+                v = v * 10 + (s[i] - '0');
+            return s[0] == '-' ? -v : v;
+        }
+        return juce::String::fromUTF8 (s, (int) n);
+    }
+
+    class Reader
+    {
+    public:
+        Reader (const char* text, size_t numBytes, int depthLimit) noexcept :
+            p (text), end (text + numBytes), maxDepth (depthLimit)
+        {
+        }
+
+        std::optional<juce::ValueTree> readDocument()
+        {
+            skipSpace();
+            if ((size_t) (end - p) >= declaration.size()
+                && std::memcmp (p, declaration.data(), declaration.size()) == 0)
+                p += declaration.size();
+            skipSpace();
+
+            juce::ValueTree root;
+            if (p >= end || *p != '<' || ! readElement (root, 1))
+                return {};
+
+            skipSpace();
+            if (p != end)
+                return {};
+            return root;
+        }
+
+    private:
+        void skipSpace() noexcept
+        {
+            while (p < end && isSpace (*p))
+                ++p;
+        }
+
+        /** A name, ended by a character that the framework's parser does not take
+            into a name either. Names repeat thousands of times: each is made into
+            an identifier once. */
+        std::optional<juce::Identifier> readName()
+        {
+            const char* start = p;
+            while (p < end && isNameChar (*p))
+                ++p;
+            if (p == start || p == end || ! (isSpace (*p) || *p == '>' || *p == '/' || *p == '='))
+                return {};
+
+            const std::string_view key (start, (size_t) (p - start));
+            for (const auto& [known, id] : names)
+                if (known == key)
+                    return id;
+
+            names.emplace_back (key, juce::Identifier (juce::String (start, key.size())));
+            return names.back().second;
+        }
+
+        /** At the '<' of an element: the element with its attributes and children. */
+        bool readElement (juce::ValueTree& result, int depth)
+        {
+            if (depth > maxDepth)
+                return false;
+
+            ++p;
+            const auto type = readName();
+            if (! type.has_value())
+                return false;
+
+            juce::ValueTree tree (*type);
+            for (;;)
+            {
+                skipSpace();
+                if (p >= end)
+                    return false;
+
+                if (*p == '/')
+                {
+                    if (end - p < 2 || p[1] != '>')
+                        return false;
+                    p += 2;
+                    break;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    if (! readChildren (tree, depth))
+                        return false;
+                    break;
+                }
+
+                if (! readAttribute (tree))
+                    return false;
+            }
+
+            result = tree;
+            return true;
+        }
+
+        bool readAttribute (juce::ValueTree& tree)
+        {
+            const auto name = readName();
+            if (! name.has_value() || end - p < 2 || p[0] != '=' || p[1] != '"')
+                return false;
+
+            p += 2;
+            const char* start = p;
+            bool ascii = true;
+            for (; p < end && *p != '"'; ++p)
+            {
+                if (*p == '&' || *p == 0)
+                    return false;
+                ascii = ascii && (unsigned char) *p < 0x80;
+            }
+
+            const auto length = (size_t) (p - start);
+            if (p >= end || tree.hasProperty (*name)
+                || (! ascii && ! juce::CharPointer_UTF8::isValidString (start, (int) length)))
+                return false;
+
+            ++p;
+            tree.setProperty (*name, makeValue (start, length), nullptr);
+            return true;
+        }
+
+        /** After the '>' of an element: its child elements up to its closing tag. */
+        bool readChildren (juce::ValueTree& parent, int depth)
+        {
+            for (;;)
+            {
+                skipSpace();
+                if (end - p < 2 || *p != '<')
+                    return false;
+
+                if (p[1] == '/')
+                {
+                    p += 2;
+                    const auto name = readName();
+                    skipSpace();
+                    if (! name.has_value() || *name != parent.getType() || p >= end || *p != '>')
+                        return false;
+                    ++p;
+                    return true;
+                }
+
+                juce::ValueTree child;
+                if (! readElement (child, depth + 1))
+                    return false;
+                parent.appendChild (child, nullptr);
+            }
+        }
+
+        const char* p;
+        const char* const end;
+        const int maxDepth;
+        std::vector<std::pair<std::string_view, juce::Identifier>> names;
+    };
+} // namespace
+
+std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)
+{
+    if (text == nullptr)
+        return {};
+    return Reader (text, numBytes, maxDepth).readDocument();
+}
+
+} // namespace tarnwell

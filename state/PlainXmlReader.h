@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace tarnwell
+{
+/** Reads XML text straight into a value tree, giving the tree that the
+    framework's XML parser followed by its XML-to-tree conversion gives, in a
+    small part of their time (a full host state is tens of thousands of
+    elements). It takes only the plain form the framework writes: an optional
+    `<?xml version="1.0" encoding="UTF-8"?>` declaration, elements whose names
+    are letters, digits and '_', attributes as name="value" without entity
+    references, and white space between elements. Attribute values that are
+    plain decimal ints become int properties (they convert to text, numbers and
+    booleans exactly as their text does); others stay text.
+
+    Anything else (comments, processing instructions, document types, text
+    content, CDATA, entities, single quotes, other name characters, a repeated
+    attribute, a mismatched closing tag, anything after the root, invalid UTF-8,
+    elements nested deeper than maxDepth) gives nothing: the caller then takes
+    the general parser, which decides. Never throws except std::bad_alloc. */
+std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth);
+
+} // namespace tarnwell

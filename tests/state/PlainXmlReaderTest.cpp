@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "processor/TarnwellAudioProcessor.h"
+#include "state/PlainXmlReader.h"
+#include "support/LargestState.h"
+
+using namespace tarnwell;
+
+namespace
+{
+/** What the framework's parser and XML-to-tree conversion make of the text. */
+juce::ValueTree generalTree (const juce::String& text)
+{
+    const auto xml = juce::parseXML (text);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+std::optional<juce::ValueTree> plainTree (const juce::String& text, int maxDepth = 32)
+{
+    return readPlainXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxDepth);
+}
+
+void expectSameTree (const juce::ValueTree& plain, const juce::ValueTree& general, const juce::String& what)
+{
+    ASSERT_TRUE (general.isValid()) << what;
+    EXPECT_TRUE (plain.isEquivalentTo (general)) << what;
+    EXPECT_EQ (plain.toXmlString(), general.toXmlString()) << what;
+}
+} // namespace
+
+TEST (PlainXmlReader, ReadsTheLargestStateAsTheGeneralParserDoes)
+{
+    TarnwellAudioProcessor p;
+    test::fillWithLargestState (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+
+    const auto plain = plainTree (text);
+    ASSERT_TRUE (plain.has_value());
+    expectSameTree (*plain, generalTree (text), "largest state");
+}
+
+TEST (PlainXmlReader, TakesThePlainFormAndLeavesEverythingElseToTheGeneralParser)
+{
+    struct Case
+    {
+        const char* text;
+        bool plain; // read here; otherwise left to the general parser
+    };
+    const Case cases[] = {
+        { "<a/>", true },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <a x=\"1\"/>", true },
+        { "\n  <a x=\"1\" y=\"-25\" z=\"0\" w=\"\"><b/>\n\t<c v=\"0.5\"></c>\r\n</a>\n", true },
+        { "<a n=\"007\" m=\"-0\" k=\"+3\" l=\"1234567890\" j=\"1e3\" i=\" 4\" h=\"-\"/>", true },
+        { "<a path=\"/samples/caf\xc3\xa9 <loop>.wav\"/>", true },
+        { "<a b=\"1\"c=\"2\"/>", true },
+        { "<a x='1'/>", false },
+        { "<a x=\"&amp;\"/>", false },
+        { "<a x = \"1\"/>", false },
+        { "<a x=\"1\" x=\"2\"/>", false },
+        { "<a-b/>", false },
+        { "<a:b/>", false },
+        { "<a.b x=\"1\"/>", false },
+        { "<a x-y=\"1\"/>", false },
+        { "<a>text</a>", false },
+        { "<a><!-- note --></a>", false },
+        { "<!-- note --><a/>", false },
+        { "<?xml version=\"1.0\"?><a/>", false },
+        { "<?pi?><a/>", false },
+        { "<!DOCTYPE a><a/>", false },
+        { "<a><![CDATA[x]]></a>", false },
+        { "<a></b>", false },
+        { "<a><b></a>", false },
+        { "<a/><b/>", false },
+        { "<a/> trailing", false },
+        { "<a", false },
+        { "<a x=\"1", false },
+        { "", false },
+        { "   ", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.text);
+        const auto plain = plainTree (text);
+        EXPECT_EQ (plain.has_value(), c.plain) << c.text;
+        if (plain.has_value())
+            expectSameTree (*plain, generalTree (text), c.text);
+    }
+
+    // Invalid UTF-8 in a value is left to the general parser's checks.
+    const char invalid[] = "<a x=\"\xc3\x28\"/>";
+    EXPECT_FALSE (readPlainXml (invalid, sizeof (invalid) - 1, 32).has_value());
+}
+
+TEST (PlainXmlReader, LeavesDeepNestingToTheGeneralParser)
+{
+    juce::String nested;
+    for (int i = 0; i < 5; ++i)
+        nested << "<e>";
+    nested << "<leaf/>";
+    for (int i = 0; i < 5; ++i)
+        nested << "</e>";
+
+    EXPECT_TRUE (plainTree (nested, 6).has_value());
+    EXPECT_FALSE (plainTree (nested, 5).has_value());
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs one of the prebuilt plug-in validators on the built bundle and passes on
+# its verdict. The validators are not part of the project: where they are
+# absent (a checkout without the shared tools beside it) the test skips.
+#
+#   run_validator.sh <tools dir> <bundle> <work dir> pluginval [seed] [display]
+#   run_validator.sh <tools dir> <bundle> <work dir> vst3
+set -uo pipefail
+
+readonly skipCode=77
+tools=$1 bundle=$2 work=$3 kind=$4 seed=${5:-} display=${6:-100}
+
+skip() {
+    echo "SKIPPED: $*"
+    exit $skipCode
+}
+
+case $kind in
+    pluginval) tool=$tools/pluginval ;;
+    vst3) tool=$tools/validator ;;
+    *) echo "unknown validator kind: $kind" >&2; exit 2 ;;
+esac
+
+[[ -d $tools ]] || skip "no validator tools folder at $tools"
+[[ -x $tool ]] || skip "no executable $tool"
+[[ -d $bundle ]] || { echo "FAILED: no bundle at $bundle (build the KELSTRON_VST3 target)"; exit 1; }
+
+# Each test has its own home, so concurrent runs never share settings files,
+# crash logs or temporary files.
+rm -rf "$work"
+mkdir -p "$work/home" "$work/tmp"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config TMPDIR=$work/tmp
+# pluginval also reads its options from the environment: none may leak in.
+unset SKIP_GUI_TESTS STRICTNESS_LEVEL RANDOM_SEED RANDOMISE REPEAT TIMEOUT_MS DISABLED_TESTS \
+    SAMPLE_RATES BLOCK_SIZES VST3VALIDATOR OUTPUT_DIR OUTPUT_FILENAME VERBOSE DATA_FILE
+
+start=$SECONDS
+if [[ $kind == vst3 ]]; then
+    "$tool" -e "$bundle"
+    status=$?
+else
+    args=(--strictness-level 10 --validate-in-process --timeout-ms 120000)
+    [[ -n $seed ]] && args+=(--randomise --random-seed "$seed")
+
+    if command -v xvfb-run > /dev/null; then
+        # -n gives each test its own first display number to try, so that
+        # concurrent runs do not race for the same free display.
+        xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" \
+            "$tool" "${args[@]}" --validate "$bundle"
+        status=$?
+    else
+        echo "note: xvfb-run is missing (scripts/install-deps.sh installs it): the editor tests are left out"
+        "$tool" "${args[@]}" --skip-gui-tests --validate "$bundle"
+        status=$?
+    fi
+fi
+
+echo "$kind finished with status $status after $((SECONDS - start)) s"
+exit $status
