@@ -37,7 +37,9 @@ juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, SynthEng
 
 /** Applies an extended state: lanes, curves, sample layers, then the parameters.
     Content is never refused: missing parts keep what the instrument has, values
-    out of range are clamped, non-finite parameter values count as absent. The
+    out of range are clamped, entries naming a lane, memory or step the
+    instrument does not have are skipped, non-finite parameter values count as
+    absent. The
     live parameter tree ends up with type "TarnwellState" and "PARAM" children
     only. Caller's thread; the parameter swap takes the tree's own lock. */
 void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
