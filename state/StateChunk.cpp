@@ -119,7 +119,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
 
-    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || hasUnsupportedXmlMarkup (text, numBytes))
+    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
         return {};
 
     try

@@ -140,6 +140,45 @@ bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept
     return false;
 }
 
+bool passesXmlScreening (const char* text, size_t numBytes) noexcept
+{
+    if (hasUnsupportedXmlMarkup (text, numBytes))
+        return false;
+
+    // Every '<' that does not open a closing tag, a comment or a section may start
+    // an element; every '=' inside its tag, outside quotes, may be an attribute.
+    const char* p = text;
+    const char* const end = text + numBytes;
+    int elements = 0, attributes = 0;
+
+    while (p < end)
+    {
+        if (*p++ != '<' || p == end || *p == '/' || *p == '!')
+            continue;
+
+        if (++elements > maxStateXmlElements)
+            return false;
+
+        int attributesHere = 0;
+        for (char quote = 0; p < end && (quote != 0 || *p != '<'); ++p)
+        {
+            if (quote != 0)
+            {
+                if (*p == quote)
+                    quote = 0;
+            }
+            else if (*p == '"' || *p == '\'')
+                quote = *p;
+            else if (*p == '>')
+                break;
+            else if (*p == '='
+                     && (++attributesHere > maxXmlAttributesPerElement || ++attributes > maxStateXmlAttributes))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<juce::String> safeNumberText (const juce::String& value)
 {
     const auto shape = readShape (value.getCharPointer().findEndOfWhitespace());

@@ -6,6 +6,23 @@
 
 namespace tarnwell
 {
+/** Element and attribute counts above which a state or preset is refused before
+    parsing: the framework's tree costs some hundred bytes per element and per
+    attribute, so a few megabytes of tiny elements would take gigabytes. A full
+    state has about 17 000 elements and 165 000 attributes, and no element has
+    more than 33 (a drawn curve); the per-element bound also keeps the framework's
+    indexed attribute access (a list walk) cheap. */
+static constexpr int maxStateXmlElements = 100000;
+static constexpr int maxStateXmlAttributes = 1000000;
+static constexpr int maxXmlAttributesPerElement = 64;
+
+/** True when the text may go to the framework's parser: no unsupported markup
+    (see hasUnsupportedXmlMarkup), no more than maxStateXmlElements element
+    starts, maxStateXmlAttributes attributes in all and
+    maxXmlAttributesPerElement on one element, counted conservatively on the
+    raw bytes. */
+bool passesXmlScreening (const char* text, size_t numBytes) noexcept;
+
 /** True when the text holds markup that this system never writes and that the
     framework's XML parser cannot be trusted with: a document type or entity
     declaration (entities are expanded without any depth limit, so one that names

@@ -176,3 +176,42 @@ TEST (HostileInput, PresetVersionAtTheEdgeOfInt64IsRefused)
     EXPECT_TRUE (error.startsWith ("Unsupported KELSTRON preset schema version: -")) << error;
     file.deleteFile();
 }
+
+TEST (HostileInput, FloodsOfTinyElementsOrAttributesAreRefused)
+{
+    const auto withInner = [] (const juce::String& inner)
+    { return chunkFromText ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/>" + inner + "</TarnwellState>"); };
+    const auto repeat = [] (const char* piece, int times)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < times; ++i)
+            out << piece;
+        return out.toString();
+    };
+
+    const auto manyAttributes = repeat (("<a" + repeat (" b=\"\"", 50) + "/>").toRawUTF8(), 19999);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        bool loads;
+    };
+    // The state element and its first PARAM count as two elements.
+    const Case cases[] = {
+        { "elements at the limit", withInner (repeat ("<a/>", maxStateXmlElements - 2)), true },
+        { "one element more", withInner (repeat ("<a/>", maxStateXmlElements - 1)), false },
+        { "attributes on one element at the limit", withInner ("<a" + repeat (" b=\"\"", 64) + "/>"), true },
+        { "one attribute more", withInner ("<a" + repeat (" b=\"\"", 65) + "/>"), false },
+        // The first PARAM holds two: 19 999 elements of 50 and one of 48 make a million.
+        { "attributes in all at the limit", withInner (manyAttributes + "<a" + repeat (" b=\"\"", 48) + "/>"), true },
+        { "one attribute more in all", withInner (manyAttributes + "<a" + repeat (" b=\"\"", 49) + "/>"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineHarness h;
+        h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
+        EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f) << c.what;
+    }
+}
