@@ -15,14 +15,18 @@ struct Fixture
     TarnwellAudioProcessor processor;
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("preset-fuzz", ".tarnwell", false);
-
-    ~Fixture() { file.deleteFile(); }
 };
 
+// Never destroyed: at exit the framework's shutdown would run after the static
+// objects it relies on are gone. The scratch file goes with the process.
 Fixture& fixture()
 {
-    static Fixture instance;
-    return instance;
+    static auto* instance = new Fixture();
+    static const struct Cleanup
+    {
+        ~Cleanup() { instance->file.deleteFile(); }
+    } cleanup;
+    return *instance;
 }
 } // namespace
 

@@ -12,11 +12,14 @@
 
 namespace
 {
+// Never destroyed: at exit the framework's shutdown would run after the static
+// objects it relies on are gone.
 TarnwellAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juceInit;
-    static TarnwellAudioProcessor instance;
-    return instance;
+    static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new TarnwellAudioProcessor();
+    juce::ignoreUnused (juceInit);
+    return *instance;
 }
 } // namespace
 

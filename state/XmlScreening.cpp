@@ -115,6 +115,27 @@ namespace
         for (int i = 0; i < names.size(); ++i)
             element.setAttribute (juce::Identifier (names[i]), values[i]);
     }
+
+    /** A character reference as the framework's parser reads it safely: "&#",
+        1 to 12 decimal digits or "x" and 1 to 8 hex digits, then ";". On a hex
+        reference cut short it steps past the character that stopped it, which
+        at the end of the text is past the end of the buffer. */
+    bool isWellFormedCharacterReference (const char* p, const char* end) noexcept
+    {
+        p += 2; // "&#"
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        if (hex)
+            ++p;
+
+        int digits = 0;
+        for (; p < end
+               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0
+                       : juce::CharacterFunctions::isDigit (*p));
+             ++p)
+            ++digits;
+
+        return digits > 0 && digits <= (hex ? 8 : 12) && p < end && *p == ';';
+    }
 } // namespace
 
 bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept
@@ -130,6 +151,8 @@ bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept
 
     for (; p < end; ++p)
     {
+        if (*p == '&' && p + 1 < end && p[1] == '#' && ! isWellFormedCharacterReference (p, end))
+            return true;
         if (*p != '<')
             continue;
         if (p + 1 < end && p[1] == '?')

@@ -28,7 +28,8 @@ bool passesXmlScreening (const char* text, size_t numBytes) noexcept;
     declaration (entities are expanded without any depth limit, so one that names
     itself overflows the stack) or a processing instruction anywhere but the
     XML declaration at the very start (one inside an element makes the parser
-    loop for ever). Matched on the raw bytes, so it holds whatever context the
+    loop for ever), or a malformed character reference (one cut short at the
+    end of the text makes it read past the end). Matched on the raw bytes, so it holds whatever context the
     markup stands in. */
 bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept;
 

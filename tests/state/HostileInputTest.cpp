@@ -49,7 +49,10 @@ const XmlCase xmlCases[] = {
     { "entity declaration alone", "<!ENTITY a \"b\">", "", false },
     { "lower-case document type", "<!doctype r>", "", false },
     { "second declaration", "", "<?xml version=\"1.0\"?>", false },
+    { "character reference cut short", "", "<Junk a=\"&#x\"/>", false },
+    { "character reference too long", "", "&#x123456789;", false },
     { "comment before the root", "<!-- a comment -->", "", true },
+    { "character references", "", "<Junk a=\"&#65;&#x42;&#X10FFFF;\"/>&#999999999999;", true },
     { "unknown entity reference", "", "<Junk a=\"&nope;\"/>", true },
     { "markup escaped inside a value", "", "<Junk a=\"&lt;?x?&gt; &lt;!DOCTYPE r&gt;\"/>", true },
     { "exponents past any int", "",
@@ -113,6 +116,16 @@ TEST (HostileInput, XmlThroughThePresetLoaderEndsQuickly)
             << c.what;
     }
     file.deleteFile();
+}
+
+TEST (HostileInput, TextEndingInsideACharacterReferenceIsRefused)
+{
+    // The parser stepped past the end of the text on these.
+    for (const char* ending : { "&#x", "&#x4", "&#", "&#12" })
+    {
+        const auto text = juce::String ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/>") + ending;
+        EXPECT_EQ (parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8()), nullptr) << ending;
+    }
 }
 
 TEST (HostileInput, NumbersTheFrameworkWouldOverflowOnAreRewritten)
