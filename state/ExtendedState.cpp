@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "state/PlainXmlReader.h"
+#include "engine/StateIndex.h"
 #include "state/StateChunk.h"
 
 namespace tarnwell
@@ -184,9 +185,11 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     {
         for (int i = 0; i < lanes.getNumChildren(); ++i)
         {
+            // A lane number this instrument does not have (a newer or damaged
+            // file) is skipped rather than clamped onto lane 4.
             const auto laneState = lanes.getChild (i);
-            const int lane = std::clamp ((int) laneState.getProperty (oscillatorProperty, i), 0, 3);
-            objects.lanes[(size_t) lane]->restoreState (laneState);
+            if (const auto lane = readStateIndex (laneState, oscillatorProperty, i, 4))
+                objects.lanes[(size_t) *lane]->restoreState (laneState);
         }
     }
     else if (const auto legacy = state.getChildWithName (sequencerStateType); legacy.isValid())

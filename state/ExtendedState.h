@@ -37,11 +37,12 @@ juce::ValueTree buildExtendedState (juce::ValueTree parameterStateCopy, SynthEng
 
 /** Applies an extended state: lanes, curves, sample layers, then the parameters.
     Content is never refused: missing parts keep what the instrument has, values
-    out of range are clamped, a parameter value that is not a finite number
-    counts as absent (the parameter takes its default). The live parameter tree
-    ends up with type "TarnwellState" and exactly one "PARAM" child with an id
-    and a finite value in range per parameter. Caller's thread; the parameter
-    swap takes the tree's own lock. */
+    out of range are clamped, entries naming a lane, memory or step the
+    instrument does not have are skipped, a parameter value that is not a
+    finite number counts as absent (the parameter takes its default). The live
+    parameter tree ends up with type "TarnwellState" and exactly one "PARAM"
+    child with an id and a finite value in range per parameter. Caller's
+    thread; the parameter swap takes the tree's own lock. */
 void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
                          juce::AudioProcessorValueTreeState& parameters);
 

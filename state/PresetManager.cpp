@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/ParameterIds.h"
@@ -16,6 +17,9 @@ namespace
 {
     // The error texts the editor shows in its warning boxes.
     constexpr const char* fileMissingText = "Preset file does not exist: ";
+    constexpr const char* folderNotFileText = "Preset file is a folder: ";
+    constexpr const char* specialFileText = "Preset file is not a regular file: ";
+    constexpr const char* unreadableText = "Preset file cannot be read: ";
     constexpr const char* wrongExtensionText =
         "KELSTRON presets currently use the legacy .tarnwell extension for backward compatibility.";
     constexpr const char* incompatibleText = "This is not a compatible KELSTRON preset.";
@@ -27,6 +31,10 @@ namespace
     constexpr const char* noXmlText = "Could not create preset XML.";
     constexpr const char* folderText = "Could not create preset folder: ";
     constexpr const char* writeText = "Could not write preset: ";
+    constexpr const char* targetIsFolderText = " is a folder.";
+
+    /** Symbolic links followed before a save gives up (a loop of links). */
+    constexpr int maxLinkHops = 40;
 
     constexpr const char* pluginVersion = "0.7.1";
     constexpr const char* productName = "KELSTRON";
@@ -72,13 +80,53 @@ namespace
         return ! ec && std::filesystem::is_regular_file (status);
     }
 
+    bool isFolder (const std::filesystem::path& path)
+    {
+        std::error_code ec;
+        return std::filesystem::is_directory (std::filesystem::status (path, ec));
+    }
+
+    /** Where a save to target lands: symbolic links are followed to the file they
+        name (which may not exist yet), so a link keeps pointing at the saved
+        preset. Nothing for a loop of links. */
+    std::optional<juce::File> followLinks (const juce::File& target)
+    {
+        namespace fs = std::filesystem;
+        auto path = toPath (target);
+
+        for (int hop = 0; hop < maxLinkHops; ++hop)
+        {
+            std::error_code ec;
+            if (! fs::is_symlink (fs::symlink_status (path, ec)))
+            {
+                const auto text = path.lexically_normal().u8string();
+                return juce::File (
+                    juce::String::fromUTF8 (reinterpret_cast<const char*> (text.c_str()), (int) text.size()));
+            }
+
+            const auto next = fs::read_symlink (path, ec);
+            if (ec)
+                return std::nullopt;
+
+            // A relative link is relative to the real folder that holds it.
+            const auto folder = fs::canonical (path.parent_path(), ec);
+            if (ec)
+                return std::nullopt;
+            path = next.is_absolute() ? next : folder / next;
+        }
+        return std::nullopt;
+    }
+
     /** Reads and parses a preset file with the host state's checks for outside
-        input (size cap, UTF-8, nesting depth). Null on failure, with error set
-        when the file is too large. */
+        input (size cap, UTF-8, nesting depth, markup). Null on failure, with
+        error set when the file is too large, not a regular file or unreadable. */
     std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, juce::String& error)
     {
         if (! isRegularFile (file))
+        {
+            error = specialFileText + file.getFullPathName();
             return {};
+        }
 
         const auto tooLarge = [&error, &file]
         {
@@ -91,7 +139,10 @@ namespace
 
         juce::FileInputStream in (file);
         if (! in.openedOk())
+        {
+            error = unreadableText + file.getFullPathName();
             return {};
+        }
 
         // One byte more than allowed tells a file that grew since the size check.
         juce::MemoryBlock data;
@@ -376,9 +427,25 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
         return false;
     }
 
-    auto target = requestedTarget;
-    if (! target.hasFileExtension (fileExtension))
-        target = target.withFileExtension (fileExtension);
+    auto requested = requestedTarget;
+    if (! requested.hasFileExtension (fileExtension))
+        requested = requested.withFileExtension (fileExtension);
+
+    // Errors name the file the user chose; the bytes go where its links lead.
+    const auto resolved = followLinks (requested);
+    if (! resolved.has_value())
+    {
+        error = writeText + requested.getFullPathName();
+        return false;
+    }
+    const auto& target = *resolved;
+
+    // A folder of that name is not a preset to replace, even when empty.
+    if (isFolder (toPath (target)))
+    {
+        error = writeText + requested.getFullPathName() + targetIsFolderText;
+        return false;
+    }
 
     try
     {
@@ -422,7 +489,7 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
 
         if (! replaceFileContent (target, bytes.getData(), length))
         {
-            error = writeText + target.getFullPathName();
+            error = writeText + requested.getFullPathName();
             return false;
         }
 
@@ -441,9 +508,15 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
     error = {};
 
     const auto path = file.getFullPathName();
-    if (path.isEmpty() || ! file.exists() || file.isDirectory())
+    if (path.isEmpty() || ! file.exists())
     {
         error = fileMissingText + path;
+        return false;
+    }
+
+    if (file.isDirectory())
+    {
+        error = folderNotFileText + path;
         return false;
     }
 

@@ -86,13 +86,17 @@ public:
         temporary file beside the target which replaces the target only once it
         is completely written and flushed, so a failed save (full disk, no
         permission) leaves any previous file untouched and no temporary file
-        behind. Returns true with error empty, or false with error set. */
+        behind. A symbolic link at the target is followed and the file it names
+        is written (the link stays); a folder at the target is reported, never
+        replaced. Returns true with error empty, or false with error set. */
     bool savePresetFile (const juce::File& target, juce::String& error);
 
     /** Reads and applies a preset file of schema version 2..9. Every check is made
-        before anything changes: a regular file with the ".tarnwell" extension of
+        before anything changes (a folder, a special file and an unreadable file
+        each get their own text): a regular file with the ".tarnwell" extension of
         at most maxStateBytes, well-formed UTF-8 XML nested at most
-        maxStateXmlDepth deep, root "ORX58TarnwellPreset", "pluginId"
+        maxStateXmlDepth deep with no document type, entity
+        declaration or processing instruction, root "ORX58TarnwellPreset", "pluginId"
         "ORX58_TARN_WELL", a supported "schemaVersion", and a first child of type
         "TarnwellState". Then lanes, curves, sample layers and parameters are
         applied; a file older than version 9 also stops and clears lanes 2..4.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "state/XmlScreening.h"
+
 namespace tarnwell
 {
 namespace
@@ -117,12 +119,15 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
 
-    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth))
+    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
         return {};
 
     try
     {
-        return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+        auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+        if (xml != nullptr)
+            neutraliseOverflowingNumbers (*xml);
+        return xml;
     }
     catch (const std::bad_alloc&)
     {

@@ -22,7 +22,9 @@ static constexpr int maxStateXmlDepth = 32;
 bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept;
 
 /** Parses XML text from outside (a project or a preset file): refuses text that is
-    too large, not valid UTF-8 or nested too deeply; never throws. */
+    too large, not valid UTF-8, nested too deeply or holding markup the framework's
+    parser mishandles or too many elements (see passesXmlScreening), and
+    neutralises numbers the framework would read with overflow; never throws. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes);
 
 /** Reads the framework's compact binary XML chunk ("VC2!", length, UTF-8 text):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/StateIndex.h"
 #include "engine/sequencer/DozoDevuGenerator.h"
 #include "engine/tables/FactoryPatterns.h"
 
@@ -206,12 +207,17 @@ void PatternStore::restoreState (const juce::ValueTree& state) noexcept
         if (! pattern.hasType (patternType))
             continue;
 
-        const int m = readInt (pattern, indexProperty, i, 0, 63);
+        // A memory or step number outside the store (a newer or damaged file) is
+        // skipped: clamping it would overwrite the last real memory or step.
+        const auto m = readStateIndex (pattern, indexProperty, i, numMemories);
+        if (! m.has_value())
+            continue;
 
         for (int j = 0; j < pattern.getNumChildren(); ++j)
         {
             const auto node = pattern.getChild (j);
-            if (! node.hasType (stepType))
+            const auto s = node.hasType (stepType) ? readStateIndex (node, indexProperty, j, numSteps) : std::nullopt;
+            if (! s.has_value())
                 continue;
 
             SequencerStep step;
@@ -224,7 +230,7 @@ void PatternStore::restoreState (const juce::ValueTree& state) noexcept
             step.gate = readInt (node, gateProperty, 82, 10, 100);
             step.probability = readInt (node, probabilityProperty, 100, 0, 100);
             step.ratchet = readInt (node, ratchetProperty, 1, 1, 4);
-            setStepWord (m, readInt (node, indexProperty, j, 0, 63), packStepWord (step));
+            setStepWord (*m, *s, packStepWord (step));
         }
     }
 }

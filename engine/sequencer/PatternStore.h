@@ -123,8 +123,10 @@ public:
     juce::ValueTree saveState() const;
 
     /** Writes the lane from a "SequencerState" tree (anything else is ignored):
-        missing values take their defaults, out-of-range values are clamped; each
-        step is one 32-bit store. Steps the tree does not name keep their words. */
+        missing values take their defaults, out-of-range values are clamped; a
+        "Pattern" or "Step" whose number names no memory or step (0..63) is
+        skipped. Each step is one 32-bit store. Steps the tree does not name keep
+        their words. */
     void restoreState (const juce::ValueTree& state) noexcept;
 
 private:

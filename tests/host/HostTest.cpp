@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused-parameter", "-Wextra-semi",
                                      "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wconversion")
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -317,6 +319,31 @@ TEST_F (HostedPlugin, StateRestoresIntoAFreshInstance)
     }
 
     fresh->releaseResources();
+}
+
+TEST_F (HostedPlugin, HostBypassTravelsWithTheState)
+{
+    // The framework keeps the host bypass in a trailer behind the plug-in's own
+    // chunk; the plug-in is built with a patched reader of that trailer.
+    auto* bypass = params()[numLayoutParameters];
+    for (const float value : { 1.0f, 0.0f })
+    {
+        bypass->setValueNotifyingHost (value);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+
+        auto fresh = createInstance();
+        ASSERT_NE (fresh, nullptr);
+        auto* freshBypass = fresh->getParameters()[numLayoutParameters];
+        freshBypass->setValueNotifyingHost (1.0f - value);
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (freshBypass->getValue(), value);
+        fresh->releaseResources();
+    }
 }
 
 //==============================================================================
@@ -643,6 +670,189 @@ TEST_F (Vst3Interfaces, OneNamedProgram)
     ASSERT_EQ (units->getUnitInfo (0, root), Steinberg::kResultOk);
     EXPECT_EQ (root.id, kRootUnitId);
     EXPECT_EQ (root.programListId, list.id);
+}
+
+//==============================================================================
+/** A host's in-memory stream for component state, with the size query the
+    framework's client asks for first. Lives on the stack: reference counts are
+    kept but never delete it. */
+class MemoryStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+public:
+    explicit MemoryStream (juce::MemoryBlock initial = {}) : bytes (std::move (initial)) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (iidEqual (iid, Steinberg::IBStream_iid) || iidEqual (iid, Steinberg::FUnknown_iid))
+            *object = static_cast<Steinberg::IBStream*> (this);
+        else if (iidEqual (iid, Steinberg::ISizeableStream_iid))
+            *object = static_cast<Steinberg::ISizeableStream*> (this);
+        else
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        addRef();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
+    {
+        const auto available = (Steinberg::int64) bytes.getSize() - position;
+        const auto n = (Steinberg::int32) std::clamp<Steinberg::int64> (available, 0, std::max (0, numBytes));
+        if (n > 0)
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
+        position += n;
+        if (numRead != nullptr)
+            *numRead = n;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* written) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        const auto end = (size_t) position + (size_t) numBytes;
+        if (end > bytes.getSize())
+            bytes.setSize (end, true);
+        std::memcpy (static_cast<char*> (bytes.getData()) + position, buffer, (size_t) numBytes);
+        position = (Steinberg::int64) end;
+        if (written != nullptr)
+            *written = numBytes;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? position : (Steinberg::int64) bytes.getSize());
+        if (base + pos < 0)
+            return Steinberg::kResultFalse;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    {
+        size = (Steinberg::int64) bytes.getSize();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override
+    {
+        bytes.setSize ((size_t) std::max<Steinberg::int64> (0, size), true);
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock bytes;
+
+private:
+    Steinberg::int64 position = 0;
+    int references = 1;
+};
+
+/** The plug-in's own chunk around the text, as the processor writes it. */
+juce::MemoryBlock pluginChunk (const char* xml)
+{
+    juce::MemoryBlock chunk;
+    const uint32_t magic = 0x21324356, length = (uint32_t) std::strlen (xml);
+    chunk.append (&magic, 4);
+    chunk.append (&length, 4);
+    chunk.append (xml, std::strlen (xml) + 1);
+    return chunk;
+}
+
+/** The framework client's trailer: a zero marker, the private data, its size
+    field (here whatever the case says) and the magic text. */
+juce::MemoryBlock withTrailer (juce::MemoryBlock chunk, const juce::MemoryBlock& privateData, uint64_t sizeField)
+{
+    const uint64_t zero = 0;
+    chunk.append (&zero, 8);
+    chunk.append (privateData.getData(), privateData.getSize());
+    chunk.append (&sizeField, 8);
+    chunk.append ("JUCEPrivateData", 15);
+    return chunk;
+}
+
+juce::String componentStateText (Steinberg::Vst::IComponent& component)
+{
+    MemoryStream out;
+    if (component.getState (&out) != Steinberg::kResultOk)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (out.bytes.getData()) + 8,
+                                   (int) std::strlen (static_cast<const char*> (out.bytes.getData()) + 8));
+}
+
+TEST_F (Vst3Interfaces, DamagedStateTrailersAreReadInsideTheChunk)
+{
+    const ClassInfos classes (*module.factory);
+    const auto state = pluginChunk ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/></TarnwellState>");
+    const auto oneGigabyte = (uint64_t) 1 << 30;
+
+    // Private data whose counts claim far more than it holds (the framework's
+    // binary tree reader would loop two thousand million times on it).
+    juce::MemoryBlock claimsTooMuch;
+    {
+        juce::MemoryOutputStream out (claimsTooMuch, false);
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+    }
+
+    // 48 bytes: the start of a chunk, then a trailer whose size field claims 1 GB.
+    juce::MemoryBlock bogus (25, true);
+    std::memcpy (bogus.getData(), "VC2!", 4);
+    bogus.append (&oneGigabyte, 8);
+    bogus.append ("JUCEPrivateData", 15);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        bool loads; // cutoff becomes 1234
+    };
+    const Case cases[] = {
+        { "48 bytes claiming a 1 GB trailer", bogus, false },
+        { "size one past the block", withTrailer (state, {}, state.getSize() + 1), true },
+        { "size 2^64 - 1", withTrailer (state, {}, std::numeric_limits<uint64_t>::max()), true },
+        { "size that wraps onto the chunk", withTrailer (state, {}, (uint64_t) 0 - 16), true },
+        { "private data with runaway counts", withTrailer (state, claimsTooMuch, claimsTooMuch.getSize()), true },
+        { "only the magic text",
+          []
+          {
+              juce::MemoryBlock c;
+              c.append ("JUCEPrivateData", 15);
+              return c;
+          }(),
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        RawInstance raw (*module.factory, classes.component.cid);
+        ASSERT_TRUE (raw.isComplete()) << c.what;
+
+        MemoryStream in (c.chunk);
+        const auto start = std::chrono::steady_clock::now();
+        raw.component->setState (&in);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT (seconds, 1.0) << c.what;
+
+        const auto text = componentStateText (*raw.component);
+        ASSERT_TRUE (text.contains ("id=\"cutoff\"")) << c.what << ": the instance still saves a full state";
+        EXPECT_EQ (text.contains ("id=\"cutoff\" value=\"1234"), c.loads) << c.what;
+    }
 }
 
 } // namespace

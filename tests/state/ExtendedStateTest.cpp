@@ -333,3 +333,56 @@ TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
 
     // Destroyed mid-decode: the harness must not wait for the decode nor crash.
 }
+
+TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
+{
+    // Memories and steps: numbers outside 0..63, or no number at all, name no slot.
+    PatternStore store;
+    std::vector<StepWord> before;
+    for (int m = 0; m < 64; ++m)
+        for (int s = 0; s < 64; ++s)
+            before.push_back (store.getStepWord (m, s));
+
+    store.restoreState (juce::ValueTree::fromXml (
+        "<SequencerState>"
+        "<Pattern index=\"64\"><Step index=\"0\" note=\"99\"/></Pattern>"
+        "<Pattern index=\"100\"><Step index=\"100\" note=\"99\"/></Pattern>"
+        "<Pattern index=\"-1\"><Step index=\"0\" note=\"99\"/></Pattern>"
+        "<Pattern index=\"1e30\"><Step index=\"0\" note=\"99\"/></Pattern>"
+        "<Pattern index=\"abc\"><Step index=\"0\" note=\"99\"/></Pattern>"
+        "<Pattern index=\"63\"><Step index=\"64\" note=\"99\"/><Step index=\"-1\" note=\"99\"/>"
+        "<Step index=\"nan\" note=\"99\"/><Step index=\"63\" note=\"98\"/></Pattern>"
+        "</SequencerState>"));
+
+    for (int m = 0; m < 64; ++m)
+        for (int s = 0; s < 64; ++s)
+            if (m != 63 || s != 63)
+                ASSERT_EQ (store.getStepWord (m, s), before[(size_t) (m * 64 + s)]) << m << " " << s;
+    EXPECT_EQ (store.getStep (63, 63).note, 98) << "the one entry in range is applied";
+
+    // A 65th step without a number sits at position 64: skipped, not written on step 63.
+    juce::String steps;
+    for (int j = 0; j < 65; ++j)
+        steps << "<Step note=\"" << (j == 64 ? 99 : 40) << "\"/>";
+    store.restoreState (
+        juce::ValueTree::fromXml ("<SequencerState><Pattern index=\"5\">" + steps + "</Pattern></SequencerState>"));
+    EXPECT_EQ (store.getStep (5, 63).note, 40);
+
+    // Lanes: a fifth lane, numbered or by position, and a negative number are skipped.
+    const auto lane = [] (const char* oscillator, int note)
+    {
+        return juce::String ("<SequencerState") + oscillator + "><Pattern index=\"0\"><Step index=\"0\" note=\""
+               + juce::String (note) + "\"/></Pattern></SequencerState>";
+    };
+    juce::String lanes;
+    for (int i = 0; i < 5; ++i)
+        lanes << lane ("", 40 + i);
+    lanes << lane (" oscillator=\"4\"", 90) << lane (" oscillator=\"-1\"", 91) << lane (" oscillator=\"1e9\"", 92);
+
+    EngineHarness h;
+    const auto chunk =
+        chunkFromText ("<TarnwellState><SequencersState>" + lanes + "</SequencersState></TarnwellState>");
+    h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (h.engine().getPatternStore (i).getStep (0, 0).note, 40 + i) << "lane " << i;
+}

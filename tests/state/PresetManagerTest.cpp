@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -717,7 +718,7 @@ TEST_F (PresetFiles, AFailedWriteKeepsThePreviousFile)
     ASSERT_TRUE (folderTarget.createDirectory().wasOk());
     ASSERT_TRUE (folderTarget.getChildFile ("inside.txt").replaceWithText ("keep"));
     EXPECT_FALSE (source.presetManager.savePresetFile (folderTarget, error));
-    EXPECT_EQ (error, "Could not write preset: " + folderTarget.getFullPathName());
+    EXPECT_EQ (error, "Could not write preset: " + folderTarget.getFullPathName() + " is a folder.");
     EXPECT_TRUE (folderTarget.getChildFile ("inside.txt").existsAsFile());
 }
 
@@ -776,7 +777,7 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
     };
     const Case cases[] = {
         { missing, "Preset file does not exist: " + missing.getFullPathName() },
-        { folder, "Preset file does not exist: " + folder.getFullPathName() },
+        { folder, "Preset file is a folder: " + folder.getFullPathName() },
         { juce::File(), "Preset file does not exist: " },
         { withText ("good.xml", good),
           "KELSTRON presets currently use the legacy .tarnwell extension for backward compatibility." },
@@ -786,7 +787,7 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
         { withText ("deep.tarnwell", deep), incompatible },
         { withBytes ("utf8.tarnwell", invalidUtf8), incompatible },
         { oversized, "Preset file is too large: " + oversized.getFullPathName() },
-        { fifo, incompatible },
+        { fifo, "Preset file is not a regular file: " + fifo.getFullPathName() },
         { withText ("lower.tarnwell", good.replace ("ORX58_TARN_WELL", "orx58_tarn_well")),
           "Preset belongs to a different instrument." },
         { withText ("noid.tarnwell", good.replace ("pluginId=\"ORX58_TARN_WELL\"", "")),
@@ -814,6 +815,81 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
         EXPECT_EQ (error, c.expected) << c.file.getFileName();
     }
     before.expectEqual (Fingerprint::of (target), "after the rejected files");
+}
+
+TEST_F (PresetFiles, SavingThroughLinksWritesTheFilesTheyName)
+{
+    namespace fs = std::filesystem;
+    const auto path = [] (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); };
+    juce::String error;
+
+    const auto real = saveSource ("real.tarnwell");
+    const auto other = temp.file ("elsewhere");
+    ASSERT_TRUE (other.createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* link;
+        fs::path pointsTo;
+        juce::File written;
+    };
+    const Case cases[] = {
+        { "relative.tarnwell", "real.tarnwell", real },
+        { "absolute.tarnwell", path (other.getChildFile ("kept.tarnwell")), other.getChildFile ("kept.tarnwell") },
+        { "dangling.tarnwell", "elsewhere/new.tarnwell", other.getChildFile ("new.tarnwell") },
+        { "chain.tarnwell", "relative.tarnwell", real },
+    };
+
+    float cutoff = 300.0f;
+    for (const auto& c : cases)
+    {
+        const auto link = temp.file (c.link);
+        fs::create_symlink (c.pointsTo, path (link));
+        source.presetManager.setParameterValue ("cutoff", cutoff += 100.0f);
+
+        ASSERT_TRUE (source.presetManager.savePresetFile (link, error)) << c.link << ": " << error;
+        EXPECT_TRUE (fs::is_symlink (fs::symlink_status (path (link)))) << c.link << ": the link stays";
+        EXPECT_EQ (fs::read_symlink (path (link)), c.pointsTo) << c.link;
+
+        TarnwellAudioProcessor target;
+        ASSERT_TRUE (target.presetManager.loadPresetFile (c.written, error)) << c.link << ": " << error;
+        EXPECT_NEAR (plain (target, "cutoff"), cutoff, 0.01f) << c.link << ": the named file holds the new save";
+    }
+
+    // A loop of links names no file.
+    const auto loopA = temp.file ("a.tarnwell"), loopB = temp.file ("b.tarnwell");
+    fs::create_symlink ("b.tarnwell", path (loopA));
+    fs::create_symlink ("a.tarnwell", path (loopB));
+    EXPECT_FALSE (source.presetManager.savePresetFile (loopA, error));
+    EXPECT_EQ (error, "Could not write preset: " + loopA.getFullPathName());
+
+    // An empty folder at the target is reported, not replaced.
+    const auto folder = temp.file ("empty.tarnwell");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    EXPECT_FALSE (source.presetManager.savePresetFile (folder, error));
+    EXPECT_EQ (error, "Could not write preset: " + folder.getFullPathName() + " is a folder.");
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+TEST_F (PresetFiles, AnUnreadablePresetSaysSo)
+{
+    const auto file = saveSource ("locked.tarnwell");
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    // The tests may run as root, who reads any file: this thread gives up its
+    // file-system identity (and with it the override of file permissions).
+    const auto previous = setfsuid (65534);
+    const bool readable = std::ifstream (file.getFullPathName().toStdString()).good();
+
+    TarnwellAudioProcessor target;
+    juce::String error;
+    const bool loaded = readable ? false : target.presetManager.loadPresetFile (file, error);
+    setfsuid ((uid_t) previous);
+
+    if (readable)
+        GTEST_SKIP() << "cannot make a file unreadable here";
+    EXPECT_FALSE (loaded);
+    EXPECT_EQ (error, "Preset file cannot be read: " + file.getFullPathName());
 }
 
 TEST_F (PresetFiles, NonFiniteParameterValuesFallBackToTheDefault)
