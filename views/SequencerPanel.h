@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "engine/sequencer/PatternStore.h"
+
+namespace tarnwell
+{
+/** The step editor of one sequencer lane: a grid of the 16 visible steps of one
+    memory of the lane's PatternStore, a row of controls for the selected step,
+    the lane's Dozo Devu generator settings and six pattern tools.
+
+    Each step control writes only its own field of the selected step back into
+    the store, so a stored value that the controls cannot show (a note outside
+    the note box's 24..96, reached by the -12 tool or a preset) survives edits of
+    the other fields. The panel caches nothing of the store: the editor's refresh
+    timer calls setPatternMemory and setPatternLength on every tick, which also
+    repaints. The store is not owned and must outlive the panel.
+
+    Message thread only. Step words are single 32-bit stores, so the lane that
+    plays the memory may see a tool's rewrite half done for one block. */
+class SequencerPanel : public juce::Component
+{
+public:
+    /** Edits memory 0 of store, 16 steps, bank 0, step 0 selected. */
+    explicit SequencerPanel (PatternStore& store);
+
+    //==============================================================================
+    /** Attaches another lane's store; keeps memory, length and bank, clamps the
+        selected step into the pattern, refreshes the controls and repaints. */
+    void setPatternStore (PatternStore& store);
+
+    /** Shows memory (clamped 0..63); does nothing when it is already shown. */
+    void setPatternMemory (int memory);
+
+    /** Sets the steps in use (4 for 3 or less, at most 64), pulls the visible
+        bank back to the last one holding steps, clamps the selected step into
+        the pattern, refreshes the controls and repaints, always. */
+    void setPatternLength (int steps);
+
+    /** Shows the selected step and the store's generator settings in the
+        controls without running their change handlers. Does not repaint. */
+    void refreshStepControls();
+
+    //==============================================================================
+    int getPatternMemory() const noexcept { return patternMemory; }
+    int getPatternLength() const noexcept { return patternLength; }
+    int getVisibleBank() const noexcept { return visibleBank; }
+    int getSelectedStep() const noexcept { return selectedStep; }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void resized() override;
+
+private:
+    /** The field of the selected step that one step control owns. */
+    enum class StepField
+    {
+        note,
+        octave,
+        active,
+        accent,
+        slide,
+        tie,
+        gate,
+        probability,
+        ratchet
+    };
+
+    void writeSelectedStep (StepField field);
+    void bankChanged();
+    void selectStep (int step);
+    void afterTool();
+    void paintCell (juce::Graphics& g, int column);
+
+    void initialiseStepControls();
+    void initialiseGeneratorControls();
+    void initialiseLabels();
+    void initialiseTools();
+    void initialiseTooltips();
+
+    PatternStore* patternStore;
+    int patternMemory = 0;
+    int patternLength = 16;
+    int visibleBank = 0;
+    int selectedStep = 0;
+    bool updatingControls = false;
+
+    juce::ComboBox bankBox, noteBox, octaveBox, ratchetBox, keyBox, scaleBox, styleBox;
+    juce::ToggleButton gateButton{ "GATE" }, accentButton{ "ACCENT" }, slideButton{ "SLIDE" }, tieButton{ "TIE" };
+    juce::Slider gateLengthSlider, probabilitySlider;
+    juce::Label noteLabel, octaveLabel, gateLengthLabel, probabilityLabel, ratchetLabel, keyLabel, scaleLabel,
+        styleLabel, helpLabel;
+    juce::TextButton clearButton{ "CLEAR" }, dozoDevuButton{ "DOZO DEVU" }, rotateLeftButton{ "ROTATE <" },
+        rotateRightButton{ "ROTATE >" }, transposeDownButton{ "-12" }, transposeUpButton{ "+12" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPanel)
+};
+
+} // namespace tarnwell
