@@ -3,6 +3,8 @@
 #include "engine/ParameterIds.h"
 #include "engine/tables/WavetableCatalog.h"
 
+#include <cmath>
+
 namespace tarnwell::catalog
 {
 const char* const pageButtonTexts[numPages] = { "PERFORMANCE", "OSC 1-2",   "OSC 3-4",    "DADORAR 1",
@@ -18,6 +20,18 @@ const char* laneParameterId (int slot, int lane) noexcept
     if (slot < 0 || slot >= numLaneSlots)
         return nullptr;
     return laneIds[slot][juce::jlimit (0, 3, lane)];
+}
+
+int laneMemoryIndex (float pattern, float variation) noexcept
+{
+    const int p = juce::jlimit (1, 8, (int) std::lround (pattern));
+    const int v = juce::jlimit (1, 8, (int) std::lround (variation));
+    return (p - 1) * 8 + (v - 1);
+}
+
+int patternLengthSteps (float lengthChoice) noexcept
+{
+    return 4 << juce::jlimit (0, 4, (int) std::lround (lengthChoice));
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 
 #include "editor/EditorControlCatalog.h"
 #include "processor/TarnwellAudioProcessor.h"
+#include "views/SequencerPanel.h"
 
 namespace tarnwell
 {
@@ -151,6 +152,7 @@ private:
     void buildPageButtons();
     void pointCurveEditorsAtFirstInstances();
     void registerPageMembers();
+    void followSelectedLaneInSequencerPanel();
 
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
     void setupModulationKnob (juce::Slider& knob);
@@ -186,7 +188,7 @@ private:
     TarnwellAudioProcessor& processorRef;
     juce::LookAndFeel_V4 lookAndFeel;
     juce::TooltipWindow tooltipWindow{ this, 1000 };
-    juce::Component sequencerPanel;
+    tarnwell::SequencerPanel sequencerPanel{ processorRef.engine.getPatternStore (0) };
     juce::Component wavetableDisplayA, wavetableDisplayB, wavetableDisplayC, wavetableDisplayD;
     juce::Component dadorarDisplay1, dadorarDisplay2;
     std::unique_ptr<juce::Component> splash;

@@ -127,6 +127,24 @@ void TarnwellAudioProcessorEditor::attachSequencerLaneControls()
 
     for (int n = 0; n < 4; ++n)
         colourButton (seqOscButtons[(size_t) n], n == lane, selectedFace, selectedLaneText);
+
+    sequencerPanel.setPatternStore (processorRef.engine.getPatternStore (lane));
+    followSelectedLaneInSequencerPanel();
+}
+
+void TarnwellAudioProcessorEditor::followSelectedLaneInSequencerPanel()
+{
+    // Without this the panel would keep the previous lane's memory and length
+    // until the next refresh, and a step edit made meanwhile would land in the
+    // wrong memory of the new lane.
+    const int lane = juce::jlimit (0, 3, selectedLane);
+    auto raw = [this, lane] (int slot)
+    {
+        auto* value = processorRef.parameters.getRawParameterValue (laneParameterId (slot, lane));
+        return value != nullptr ? value->load() : 0.0f;
+    };
+    sequencerPanel.setPatternMemory (laneMemoryIndex (raw (lanePattern), raw (laneVariation)));
+    sequencerPanel.setPatternLength (patternLengthSteps (raw (lanePatternLength)));
 }
 
 void TarnwellAudioProcessorEditor::registerModulationTarget (juce::Component* control, const char* id)
