@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 /** Helpers for testing components without a display: paint into an image,
     save it where a person can look at it, and drive mouse handlers directly. */
@@ -50,8 +53,8 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (source, position, mods, juce::MouseInputSource::defaultPressure,
                              juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                             &component, &component, now, position, now, 1, false);
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, now, position, now, 1, false);
 }
 
 /** Colour of one pixel compared with a tolerance per channel (0..255). */
@@ -60,5 +63,42 @@ inline bool colourNear (juce::Colour actual, juce::Colour expected, int toleranc
     auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
     return near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
            && near (actual.getBlue(), expected.getBlue());
+}
+
+/** The points of a path in order: every sub-path start and line end (curve control points too). */
+inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+    juce::Path::Iterator it (path);
+    while (it.next())
+    {
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.push_back ({ it.x1, it.y1 });
+        else if (it.elementType == juce::Path::Iterator::quadraticTo)
+            points.push_back ({ it.x2, it.y2 });
+        else if (it.elementType == juce::Path::Iterator::cubicTo)
+            points.push_back ({ it.x3, it.y3 });
+    }
+    return points;
+}
+
+/** Whether every point of a path has finite coordinates. */
+inline bool allPointsFinite (const juce::Path& path)
+{
+    for (auto p : pathPoints (path))
+        if (! std::isfinite (p.x) || ! std::isfinite (p.y))
+            return false;
+    return true;
+}
+
+/** Pixels of an image for which the predicate holds. */
+inline int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate)
+{
+    int count = 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += predicate (data.getPixelColour (x, y)) ? 1 : 0;
+    return count;
 }
 } // namespace tarnwell::testing
