@@ -11,6 +11,9 @@ using namespace tarnwell::catalog;
 namespace
 {
 constexpr juce::uint32 captionColour = 0xffadb5bf;
+// Captions sit in 70 to 92 px cells: at the framework's 15 px, "ACCENT AMOUNT" and
+// "STEREO SPREAD" do not fit even squeezed and end in an ellipsis.
+constexpr float captionTextHeight = 13.0f;
 constexpr const char* versionText = "0.7.1";
 } // namespace
 
@@ -141,6 +144,7 @@ void TarnwellAudioProcessorEditor::buildBoxCaptions()
     {
         auto& label = boxLabels[(size_t) c];
         label.setText (fixedBoxes[captionedBoxes[c]].caption, juce::dontSendNotification);
+        label.setFont (juce::Font (captionTextHeight));
         label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
         addAndMakeVisible (label);
     }
@@ -378,9 +382,23 @@ void TarnwellAudioProcessorEditor::buildPageButtons()
 
 void TarnwellAudioProcessorEditor::pointCurveEditorsAtFirstInstances()
 {
-    // The curve editors follow the selected envelope and LFO from here on.
-    selectedEnvelope = 0;
-    selectedLfo = 0;
+    connectEnvelopeEditor();
+    connectLfoEditor();
+}
+
+void TarnwellAudioProcessorEditor::connectEnvelopeEditor()
+{
+    auto& env = envelopes[(size_t) selectedEnvelope];
+    envelopeCurveEditor.setControls (&env.attack, &env.decay, &env.sustain, &env.release, &env.curve, &env.drawMode,
+                                     &env.drawTime);
+    envelopeCurveEditor.setShapeSource (&processorRef.engine.getModulationMatrix(), selectedEnvelope);
+}
+
+void TarnwellAudioProcessorEditor::connectLfoEditor()
+{
+    auto& lfo = lfos[(size_t) selectedLfo];
+    lfoWaveEditor.setControls (&lfo.rate, &lfo.phase, &lfo.fade, &lfo.shapeBox, &lfo.hostSync, &lfo.divisionBox);
+    lfoWaveEditor.setShapeSource (&processorRef.engine.getModulationMatrix(), selectedLfo);
 }
 
 //==============================================================================
@@ -408,6 +426,7 @@ void TarnwellAudioProcessorEditor::setupRouteAmountSlider (juce::Slider& slider)
 void TarnwellAudioProcessorEditor::setupCaptionLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (captionTextHeight));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
     addAndMakeVisible (label);

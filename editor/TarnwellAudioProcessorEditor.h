@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "editor/EditorControlCatalog.h"
+#include "editor/EditorLookAndFeel.h"
 #include "processor/TarnwellAudioProcessor.h"
+#include "views/DadorarDisplay.h"
+#include "views/EnvelopeCurveEditor.h"
+#include "views/LfoWaveEditor.h"
 #include "views/SequencerPanel.h"
+#include "views/WavetableDisplay.h"
 
 namespace tarnwell
 {
@@ -151,6 +156,8 @@ private:
     void buildFxSlots();
     void buildPageButtons();
     void pointCurveEditorsAtFirstInstances();
+    void connectEnvelopeEditor();
+    void connectLfoEditor();
     void registerPageMembers();
     void followSelectedLaneInSequencerPanel();
 
@@ -186,11 +193,40 @@ private:
 
     //==============================================================================
     TarnwellAudioProcessor& processorRef;
-    juce::LookAndFeel_V4 lookAndFeel;
+    tarnwell::EditorLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow{ this, 1000 };
     tarnwell::SequencerPanel sequencerPanel{ processorRef.engine.getPatternStore (0) };
-    juce::Component wavetableDisplayA, wavetableDisplayB, wavetableDisplayC, wavetableDisplayD;
-    juce::Component dadorarDisplay1, dadorarDisplay2;
+    tarnwell::WavetableDisplay wavetableDisplayA{ processorRef.parameters,
+                                                  processorRef.engine.getOscillatorDisplayFifo (0),
+                                                  processorRef.engine.getModulationMatrix(),
+                                                  "wave",
+                                                  "wavetable",
+                                                  "wavetablePosition",
+                                                  juce::Colour (0xffff983d) };
+    tarnwell::WavetableDisplay wavetableDisplayB{ processorRef.parameters,
+                                                  processorRef.engine.getOscillatorDisplayFifo (1),
+                                                  processorRef.engine.getModulationMatrix(),
+                                                  "waveB",
+                                                  "wavetableB",
+                                                  "wavetablePositionB",
+                                                  juce::Colour (0xff55c8ff) };
+    tarnwell::WavetableDisplay wavetableDisplayC{ processorRef.parameters,
+                                                  processorRef.engine.getOscillatorDisplayFifo (2),
+                                                  processorRef.engine.getModulationMatrix(),
+                                                  "waveC",
+                                                  "wavetableC",
+                                                  "wavetablePositionC",
+                                                  juce::Colour (0xff9b7cff) };
+    tarnwell::WavetableDisplay wavetableDisplayD{ processorRef.parameters,
+                                                  processorRef.engine.getOscillatorDisplayFifo (3),
+                                                  processorRef.engine.getModulationMatrix(),
+                                                  "waveD",
+                                                  "wavetableD",
+                                                  "wavetablePositionD",
+                                                  juce::Colour (0xff5be0a8) };
+    tarnwell::DadorarDisplay dadorarDisplay1{ processorRef.engine.getDadorarSampler (false),
+                                              juce::Colour (0xffbb7cff) };
+    tarnwell::DadorarDisplay dadorarDisplay2{ processorRef.engine.getDadorarSampler (true), juce::Colour (0xff6ee7d8) };
     std::unique_ptr<juce::Component> splash;
 
     juce::Label titleLabel, subtitleLabel, versionLabel, clockLabel;
@@ -212,11 +248,11 @@ private:
     std::array<EnvelopeControls, 5> envelopes;
     std::array<juce::Label, 6> envelopeCaptions;
     std::array<juce::Label, 4> envelopeRouteCaptions;
-    juce::Component envelopeCurveEditor;
+    tarnwell::EnvelopeCurveEditor envelopeCurveEditor;
     std::array<LfoControls, 5> lfos;
     std::array<juce::Label, 5> lfoCaptions;
     std::array<juce::Label, 4> lfoRouteCaptions;
-    juce::Component lfoWaveEditor;
+    tarnwell::LfoWaveEditor lfoWaveEditor;
     std::array<FxSlotControls, 4> fxSlots;
 
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;

@@ -52,6 +52,7 @@ void TarnwellAudioProcessorEditor::updatePageVisibility()
 void TarnwellAudioProcessorEditor::selectEnvelope (int index)
 {
     selectedEnvelope = juce::jlimit (0, 4, index);
+    connectEnvelopeEditor();
     updatePageVisibility();
     resized();
     repaint();
@@ -60,6 +61,7 @@ void TarnwellAudioProcessorEditor::selectEnvelope (int index)
 void TarnwellAudioProcessorEditor::selectLfo (int index)
 {
     selectedLfo = juce::jlimit (0, 4, index);
+    connectLfoEditor();
     lfoPreviewPhase = 0.0f;
     updatePageVisibility();
     resized();
