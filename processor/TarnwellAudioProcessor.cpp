@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/TarnwellAudioProcessorEditor.h"
 #include "processor/ParameterLayout.h"
 #include "state/ExtendedState.h"
 
@@ -71,7 +72,7 @@ bool TarnwellAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* TarnwellAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarnwellAudioProcessorEditor (*this);
 }
 
 bool TarnwellAudioProcessor::hasEditor() const { return true; }
