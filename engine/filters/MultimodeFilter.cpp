@@ -39,7 +39,8 @@ namespace
 
         The stages are trapezoidal one-poles, so in the warped frequency
         s = (1 - z^-1) / (1 + z^-1) each is exactly t / (t + s), t = tan(pi f /
-        rate). The loop reads the states from before the sub-step, 2 z^-1 / (1 +
+        rate), times the slope of its curve (folded into third and fourth, the
+        gains of the two fed-back taps). The loop reads the states from before the sub-step, 2 z^-1 / (1 +
         z^-1) times a stage's output, which in s is the factor (1 - s): it adds
         lag and gain towards Nyquist, which is why the discrete loop rings on by
         itself near the top of the range while the same settings are safe lower
@@ -91,8 +92,8 @@ namespace
         bool decaysAt (double k) const noexcept
         {
             const auto value = c0 + k * (c1 + k * c2);
-            // Past the first root the quadratic has turned negative, or it is
-            // positive again only beyond its second root, where it rises.
+            // Past the first root the quadratic is negative, or positive again
+            // beyond a second positive root (c2 > 0, c1 < 0), where it rises.
             return value > 0.0 && (c2 <= 0.0 || c1 >= 0.0 || c1 + 2.0 * c2 * k < 0.0);
         }
 
@@ -349,10 +350,10 @@ void MultimodeFilter::updateStageShapes() noexcept
     inputGain = 1.0f + 2.1f * drive;
     feedbackShape = 2.75f + 0.45f * character;
 
-    // The steepest slope each curve can have: 0.515 g + 0.485 x 0.96 g, reached
-    // near zero. Around any other operating point (an offset at the input, a
-    // loud signal) the stages are flatter, so a loop stable at these slopes is
-    // stable there too.
+    // No curve is steeper than 0.515 g + 0.485 x 0.96 g (both tanh terms at their
+    // steepest), which it nearly is at zero. Around any other operating point (an
+    // offset at the input, a loud signal) the stages are flatter, so a loop that
+    // decays at these slopes decays there too.
     std::array<double, 4> slope{};
     for (size_t i = 0; i < stageShapes.size(); ++i)
         slope[i] = 0.515 * (double) stageShapes[i].gain + 0.485 * (double) stageShapes[i].innerGain;

@@ -19,8 +19,12 @@ namespace tarnwell
     from the stage outputs. Each stage is a trapezoidal (zero-delay) one-pole
     low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3) fed through an
     asymmetric tanh, so only the resonance loop uses the previous sub-step's
-    states. The stages run at 1, 2 or 4 times the engine rate on a linearly
-    interpolated input, without a decimation filter.
+    states. That delay adds lag and gain to the loop towards Nyquist: near the top
+    of the range, or with steep (driven) stages, the loop would ring on by itself
+    without input, so its gain is held just below that point (see
+    getLoopFeedback()); elsewhere it runs as set. The stages run at 1, 2 or 4
+    times the engine rate on a linearly interpolated input, without a decimation
+    filter.
 
     Use: prepare() at the engine rate; the settings once per block; then for every
     engine sample setParameters() followed by processChannel() (or
@@ -51,11 +55,11 @@ public:
     static constexpr float minCutoffHz = 24.0f;
     static constexpr float maxResonance = 0.985f;
     static constexpr double dcBlockerHz = 7.0;
-    /** The resonance loop is held to at most this share of the gain at which it
-        would ring on by itself. */
+    /** The resonance loop runs with at most this share of the gain at which its
+        slowest small-signal mode would stop decaying at loopDecayPerSecond. */
     static constexpr double loopGainMargin = 0.99;
-    /** ...and its slowest small-signal mode decays at least this fast, in nepers
-        per second (90 dB in about two seconds). */
+    /** The slowest decay the resonance loop is allowed, in nepers per second
+        (90 dB in about two seconds). */
     static constexpr double loopDecayPerSecond = 5.0;
 
     MultimodeFilter();
@@ -109,7 +113,7 @@ public:
     }
 
     /** Computes the effective cutoff, the resonance, the process rate, both stage
-        coefficients and the feedback from a cutoff in Hz (trimmed, then kept
+        coefficients, the feedback and the loop's share of it from a cutoff in Hz (trimmed, then kept
         between 24 Hz and 0.38 x the engine rate) and a resonance (clamped to
         0..0.985). Audio thread, every engine sample before processing. A call
         with the same values as the last one, and no setting changed since,
