@@ -304,7 +304,10 @@ TEST (MultimodeFilterStability, LoopIsHeldBackOnlyWhereItWouldRing)
     f->setParameters (8000.0f, 0.3f);
     EXPECT_EQ (f->getLoopFeedback(), f->getFeedback());
 
-    // More drive steepens the stages, so it needs holding lower down.
+    // More drive steepens the stages, so it needs holding lower down; the drive
+    // takes effect on a repeat of the last setParameters() too.
+    f->setParameters (1000.0f, 0.985f);
+    EXPECT_EQ (f->getLoopFeedback(), f->getFeedback());
     f->setDrive (1.0f);
     f->setParameters (1000.0f, 0.985f);
     EXPECT_LT (f->getLoopFeedback(), f->getFeedback());
