@@ -1,5 +1,7 @@
 #include "engine/filters/MultimodeFilter.h"
 
+#include <limits>
+
 namespace tarnwell
 {
 namespace
@@ -27,13 +29,100 @@ namespace
         return std::max ((std::int32_t) (limited + 0.5), (std::int32_t) 2);
     }
 
-    /** Coefficient of a trapezoidal one-pole at corner hz: G = t / (1 + t) with
-        t = tan(pi hz / rate). */
-    float onePoleCoefficient (float hz, float rate) noexcept
+    /** t = tan(pi hz / rate) of a trapezoidal one-pole at corner hz; its
+        coefficient is G = t / (1 + t). */
+    float cornerTan (float hz, float rate) noexcept { return std::tan (pi * hz / rate); }
+
+    /** The resonance loop, taken small-signal around silence, as the quadratic
+        in the loop gain k whose first positive root is where the loop stops
+        decaying at the wanted rate.
+
+        The stages are trapezoidal one-poles, so in the warped frequency
+        s = (1 - z^-1) / (1 + z^-1) each is exactly t / (t + s), t = tan(pi f /
+        rate), times the slope of its curve (folded into third and fourth, the
+        gains of the two fed-back taps). The loop reads the states from before the sub-step, 2 z^-1 / (1 +
+        z^-1) times a stage's output, which in s is the factor (1 - s): it adds
+        lag and gain towards Nyquist, which is why the discrete loop rings on by
+        itself near the top of the range while the same settings are safe lower
+        down. With t of stages 2-4 and t1 of stage 1, the closed loop's
+        characteristic polynomial (times t1 t^3) is the quartic
+
+            (t1 + s) (t + s)^3 + k t1 t^2 (1 - s) ((third + fourth) t + third s),
+
+        and the loop decays when its roots lie in the left half plane (the
+        bilinear map sends that half plane into the unit disc); at least sigma
+        to the left of it, the slowest mode shrinks by about 2 sigma per
+        sub-step. Shifted by sigma (s = p - sigma) every coefficient is linear in
+        k, and the Routh-Hurwitz condition a3 a2 a1 > a4 a1^2 + a3^2 a0 becomes
+        c0 + c1 k + c2 k^2 > 0. Its other conditions cannot fail first: a1 or a2
+        reaching zero would already have made that quadratic negative. */
+    struct LoopStability
     {
-        const auto t = std::tan (pi * hz / rate);
-        return t / (1.0f + t);
-    }
+        double c0 = 1.0, c1 = 0.0, c2 = 0.0;
+
+        LoopStability (double t, double t1, double third, double fourth, double sigma) noexcept
+        {
+            // The shift must leave the stages' own poles (-t, -t1) stable.
+            sigma = std::min (sigma, 0.5 * std::min (t, t1));
+
+            const auto b = t - sigma;
+            const auto e = t1 - sigma;
+            const auto h = 1.0 + sigma;
+            const auto g = (third + fourth) * t - third * sigma;
+            const auto scale = t1 * t * t;
+
+            // (e + p) (b + p)^3 and scale (h - p) (g + third p), lowest power first.
+            const auto b2 = b * b;
+            const auto d0 = e * b2 * b;
+            const auto d1 = 3.0 * e * b2 + b2 * b;
+            const auto d2 = 3.0 * (e * b + b2);
+            const auto d3 = e + 3.0 * b;
+            const auto n0 = scale * h * g;
+            const auto n1 = scale * (h * third - g);
+            const auto n2 = -scale * third;
+
+            // a3 a2 a1 - a4 a1^2 - a3^2 a0 with a_i = d_i + k n_i and a4 = 1.
+            c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
+            c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
+            c2 = d3 * n2 * n1 - n1 * n1;
+        }
+
+        /** True when the loop decays at gain k: k lies below the first positive
+            root. No division or root, for the common case. */
+        bool decaysAt (double k) const noexcept
+        {
+            const auto value = c0 + k * (c1 + k * c2);
+            // Past the first root the quadratic is negative, or positive again
+            // beyond a second positive root (c2 > 0, c1 < 0), where it rises.
+            return value > 0.0 && (c2 <= 0.0 || c1 >= 0.0 || c1 + 2.0 * c2 * k < 0.0);
+        }
+
+        /** The first positive root: the largest gain at which the loop decays;
+            infinity when there is none, 0 when even no feedback fails (which the
+            shift's limit rules out). */
+        double limit() const noexcept
+        {
+            constexpr auto none = std::numeric_limits<double>::infinity();
+
+            if (! (c0 > 0.0))
+                return 0.0;
+
+            if (c2 == 0.0)
+                return c1 < 0.0 ? -c0 / c1 : none;
+
+            const auto discriminant = c1 * c1 - 4.0 * c0 * c2;
+            if (discriminant < 0.0)
+                return none;
+
+            // The two roots without cancellation: q / c2 and c0 / q.
+            const auto q = -0.5 * (c1 + std::copysign (std::sqrt (discriminant), c1));
+            auto first = none;
+            for (const auto r : { q / c2, c0 / q })
+                if (r > 0.0 && r < first)
+                    first = r;
+            return first;
+        }
+    };
 } // namespace
 
 MultimodeFilter::MultimodeFilter()
@@ -84,7 +173,10 @@ void MultimodeFilter::setDrive (float newDrive) noexcept
         return;
 
     drive = value;
+    parametersCurrent = false;
     updateStageShapes();
+    // The drive steepens the stages, which moves the loop's stable range.
+    updateCoefficients();
 }
 
 void MultimodeFilter::setCharacter (float newCharacter) noexcept
@@ -156,7 +248,7 @@ bool MultimodeFilter::sameCoefficientInputs (const MultimodeFilter& a, const Mul
 {
     // Everything computeParameters() reads besides its two arguments.
     return a.sampleRate == b.sampleRate && a.oversampling == b.oversampling && sameBits (a.trim, b.trim)
-           && sameBits (a.condition, b.condition) && sameBits (a.character, b.character);
+           && sameBits (a.condition, b.condition) && sameBits (a.character, b.character) && sameBits (a.drive, b.drive);
 }
 
 void MultimodeFilter::copyParametersFrom (const MultimodeFilter& other) noexcept
@@ -168,6 +260,7 @@ void MultimodeFilter::copyParametersFrom (const MultimodeFilter& other) noexcept
     stageCoef = other.stageCoef;
     inputStageCoef = other.inputStageCoef;
     feedback = other.feedback;
+    loopFeedback = other.loopFeedback;
     inputSmoothingCoef = other.inputSmoothingCoef;
     combDelay = other.combDelay;
     lastCutoffHz = other.lastCutoffHz;
@@ -186,15 +279,18 @@ void MultimodeFilter::updateCoefficients() noexcept
     const auto limit = 0.38f * processRate;
     const auto floorHz = std::min (5.0f, limit);
 
-    stageCoef = onePoleCoefficient (std::clamp (cutoff, floorHz, limit), processRate);
+    const auto stageTan = cornerTan (std::clamp (cutoff, floorHz, limit), processRate);
+    stageCoef = stageTan / (1.0f + stageTan);
 
     // The input stage's corner sits 1.55..1.85 times higher than the others'.
     const auto f1 = std::min (0.36f * processRate, (1.55f + 0.24f * character + 0.06f * condition) * cutoff);
-    inputStageCoef = onePoleCoefficient (std::clamp (f1, floorHz, limit), processRate);
+    const auto inputStageTan = cornerTan (std::clamp (f1, floorHz, limit), processRate);
+    inputStageCoef = inputStageTan / (1.0f + inputStageTan);
 
     // The loop gain falls to 62 % at low cutoffs, where the ladder would
     // otherwise self-oscillate first.
     feedback = (0.62f + 0.38f * std::clamp (std::sqrt (cutoff / 4800.0f), 0.0f, 1.0f)) * resonance;
+    updateLoopFeedback (stageTan, inputStageTan);
 
     // Smoothing of the input for the resonance bleed: 130 Hz without feedback
     // down to 72 Hz at full feedback.
@@ -203,6 +299,31 @@ void MultimodeFilter::updateCoefficients() noexcept
     // One period of the cutoff at the process rate, from 40 Hz up; the ring holds
     // at most 4094 samples of delay.
     combDelay = combDelayFor (processRate, cutoff);
+}
+
+void MultimodeFilter::updateLoopFeedback (float stageTan, float inputStageTan) noexcept
+{
+    // Where the loop is safe, as it is over most of the range at moderate drive,
+    // the feedback runs unchanged, to the bit. Near DC z = 1 + 2 s, so a decay
+    // rate per second is a shift of rate / (2 processRate) in s.
+    if (feedback <= 0.0f)
+    {
+        loopFeedback = feedback;
+        return;
+    }
+
+    const LoopStability loop ((double) stageTan, (double) inputStageTan, loopGainThird, loopGainFourth,
+                              loopDecayPerSecond / (2.0 * (double) processRate));
+    const auto gain = (double) feedbackShape * (double) feedback;
+
+    if (loop.decaysAt (gain / loopGainMargin))
+    {
+        loopFeedback = feedback;
+        return;
+    }
+
+    const auto limit = loopGainMargin * loop.limit() / (double) feedbackShape;
+    loopFeedback = (double) feedback <= limit ? feedback : (float) limit;
 }
 
 void MultimodeFilter::updateStageShapes() noexcept
@@ -228,6 +349,18 @@ void MultimodeFilter::updateStageShapes() noexcept
 
     inputGain = 1.0f + 2.1f * drive;
     feedbackShape = 2.75f + 0.45f * character;
+
+    // No curve is steeper than 0.515 g + 0.485 x 0.96 g (both tanh terms at their
+    // steepest), which it nearly is at zero. Around any other operating point (an
+    // offset at the input, a loud signal) the stages are flatter, so a loop that
+    // decays at these slopes decays there too.
+    std::array<double, 4> slope{};
+    for (size_t i = 0; i < stageShapes.size(); ++i)
+        slope[i] = 0.515 * (double) stageShapes[i].gain + 0.485 * (double) stageShapes[i].innerGain;
+
+    const auto throughThree = slope[0] * slope[1] * slope[2];
+    loopGainThird = 0.22 * throughThree;
+    loopGainFourth = 0.78 * throughThree * slope[3];
 }
 
 //==============================================================================
@@ -248,9 +381,9 @@ bool MultimodeFilter::sameSettings (const MultimodeFilter& a, const MultimodeFil
 
     return shapesSame && a.oversampling == b.oversampling && a.model == b.model && a.combDelay == b.combDelay
            && same (a.dcCoef, b.dcCoef) && same (a.stageCoef, b.stageCoef) && same (a.inputStageCoef, b.inputStageCoef)
-           && same (a.feedback, b.feedback) && same (a.drive, b.drive) && same (a.character, b.character)
-           && same (a.inputGain, b.inputGain) && same (a.feedbackShape, b.feedbackShape)
-           && same (a.inputSmoothingCoef, b.inputSmoothingCoef);
+           && same (a.feedback, b.feedback) && same (a.loopFeedback, b.loopFeedback) && same (a.drive, b.drive)
+           && same (a.character, b.character) && same (a.inputGain, b.inputGain)
+           && same (a.feedbackShape, b.feedbackShape) && same (a.inputSmoothingCoef, b.inputSmoothingCoef);
 }
 
 bool MultimodeFilter::sameRunningState (const MultimodeFilter& a, const MultimodeFilter& b) noexcept

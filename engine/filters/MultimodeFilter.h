@@ -19,8 +19,12 @@ namespace tarnwell
     from the stage outputs. Each stage is a trapezoidal (zero-delay) one-pole
     low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3) fed through an
     asymmetric tanh, so only the resonance loop uses the previous sub-step's
-    states. The stages run at 1, 2 or 4 times the engine rate on a linearly
-    interpolated input, without a decimation filter.
+    states. That delay adds lag and gain to the loop towards Nyquist: near the top
+    of the range, or with steep (driven) stages, the loop would ring on by itself
+    without input, so its gain is held just below that point (see
+    getLoopFeedback()); elsewhere it runs as set. The stages run at 1, 2 or 4
+    times the engine rate on a linearly interpolated input, without a decimation
+    filter.
 
     Use: prepare() at the engine rate; the settings once per block; then for every
     engine sample setParameters() followed by processChannel() (or
@@ -51,6 +55,12 @@ public:
     static constexpr float minCutoffHz = 24.0f;
     static constexpr float maxResonance = 0.985f;
     static constexpr double dcBlockerHz = 7.0;
+    /** The resonance loop runs with at most this share of the gain at which its
+        slowest small-signal mode would stop decaying at loopDecayPerSecond. */
+    static constexpr double loopGainMargin = 0.99;
+    /** The slowest decay the resonance loop is allowed, in nepers per second
+        (90 dB in about two seconds). */
+    static constexpr double loopDecayPerSecond = 5.0;
 
     MultimodeFilter();
     ~MultimodeFilter();
@@ -103,7 +113,7 @@ public:
     }
 
     /** Computes the effective cutoff, the resonance, the process rate, both stage
-        coefficients and the feedback from a cutoff in Hz (trimmed, then kept
+        coefficients, the feedback and the loop's share of it from a cutoff in Hz (trimmed, then kept
         between 24 Hz and 0.38 x the engine rate) and a resonance (clamped to
         0..0.985). Audio thread, every engine sample before processing. A call
         with the same values as the last one, and no setting changed since,
@@ -203,6 +213,9 @@ public:
     float getCutoff() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
     float getFeedback() const noexcept { return feedback; }
+    /** The feedback the ladder's loop runs with: the feedback, held below the
+        gain at which the loop would oscillate without input. */
+    float getLoopFeedback() const noexcept { return loopFeedback; }
     float getStageCoef() const noexcept { return stageCoef; }
     float getInputStageCoef() const noexcept { return inputStageCoef; }
     float getDcCoef() const noexcept { return dcCoef; }
@@ -264,6 +277,7 @@ private:
     //==============================================================================
     void computeParameters (float cutoffHz, float newResonance) noexcept;
     void updateCoefficients() noexcept;
+    void updateLoopFeedback (float stageTan, float inputStageTan) noexcept;
     void updateStageShapes() noexcept;
     static bool sameCoefficientInputs (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
     void copyParametersFrom (const MultimodeFilter& other) noexcept;
@@ -326,7 +340,7 @@ private:
         {
             const auto& m = *f[i];
             const auto& s = m.state.stageState;
-            u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.feedback;
+            u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.loopFeedback;
         }
 
         for (size_t i = 0; i < N; ++i)
@@ -463,6 +477,7 @@ private:
     float inputStageCoef = 0.14f;
     float resonance = 0.0f;
     float feedback = 0.0f;
+    float loopFeedback = 0.0f; // feedback held inside the loop's stable range
     float drive = 0.0f;
     float character = 0.5f;
     float condition = 0.18f;
@@ -475,8 +490,12 @@ private:
     int model = 0;
 
     // Worked out from the settings above.
-    float inputGain = 1.0f;          // 1 + 2.1 drive
-    float feedbackShape = 2.975f;    // 2.75 + 0.45 character
+    float inputGain = 1.0f;       // 1 + 2.1 drive
+    float feedbackShape = 2.975f; // 2.75 + 0.45 character
+    // Small-signal gains of the fed-back mix through the stages' steepest slopes:
+    // 0.22 through stages 1-3 and 0.78 through all four.
+    double loopGainThird = 0.22;
+    double loopGainFourth = 0.78;
     float inputSmoothingCoef = 0.0f; // one-pole of the smoothed input, 72..130 Hz
     std::int32_t combDelay = 2;      // comb delay in sub-steps, 2..4094
     std::array<StageShape, 4> stageShapes;

@@ -584,3 +584,39 @@ TEST (SynthEngineVoiceChain, DisplayFeedIsOneValueInFourSamples)
     ASSERT_EQ (h.engine().getOscillatorDisplayFifo (0).pop (scope.data(), 1024), 1024);
     EXPECT_GT (*std::max_element (scope.begin(), scope.end()), 0.1f) << "oscillator A's raw output reaches its display";
 }
+
+TEST (SynthEngineVoiceChain, FilterAtTheTopOfItsRangeFallsSilent)
+{
+    // The default patch with the cutoff at its top, where the filter once
+    // whistled on for good: no sound from the pre-drive's offset without a note,
+    // and silence half a second after a note ends (no effect is on, so nothing
+    // else holds a tail). One instrument per rate plays every case in turn.
+    const auto silence = std::pow (10.0f, -90.0f / 20.0f);
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        EngineHarness h (rate);
+        h.set ("cutoff", 16000.0f);
+        const auto at = [rate] (double seconds) { return (int) (seconds * rate); };
+
+        for (const auto quality : { 0, 1, 2 })
+            for (const auto resonance : { 0.7f, 1.0f })
+            {
+                h.set ("quality", (float) quality);
+                h.set ("resonance", resonance);
+                const auto out = h.render (at (0.9), 512, { { at (0.3), noteOn (48) }, { at (0.35), noteOff (48) } });
+                const auto windowPeak = [&] (double from, double to)
+                {
+                    const std::vector<float> part (out.left.begin() + at (from), out.left.begin() + at (to));
+                    return peak (part);
+                };
+
+                const auto context = juce::String (rate) + " Hz, quality " + juce::String (quality) + ", resonance "
+                                     + juce::String (resonance);
+                // MIDI takes effect at the start of its block: stop short of it.
+                EXPECT_LT (windowPeak (0.15, 0.25), silence) << "without a note: " << context;
+                EXPECT_GT (windowPeak (0.3, 0.35), 0.01f) << "the note sounds: " << context;
+                EXPECT_LT (windowPeak (0.85, 0.9), silence) << "half a second after the note: " << context;
+            }
+    }
+}

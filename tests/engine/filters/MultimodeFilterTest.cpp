@@ -254,6 +254,8 @@ TEST (MultimodeFilter, CoefficientsStayWellFormedAtAnyRate)
                     EXPECT_LT (coef, 0.73f) << rate << " Hz x" << factor << ", cutoff " << cutoffHz;
                 }
                 EXPECT_TRUE (std::isfinite (f->getFeedback()));
+                EXPECT_GE (f->getLoopFeedback(), 0.0f) << rate << " Hz x" << factor << ", cutoff " << cutoffHz;
+                EXPECT_LE (f->getLoopFeedback(), f->getFeedback()) << rate << " Hz x" << factor;
             }
 }
 
