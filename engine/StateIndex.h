@@ -7,10 +7,10 @@
 
 namespace tarnwell
 {
-/** Reads the slot number a saved entry names (a lane, a pattern memory, a step,
-    a curve) for a table of `count` slots. An absent property gives `fallback`.
-    A number outside 0..count-1 (fractions are cut), a value that is not a
-    finite number and text that does not start with a digit give nothing: such
+/** Reads the slot number a saved entry names (a lane, a pattern memory, a step)
+    for a table of `count` slots. An absent property gives `fallback`. A number
+    outside 0..count-1 (fractions are cut), a value that is not a finite number
+    and text that does not start with a digit (after one sign) give nothing: such
     an entry comes from a newer or damaged file and is skipped rather than
     written over a real slot. */
 inline std::optional<int> readStateIndex (const juce::ValueTree& tree, const juce::Identifier& name, int fallback,
