@@ -59,6 +59,8 @@ TarnwellAudioProcessorEditor::~TarnwellAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
+// The refresh tick (clock, wavetable selectors, sequencer follow, modulation
+// rings) comes with the refresh timer, which the constructor does not start yet.
 void TarnwellAudioProcessorEditor::timerCallback() {}
 
 //==============================================================================

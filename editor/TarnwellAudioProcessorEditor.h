@@ -158,7 +158,14 @@ private:
     void pointCurveEditorsAtFirstInstances();
     void connectEnvelopeEditor();
     void connectLfoEditor();
+    /** Fills the visibility table: every page control with its page (and instance). */
     void registerPageMembers();
+    void registerFixedPageMembers();
+    void registerDadorarMembers();
+    void registerEnvelopeMembers();
+    void registerLfoMembers();
+    void registerFxSlotMembers();
+    void addPageMember (juce::Component& control, int page, int envelope = -1, int lfo = -1);
     void followSelectedLaneInSequencerPanel();
 
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
