@@ -119,7 +119,7 @@ void SynthEngine::cacheParameters()
 {
     auto& p = params;
 
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
         p.sequencerOn[k] = lookUp (ids::sequencerOn[k]);
         p.hostSync[k] = lookUp (ids::hostSync[k]);
@@ -427,7 +427,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     auto& p = params;
 
     // Lanes.
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
         auto& lane = s.lanes[(size_t) k];
         lane.on = isOn (p.sequencerOn[k]);
@@ -448,7 +448,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     // Tune, unison and glide.
     std::array<int, 4> extraVoices{};
     std::array<float, 4> detune{}, spread{};
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
         s.tune[(size_t) k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
         extraVoices[(size_t) k] = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
@@ -499,7 +499,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     // Oscillator sources.
     std::array<int, 4> waveform{}, wavetable{};
     std::array<float, 4> morph{};
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
         waveform[(size_t) k] = std::clamp (index (p.wave[k]), 0, 2);
         wavetable[(size_t) k] = std::clamp (index (p.wavetable[k]), 0, 1024);
@@ -608,7 +608,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
 
     // Effect slots; routed slots run on the oscillator racks, so the post chain
     // sees them switched off.
-    for (int n = 0; n < 4; ++n)
+    for (size_t n = 0; n < 4; ++n)
     {
         auto& fx = s.fx[(size_t) n];
         fx.on = isOn (p.fxOn[n]);

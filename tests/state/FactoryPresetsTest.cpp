@@ -177,7 +177,9 @@ TEST (FactoryPresets, EveryWriteNamesAParameterAndLandsInsideItsRange)
             EXPECT_GE (w.value, range.start - 1e-4f) << "preset " << n << " " << w.id;
             EXPECT_LE (w.value, range.end + 1e-4f) << "preset " << n << " " << w.id;
             if (isDiscrete (p))
+            {
                 EXPECT_EQ (w.value, std::round (w.value)) << "preset " << n << " " << w.id << " is a step index";
+            }
         }
         EXPECT_EQ (unknown, 0) << "preset " << n;
 

@@ -17,11 +17,11 @@ inline juce::Image paintToImage (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
-/** Folder for PNG snapshots: <build>/snapshots, created on demand. The tests run
-    from the build tree, so the current directory's parent chain holds it. */
+/** Folder for PNG snapshots: <build>/snapshots, created on demand. The test
+    executable lives in the build tree, so its parent chain holds the build folder. */
 inline juce::File snapshotFolder()
 {
-    auto dir = juce::File::getCurrentWorkingDirectory();
+    auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     for (auto d = dir; d.getParentDirectory() != d; d = d.getParentDirectory())
         if (d.getChildFile ("CMakeCache.txt").existsAsFile())
         {
