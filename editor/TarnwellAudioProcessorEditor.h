@@ -9,6 +9,7 @@
 
 #include "editor/EditorControlCatalog.h"
 #include "editor/EditorLookAndFeel.h"
+#include "editor/KelstronSplashOverlay.h"
 #include "processor/TarnwellAudioProcessor.h"
 #include "views/DadorarDisplay.h"
 #include "views/EnvelopeCurveEditor.h"
@@ -234,7 +235,7 @@ private:
     tarnwell::DadorarDisplay dadorarDisplay1{ processorRef.engine.getDadorarSampler (false),
                                               juce::Colour (0xffbb7cff) };
     tarnwell::DadorarDisplay dadorarDisplay2{ processorRef.engine.getDadorarSampler (true), juce::Colour (0xff6ee7d8) };
-    std::unique_ptr<juce::Component> splash;
+    std::unique_ptr<KelstronSplashOverlay> splash;
 
     juce::Label titleLabel, subtitleLabel, versionLabel, clockLabel;
     juce::ComboBox presetBox;
