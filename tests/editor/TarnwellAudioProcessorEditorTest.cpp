@@ -164,6 +164,18 @@ TEST_F (EditorTest, OpensAtDesignSizeOnPerformanceWithFirstSelections)
     EXPECT_EQ (Access::presetBox (*editor).getNumItems(), 201);
 }
 
+TEST_F (EditorTest, KnobsCarryADefaultHelpTextFromTheirCaption)
+{
+    const juce::String tail = ". Hover controls for one second to see contextual help.";
+    EXPECT_EQ (Access::fixedKnob (*editor, firstSequencerKnob + 2).getTooltip(), "Adjust transpose" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstFilterModKnob + 3).getTooltip(), "Adjust acc > cutoff" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstTuningKnob + 1).getTooltip(), "Adjust unison 0-12" + tail);
+    EXPECT_EQ (Access::seqOscButton (*editor, 3).getTooltip(),
+               "Edit the independent sequencer assigned to oscillator 4.");
+    // The knobs of the envelope and LFO pages have shared captions and no default text.
+    EXPECT_TRUE (Access::envelope (*editor, 0).attack.getTooltip().isEmpty());
+}
+
 TEST_F (EditorTest, ConstrainerKeepsLimitsAndRatio)
 {
     auto* constrainer = editor->getConstrainer();
