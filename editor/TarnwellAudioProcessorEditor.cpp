@@ -14,7 +14,12 @@ constexpr juce::uint32 captionColour = 0xffadb5bf;
 // Captions sit in 70 to 92 px cells: at the framework's 15 px, "ACCENT AMOUNT" and
 // "STEREO SPREAD" do not fit even squeezed and end in an ellipsis.
 constexpr float captionTextHeight = 13.0f;
+// The plug-in's version, as the build gives it to the host.
+#ifdef JucePlugin_VersionString
+constexpr const char* versionText = JucePlugin_VersionString;
+#else
 constexpr const char* versionText = "0.7.1";
+#endif
 } // namespace
 
 //==============================================================================
@@ -48,6 +53,8 @@ TarnwellAudioProcessorEditor::TarnwellAudioProcessorEditor (TarnwellAudioProcess
     pointCurveEditorsAtFirstInstances();
     registerPageMembers();
 
+    // Last but one: every control exists and is bound, so showing the first page
+    // hides the other pages' controls; only overlays and the refresh come after.
     setPage (0);
 }
 
@@ -59,6 +66,8 @@ TarnwellAudioProcessorEditor::~TarnwellAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
+// The refresh tick (clock, wavetable selectors, sequencer follow, modulation
+// rings) comes with the refresh timer, which the constructor does not start yet.
 void TarnwellAudioProcessorEditor::timerCallback() {}
 
 //==============================================================================

@@ -9,6 +9,7 @@
 
 #include "editor/EditorControlCatalog.h"
 #include "editor/EditorLookAndFeel.h"
+#include "editor/KelstronSplashOverlay.h"
 #include "processor/TarnwellAudioProcessor.h"
 #include "views/DadorarDisplay.h"
 #include "views/EnvelopeCurveEditor.h"
@@ -158,7 +159,14 @@ private:
     void pointCurveEditorsAtFirstInstances();
     void connectEnvelopeEditor();
     void connectLfoEditor();
+    /** Fills the visibility table: every page control with its page (and instance). */
     void registerPageMembers();
+    void registerFixedPageMembers();
+    void registerDadorarMembers();
+    void registerEnvelopeMembers();
+    void registerLfoMembers();
+    void registerFxSlotMembers();
+    void addPageMember (juce::Component& control, int page, int envelope = -1, int lfo = -1);
     void followSelectedLaneInSequencerPanel();
 
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
@@ -227,7 +235,7 @@ private:
     tarnwell::DadorarDisplay dadorarDisplay1{ processorRef.engine.getDadorarSampler (false),
                                               juce::Colour (0xffbb7cff) };
     tarnwell::DadorarDisplay dadorarDisplay2{ processorRef.engine.getDadorarSampler (true), juce::Colour (0xff6ee7d8) };
-    std::unique_ptr<juce::Component> splash;
+    std::unique_ptr<KelstronSplashOverlay> splash;
 
     juce::Label titleLabel, subtitleLabel, versionLabel, clockLabel;
     juce::ComboBox presetBox;

@@ -177,95 +177,117 @@ void TarnwellAudioProcessorEditor::updateFxSlotCaptions (int slot)
 }
 
 //==============================================================================
+void TarnwellAudioProcessorEditor::addPageMember (juce::Component& control, int page, int envelope, int lfo)
+{
+    pageMembers.push_back ({ &control, page, envelope, lfo });
+}
+
 void TarnwellAudioProcessorEditor::registerPageMembers()
 {
-    auto add = [this] (juce::Component& c, int page, int envelope = -1, int lfo = -1) {
-        pageMembers.push_back ({ &c, page, envelope, lfo });
-    };
+    registerFixedPageMembers();
+    registerDadorarMembers();
+    registerEnvelopeMembers();
+    registerLfoMembers();
+    registerFxSlotMembers();
+}
 
+void TarnwellAudioProcessorEditor::registerFixedPageMembers()
+{
     for (int i = 0; i < numFixedKnobs; ++i)
     {
-        add (fixedKnob (i), fixedKnobs[i].page);
-        add (fixedKnobCaption (i), fixedKnobs[i].page);
+        addPageMember (fixedKnob (i), fixedKnobs[i].page);
+        addPageMember (fixedKnobCaption (i), fixedKnobs[i].page);
     }
     for (int b = 0; b < numFixedBoxes; ++b)
-        add (comboBoxes[(size_t) b], fixedBoxes[b].page);
+        addPageMember (comboBoxes[(size_t) b], fixedBoxes[b].page);
     for (int c = 0; c < numBoxCaptions; ++c)
-        add (boxLabels[(size_t) c], fixedBoxes[captionedBoxes[c]].page);
+        addPageMember (boxLabels[(size_t) c], fixedBoxes[captionedBoxes[c]].page);
     for (int t = 0; t < numFixedToggles; ++t)
-        add (toggles[(size_t) t], fixedToggles[t].page);
+        addPageMember (toggles[(size_t) t], fixedToggles[t].page);
     for (auto& button : seqOscButtons)
-        add (button, sequencerPage);
-    add (sequencerPanel, sequencerPage);
-    add (wavetableDisplayA, osc12Page);
-    add (wavetableDisplayB, osc12Page);
-    add (wavetableDisplayC, osc34Page);
-    add (wavetableDisplayD, osc34Page);
+        addPageMember (button, sequencerPage);
+    addPageMember (sequencerPanel, sequencerPage);
+    addPageMember (wavetableDisplayA, osc12Page);
+    addPageMember (wavetableDisplayB, osc12Page);
+    addPageMember (wavetableDisplayC, osc34Page);
+    addPageMember (wavetableDisplayD, osc34Page);
+}
 
+void TarnwellAudioProcessorEditor::registerDadorarMembers()
+{
     for (int layer = 0; layer < 2; ++layer)
     {
         auto& d = dadorar[(size_t) layer];
         const int page = dadorar1Page + layer;
-        add (layer == 0 ? dadorarDisplay1 : dadorarDisplay2, page);
-        add (d.loadButton, page);
+        addPageMember (layer == 0 ? (juce::Component&) dadorarDisplay1 : (juce::Component&) dadorarDisplay2, page);
+        addPageMember (d.loadButton, page);
         for (auto& t : d.toggles)
-            add (t, page);
+            addPageMember (t, page);
         for (size_t k = 0; k < d.knobs.size(); ++k)
         {
-            add (d.knobs[k], page);
-            add (d.captions[k], page);
+            addPageMember (d.knobs[k], page);
+            addPageMember (d.captions[k], page);
         }
     }
+}
 
+void TarnwellAudioProcessorEditor::registerEnvelopeMembers()
+{
     for (auto& label : envelopeCaptions)
-        add (label, envelopesPage);
+        addPageMember (label, envelopesPage);
     for (auto& label : envelopeRouteCaptions)
-        add (label, envelopesPage);
-    add (envelopeCurveEditor, envelopesPage);
+        addPageMember (label, envelopesPage);
+    addPageMember (envelopeCurveEditor, envelopesPage);
     for (int k = 0; k < 5; ++k)
     {
         auto& env = envelopes[(size_t) k];
-        add (env.selectButton, envelopesPage);
+        addPageMember (env.selectButton, envelopesPage);
         for (juce::Component* c : std::initializer_list<juce::Component*>{
                  &env.attack, &env.decay, &env.sustain, &env.release, &env.curve, &env.retrigger, &env.drawMode,
                  &env.drawLoop, &env.clearButton, &env.templateButton, &env.drawTime })
-            add (*c, envelopesPage, k);
+            addPageMember (*c, envelopesPage, k);
         for (size_t r = 0; r < 4; ++r)
         {
-            add (env.routeBoxes[r], envelopesPage, k);
-            add (env.routeAmounts[r], envelopesPage, k);
+            addPageMember (env.routeBoxes[r], envelopesPage, k);
+            addPageMember (env.routeAmounts[r], envelopesPage, k);
         }
     }
+}
 
+void TarnwellAudioProcessorEditor::registerLfoMembers()
+{
     for (auto& label : lfoCaptions)
-        add (label, lfosPage);
+        addPageMember (label, lfosPage);
     for (auto& label : lfoRouteCaptions)
-        add (label, lfosPage);
-    add (lfoWaveEditor, lfosPage);
+        addPageMember (label, lfosPage);
+    addPageMember (lfoWaveEditor, lfosPage);
     for (int k = 0; k < 5; ++k)
     {
         auto& lfo = lfos[(size_t) k];
-        add (lfo.selectButton, lfosPage);
+        addPageMember (lfo.selectButton, lfosPage);
         for (juce::Component* c : std::initializer_list<juce::Component*>{
                  &lfo.rate, &lfo.phase, &lfo.fade, &lfo.hostSync, &lfo.retrigger, &lfo.divisionBox, &lfo.shapeBox,
                  &lfo.clearButton, &lfo.sineTemplateButton, &lfo.invertButton })
-            add (*c, lfosPage, -1, k);
+            addPageMember (*c, lfosPage, -1, k);
         for (size_t r = 0; r < 4; ++r)
         {
-            add (lfo.routeBoxes[r], lfosPage, -1, k);
-            add (lfo.routeAmounts[r], lfosPage, -1, k);
+            addPageMember (lfo.routeBoxes[r], lfosPage, -1, k);
+            addPageMember (lfo.routeAmounts[r], lfosPage, -1, k);
         }
     }
+}
 
+void TarnwellAudioProcessorEditor::registerFxSlotMembers()
+{
     for (auto& fx : fxSlots)
     {
         for (juce::Component* c :
              std::initializer_list<juce::Component*>{ &fx.title, &fx.onToggle, &fx.typeBox, &fx.routeBox })
-            add (*c, multiFxPage);
+            addPageMember (*c, multiFxPage);
         for (size_t k = 0; k < 5; ++k)
         {
-            add (fx.knobs[k], multiFxPage);
-            add (fx.captions[k], multiFxPage);
+            addPageMember (fx.knobs[k], multiFxPage);
+            addPageMember (fx.captions[k], multiFxPage);
         }
     }
 }

@@ -23,5 +23,5 @@ struct TarnwellEditorTestAccess
     static juce::Component* resizer (Editor& e) { return e.resizableCorner.get(); }
     static juce::Component& envelopeCurveEditor (Editor& e) { return e.envelopeCurveEditor; }
     static juce::Component& lfoWaveEditor (Editor& e) { return e.lfoWaveEditor; }
-    static juce::Component& sequencerPanel (Editor& e) { return e.sequencerPanel; }
+    static tarnwell::SequencerPanel& sequencerPanel (Editor& e) { return e.sequencerPanel; }
 };

@@ -12,6 +12,7 @@
 #include "editor/EditorTestAccess.h"
 #include "editor/TarnwellAudioProcessorEditor.h"
 #include "engine/ParameterIds.h"
+#include "engine/modulation/ModulationDestinations.h"
 #include "support/ViewTestSupport.h"
 
 using namespace tarnwell::catalog;
@@ -161,6 +162,18 @@ TEST_F (EditorTest, OpensAtDesignSizeOnPerformanceWithFirstSelections)
     EXPECT_EQ (Access::presetBox (*editor).getText(), "");
     EXPECT_EQ (Access::presetBox (*editor).getTextWhenNothingSelected(), "CURRENT STATE");
     EXPECT_EQ (Access::presetBox (*editor).getNumItems(), 201);
+}
+
+TEST_F (EditorTest, KnobsCarryADefaultHelpTextFromTheirCaption)
+{
+    const juce::String tail = ". Hover controls for one second to see contextual help.";
+    EXPECT_EQ (Access::fixedKnob (*editor, firstSequencerKnob + 2).getTooltip(), "Adjust transpose" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstFilterModKnob + 3).getTooltip(), "Adjust acc > cutoff" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstTuningKnob + 1).getTooltip(), "Adjust unison 0-12" + tail);
+    EXPECT_EQ (Access::seqOscButton (*editor, 3).getTooltip(),
+               "Edit the independent sequencer assigned to oscillator 4.");
+    // The knobs of the envelope and LFO pages have shared captions and no default text.
+    EXPECT_TRUE (Access::envelope (*editor, 0).attack.getTooltip().isEmpty());
 }
 
 TEST_F (EditorTest, ConstrainerKeepsLimitsAndRatio)
@@ -376,13 +389,47 @@ TEST_F (EditorTest, RegistryHoldsEachModulatedKnobOnceAcrossLaneSwitches)
     }
 }
 
+TEST_F (EditorTest, RegistryKeepsIdsThatOutliveTheCaller)
+{
+    juce::Slider probe;
+    {
+        // An ID built at run time, gone after this block.
+        std::string id = std::string ("fx") + std::to_string (3) + "B";
+        editor->registerModulationTarget (&probe, id.c_str());
+    }
+    const auto& registry = Access::registry (*editor);
+    ASSERT_EQ (registry.size(), 106u);
+    EXPECT_EQ (registry.back().control, &probe);
+    EXPECT_EQ (registry.back().parameterId,
+               tarnwell::modulationDestinations[tarnwell::findModulationDestination ("fx3B")].parameterId);
+
+    // Registering again replaces; an ID that is no destination is never appended
+    // and clears an existing entry's ID.
+    editor->registerModulationTarget (&probe, "cutoff");
+    EXPECT_STREQ (registry.back().parameterId, "cutoff");
+    EXPECT_EQ (registry.size(), 106u);
+    editor->registerModulationTarget (&probe, "quality");
+    EXPECT_EQ (registry.back().parameterId, nullptr);
+    juce::Slider other;
+    editor->registerModulationTarget (&other, "dadorar1Start");
+    editor->registerModulationTarget (&other, nullptr);
+    EXPECT_EQ (registry.size(), 106u);
+}
+
 TEST_F (EditorTest, LaneSwitchRebindsTheLaneControls)
 {
     param ("manualTempo3").setValueNotifyingHost (param ("manualTempo3").convertTo0to1 (97.0f));
     param ("pattern3").setValueNotifyingHost (param ("pattern3").convertTo0to1 (5.0f));
+    param ("variation3").setValueNotifyingHost (param ("variation3").convertTo0to1 (2.0f));
+    param ("patternLength3").setValueNotifyingHost (param ("patternLength3").convertTo0to1 (1.0f)); // 8 steps
 
     Access::seqOscButton (*editor, 2).onClick();
     ASSERT_EQ (editor->getSelectedLane(), 2);
+
+    // The step editor shows lane 3's memory (pattern 5, variation 2) and length at
+    // once, not only after the next refresh.
+    EXPECT_EQ (Access::sequencerPanel (*editor).getPatternMemory(), (5 - 1) * 8 + (2 - 1));
+    EXPECT_EQ (Access::sequencerPanel (*editor).getPatternLength(), 8);
 
     auto& tempo = Access::fixedKnob (*editor, firstSequencerKnob);
     EXPECT_NEAR (tempo.getValue(), 97.0, 0.05);
