@@ -22,7 +22,7 @@ namespace tarnwell
     .mp3) and only when the content is that format. Frames are read in bounded chunks, so
     a caller can cancel a long decode between two of them.
 
-    Any thread; calls share nothing, so several may run at once. */
+    Any thread but the audio thread; calls share nothing, so several may run at once. */
 class DadorarSampleLoader
 {
 public:
@@ -73,7 +73,7 @@ public:
         regular file; unreadableText when no accepted format reads it; lengthText for fewer
         than 2 frames, more than maxFramesAt (file rate), or more frames than the file's
         size can hold; decodeText when reading fails before 2 frames or memory runs out;
-        cancelledText when shouldCancel returned true. Any thread. */
+        cancelledText when shouldCancel returned true. Not the audio thread. */
     static std::shared_ptr<const DadorarSampleData> load (const juce::String& path, juce::String& error,
                                                           const CancelCheck& shouldCancel = {});
 
