@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "state/PlainXmlReader.h"
+#include "state/PlainXml.h"
 #include "state/StateChunk.h"
 
 namespace tarnwell
@@ -212,8 +212,29 @@ void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTree
     try
     {
         const auto state = buildExtendedState (parameters.copyState(), engine);
-        if (const auto xml = state.createXml())
+
+        // The framework's chunk layout, written without building the XML
+        // elements in between (a full state has over 16000 of them).
+        juce::MemoryBlock chunk;
+        bool written = false;
+        {
+            juce::MemoryOutputStream out (chunk, false);
+            out.writeInt ((int) chunkMagic);
+            out.writeInt (0);
+            written = writePlainXml (state, out);
+            out.writeByte (0);
+        }
+
+        if (written)
+        {
+            static_cast<uint32_t*> (chunk.getData())[1] =
+                juce::ByteOrder::swapIfBigEndian ((uint32_t) chunk.getSize() - 9);
+            destData.swapWith (chunk);
+        }
+        else if (const auto xml = state.createXml())
+        {
             juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+        }
     }
     catch (const std::exception&)
     {

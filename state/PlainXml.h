@@ -23,4 +23,12 @@ namespace tarnwell
     the general parser, which decides. Never throws except std::bad_alloc. */
 std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth);
 
+/** Writes the tree as the framework's tree-to-XML conversion followed by its
+    single-line XML writing would (declaration, one blank, the root element),
+    without building the XML elements in between. Returns false, with part of
+    the text written, for a tree the conversion treats specially (binary,
+    array, object or method properties, or a repeated property name): the
+    caller then takes the framework's conversion. */
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out);
+
 } // namespace tarnwell

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "processor/TarnwellAudioProcessor.h"
-#include "state/PlainXmlReader.h"
+#include "state/ExtendedState.h"
+#include "state/PlainXml.h"
 #include "support/LargestState.h"
 
 using namespace tarnwell;
@@ -106,4 +107,76 @@ TEST (PlainXmlReader, LeavesDeepNestingToTheGeneralParser)
 
     EXPECT_TRUE (plainTree (nested, 6).has_value());
     EXPECT_FALSE (plainTree (nested, 5).has_value());
+}
+
+namespace
+{
+/** The framework's single-line text of the tree, as its host chunk carries it. */
+juce::String generalText (const juce::ValueTree& tree)
+{
+    return tree.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+std::optional<juce::String> plainText (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    if (! writePlainXml (tree, out))
+        return {};
+    return out.toUTF8();
+}
+} // namespace
+
+TEST (PlainXmlWriter, WritesTheTextTheFrameworkWrites)
+{
+    TarnwellAudioProcessor p;
+    test::fillWithLargestState (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    juce::MemoryBlock expected;
+    juce::AudioProcessor::copyXmlToBinary (*buildExtendedState (p.parameters.copyState(), p.engine).createXml(),
+                                           expected);
+    EXPECT_EQ (chunk, expected) << "the host chunk is the framework's own";
+
+    const auto largest = juce::ValueTree::fromXml (*juce::parseXML (
+        juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9)));
+
+    juce::ValueTree odd ("Odd");
+    odd.setProperty ("path", juce::String::fromUTF8 ("/a&b <c> \"d\" 'e'\n\r\t caf\xc3\xa9 \xf0\x9f\x98\x80.wav"),
+                     nullptr);
+    odd.setProperty ("double", 0.1, nullptr);
+    odd.setProperty ("tiny", -1.0e-300, nullptr);
+    odd.setProperty ("bool", true, nullptr);
+    odd.setProperty ("int", -2147483647 - 1, nullptr);
+    odd.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+    odd.setProperty ("void", juce::var(), nullptr);
+    odd.setProperty ("empty", juce::String(), nullptr);
+    odd.appendChild (juce::ValueTree ("Leaf"), nullptr);
+    juce::ValueTree withChildren ("Inner");
+    withChildren.appendChild (juce::ValueTree ("Leaf").setProperty ("x", 1, nullptr), nullptr);
+    odd.appendChild (withChildren, nullptr);
+
+    for (const auto& tree : { largest, odd, juce::ValueTree ("Bare") })
+    {
+        const auto plain = plainText (tree);
+        ASSERT_TRUE (plain.has_value()) << tree.getType().toString();
+        EXPECT_EQ (*plain, generalText (tree)) << tree.getType().toString();
+    }
+}
+
+TEST (PlainXmlWriter, LeavesSpecialPropertiesToTheFramework)
+{
+    juce::ValueTree binary ("Binary");
+    binary.setProperty ("data", juce::MemoryBlock ("abc", 3), nullptr);
+    EXPECT_FALSE (plainText (binary).has_value());
+
+    juce::ValueTree array ("Array");
+    array.setProperty ("list", juce::Array<juce::var>{ 1, 2 }, nullptr);
+    EXPECT_FALSE (plainText (array).has_value());
+
+    // The framework's parser keeps a repeated attribute twice; its writer keeps one.
+    const auto repeated = juce::ValueTree::fromXml (*juce::parseXML ("<R a=\"1\" a=\"2\"/>"));
+    ASSERT_EQ (repeated.getNumProperties(), 2);
+    EXPECT_FALSE (plainText (repeated).has_value());
+
+    EXPECT_FALSE (plainText (juce::ValueTree()).has_value());
 }

@@ -1,4 +1,4 @@
-#include "state/PlainXmlReader.h"
+#include "state/PlainXml.h"
 
 #include <cstring>
 #include <string_view>
@@ -197,6 +197,121 @@ namespace
         std::vector<std::pair<std::string_view, juce::Identifier>> names;
     };
 } // namespace
+
+namespace
+{
+    /** The characters the framework's XML writer leaves as they are. */
+    bool isLegalXmlChar (juce::juce_wchar c) noexcept
+    {
+        if (c >= 128)
+            return false;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr;
+    }
+
+    /** An attribute value escaped as the framework's XML writer escapes it. */
+    void writeEscaped (juce::OutputStream& out, const juce::String& text)
+    {
+        for (auto t = text.getCharPointer();;)
+        {
+            const auto c = t.getAndAdvance();
+            if (c == 0)
+                return;
+
+            if (isLegalXmlChar (c))
+                out.writeByte ((char) c);
+            else if (c == '&')
+                out << "&amp;";
+            else if (c == '"')
+                out << "&quot;";
+            else if (c == '>')
+                out << "&gt;";
+            else if (c == '<')
+                out << "&lt;";
+            else
+                out << "&#" << (int) c << ';';
+        }
+    }
+
+    class Writer
+    {
+    public:
+        explicit Writer (juce::OutputStream& stream) : out (stream) {}
+
+        bool writeElement (const juce::ValueTree& tree)
+        {
+            const auto type = tree.getType();
+            const auto* typeText = type.getCharPointer().getAddress();
+            if (! writeStartTag (tree, typeText))
+                return false;
+
+            if (tree.getNumChildren() == 0)
+            {
+                out.write ("/>", 2);
+                return true;
+            }
+
+            out.writeByte ('>');
+            for (const auto& child : tree)
+                if (! writeElement (child))
+                    return false;
+
+            out.write ("</", 2);
+            out.write (typeText, std::strlen (typeText));
+            out.writeByte ('>');
+            return true;
+        }
+
+    private:
+        /** False for a property the framework's conversion treats specially, or
+            a repeated name (its parser can make one; its conversion keeps one). */
+        bool writeStartTag (const juce::ValueTree& tree, const char* typeText)
+        {
+            // Each name is copied once: copying an identifier is an atomic count.
+            names.clear();
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+            {
+                names.push_back (tree.getPropertyName (i));
+                for (size_t j = 0; j + 1 < names.size(); ++j)
+                    if (names[j] == names.back())
+                        return false;
+            }
+
+            out.writeByte ('<');
+            out.write (typeText, std::strlen (typeText));
+
+            for (const auto& name : names)
+            {
+                const auto& value = *tree.getPropertyPointer (name);
+                if (value.isBinaryData() || value.isArray() || value.isObject() || value.isMethod())
+                    return false;
+
+                const auto* nameText = name.getCharPointer().getAddress();
+                out.writeByte (' ');
+                out.write (nameText, std::strlen (nameText));
+                out.write ("=\"", 2);
+                if (value.isInt())
+                    out << (int) value; // digits and '-' need no escaping
+                else
+                    writeEscaped (out, value.toString());
+                out.writeByte ('"');
+            }
+            return true;
+        }
+
+        juce::OutputStream& out;
+        std::vector<juce::Identifier> names;
+    };
+} // namespace
+
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out)
+{
+    if (! tree.isValid())
+        return false;
+
+    out << declaration.data() << ' ';
+    return Writer (out).writeElement (tree);
+}
 
 std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)
 {
