@@ -130,6 +130,56 @@ namespace
         const auto xml = parseStateChunk (data, sizeInBytes);
         return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
+
+    /** The root with the given lanes tree and the engine's curves and sample
+        layers appended, each in place of any older one. */
+    juce::ValueTree extendState (juce::ValueTree root, const ExtendedStateObjects& objects,
+                                 const juce::ValueTree& lanes)
+    {
+        removeFirstChildOfType (root, sequencerStateType);
+        removeFirstChildOfType (root, sequencersStateType);
+        root.appendChild (lanes, nullptr);
+
+        removeFirstChildOfType (root, shapeStateType);
+        root.appendChild (objects.modulation->writeShapeState(), nullptr);
+        root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
+        root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
+        return root;
+    }
+
+    /** The host chunk in the framework's layout, its text written straight from
+        the tree, and the lanes (most of a state) straight from the pattern
+        stores; false when the tree needs the framework's own conversion. */
+    bool writeChunk (juce::MemoryBlock& chunk, const juce::ValueTree& parameterState,
+                     const ExtendedStateObjects& objects)
+    {
+        // An empty stand-in: its text is written from the stores.
+        const juce::ValueTree lanes (sequencersStateType);
+        const auto state = extendState (parameterState, objects, lanes);
+
+        const auto writeLanes = [&lanes, &objects] (const juce::ValueTree& element, juce::OutputStream& out)
+        {
+            if (element != lanes)
+                return false;
+
+            out << "<SequencersState>";
+            for (int lane = 0; lane < 4; ++lane)
+                objects.lanes[(size_t) lane]->writeStateXml (out, lane);
+            out << "</SequencersState>";
+            return true;
+        };
+
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt ((int) chunkMagic);
+        out.writeInt (0);
+        if (! writePlainXml (state, out, writeLanes))
+            return false;
+        out.writeByte (0);
+        out.flush();
+
+        static_cast<uint32_t*> (chunk.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) chunk.getSize() - 9);
+        return true;
+    }
 } // namespace
 
 ExtendedStateObjects ExtendedStateObjects::of (SynthEngine& engine) noexcept
@@ -155,9 +205,6 @@ void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::Audio
 
 juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObjects& objects)
 {
-    removeFirstChildOfType (root, sequencerStateType);
-    removeFirstChildOfType (root, sequencersStateType);
-
     juce::ValueTree lanes (sequencersStateType);
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -165,13 +212,7 @@ juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObj
         laneState.setProperty (oscillatorProperty, lane, nullptr);
         lanes.appendChild (laneState, nullptr);
     }
-    root.appendChild (lanes, nullptr);
-
-    removeFirstChildOfType (root, shapeStateType);
-    root.appendChild (objects.modulation->writeShapeState(), nullptr);
-    root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
-    root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
-    return root;
+    return extendState (root, objects, lanes);
 }
 
 void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
@@ -211,30 +252,14 @@ void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTree
 {
     try
     {
-        const auto state = buildExtendedState (parameters.copyState(), engine);
+        const auto objects = ExtendedStateObjects::of (engine);
+        const auto parameterState = parameters.copyState();
 
-        // The framework's chunk layout, written without building the XML
-        // elements in between (a full state has over 16000 of them).
         juce::MemoryBlock chunk;
-        bool written = false;
-        {
-            juce::MemoryOutputStream out (chunk, false);
-            out.writeInt ((int) chunkMagic);
-            out.writeInt (0);
-            written = writePlainXml (state, out);
-            out.writeByte (0);
-        }
-
-        if (written)
-        {
-            static_cast<uint32_t*> (chunk.getData())[1] =
-                juce::ByteOrder::swapIfBigEndian ((uint32_t) chunk.getSize() - 9);
+        if (writeChunk (chunk, parameterState.createCopy(), objects))
             destData.swapWith (chunk);
-        }
-        else if (const auto xml = state.createXml())
-        {
+        else if (const auto xml = buildExtendedState (parameterState, objects).createXml())
             juce::AudioProcessor::copyXmlToBinary (*xml, destData);
-        }
     }
     catch (const std::exception&)
     {

@@ -236,10 +236,13 @@ namespace
     class Writer
     {
     public:
-        explicit Writer (juce::OutputStream& stream) : out (stream) {}
+        Writer (juce::OutputStream& stream, const ElementWriter& instead) : out (stream), writeInstead (instead) {}
 
         bool writeElement (const juce::ValueTree& tree)
         {
+            if (writeInstead != nullptr && writeInstead (tree, out))
+                return true;
+
             const auto type = tree.getType();
             const auto* typeText = type.getCharPointer().getAddress();
             if (! writeStartTag (tree, typeText))
@@ -300,17 +303,20 @@ namespace
         }
 
         juce::OutputStream& out;
+        const ElementWriter& writeInstead;
         std::vector<juce::Identifier> names;
     };
 } // namespace
 
-bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out)
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out) { return writePlainXml (tree, out, {}); }
+
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out, const ElementWriter& writeInstead)
 {
     if (! tree.isValid())
         return false;
 
     out << declaration.data() << ' ';
-    return Writer (out).writeElement (tree);
+    return Writer (out, writeInstead).writeElement (tree);
 }
 
 std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -30,5 +31,13 @@ std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, 
     array, object or method properties, or a repeated property name): the
     caller then takes the framework's conversion. */
 bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out);
+
+/** Writes an element in place of the tree's own; returns false to leave the
+    element to writePlainXml. */
+using ElementWriter = std::function<bool (const juce::ValueTree& element, juce::OutputStream& out)>;
+
+/** writePlainXml, offering every element to writeInstead first: an element with
+    a text of its own (for one too large to build as a tree) is written by it. */
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out, const ElementWriter& writeInstead);
 
 } // namespace tarnwell

@@ -1,6 +1,7 @@
 #include "engine/sequencer/PatternStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/sequencer/DozoDevuGenerator.h"
@@ -189,6 +190,66 @@ juce::ValueTree PatternStore::saveState() const
         lane.appendChild (pattern, nullptr);
     }
     return lane;
+}
+
+namespace
+{
+    /** Text built in a fixed buffer, so a lane's 4096 steps cost no allocation. */
+    class LineBuffer
+    {
+    public:
+        LineBuffer& operator<< (const char* text) noexcept
+        {
+            while (*text != 0 && length < sizeof (data))
+                data[length++] = *text++;
+            return *this;
+        }
+
+        LineBuffer& operator<< (int value) noexcept
+        {
+            length = (size_t) (std::to_chars (data + length, data + sizeof (data), value).ptr - data);
+            return *this;
+        }
+
+        void writeTo (juce::OutputStream& out)
+        {
+            out.write (data, length);
+            length = 0;
+        }
+
+    private:
+        char data[512];
+        size_t length = 0;
+    };
+} // namespace
+
+void PatternStore::writeStateXml (juce::OutputStream& out, int oscillator) const
+{
+    // Names, order and number forms as saveState builds them: ints in decimal,
+    // booleans as 1 or 0, none of which the XML writer escapes.
+    LineBuffer line;
+    line << "<SequencerState generatorRoot=\"" << getRootKey() << "\" generatorScale=\"" << getScale()
+         << "\" generatorStyle=\"" << getStyle() << "\" oscillator=\"" << oscillator << "\">";
+    line.writeTo (out);
+
+    for (int m = 0; m < numMemories; ++m)
+    {
+        line << "<Pattern index=\"" << m << "\">";
+        line.writeTo (out);
+        for (int s = 0; s < numSteps; ++s)
+        {
+            const auto step = unpackStepWord (getStepWord (m, s));
+            line << "<Step index=\"" << s << "\" note=\"" << step.note << "\" octave=\"" << step.octave
+                 << "\" active=\"" << (int) step.active << "\" accent=\"" << (int) step.accent << "\" slide=\""
+                 << (int) step.slide << "\" tie=\"" << (int) step.tie << "\" gate=\"" << step.gate
+                 << "\" probability=\"" << step.probability << "\" ratchet=\"" << step.ratchet << "\"/>";
+            line.writeTo (out);
+        }
+        line << "</Pattern>";
+        line.writeTo (out);
+    }
+    line << "</SequencerState>";
+    line.writeTo (out);
 }
 
 void PatternStore::restoreState (const juce::ValueTree& state) noexcept

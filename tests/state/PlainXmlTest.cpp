@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/sequencer/StepWord.h"
 #include "processor/TarnwellAudioProcessor.h"
 #include "state/ExtendedState.h"
 #include "state/PlainXml.h"
@@ -130,6 +131,12 @@ TEST (PlainXmlWriter, WritesTheTextTheFrameworkWrites)
 {
     TarnwellAudioProcessor p;
     test::fillWithLargestState (p);
+    // Words of every kind, unclamped fields included (gate 127, octave +5).
+    auto& lane = p.engine.getPatternStore (2);
+    const StepWord words[] = { 0u, defaultStepWord, stepWordUsedBits, 0x00001234u, 0x2ABCDEF0u };
+    for (int i = 0; i < 64; ++i)
+        lane.setStepWord (i, (i * 7) % 64, words[i % 5]);
+    lane.setRootKey (0);
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
     juce::MemoryBlock expected;
