@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "engine/sequencer/LaneStateReader.h"
 #include "state/PlainXml.h"
 #include "state/StateChunk.h"
 
@@ -105,30 +106,88 @@ namespace
         return clean;
     }
 
-    /** The state tree a host chunk carries, or an invalid tree. A chunk over the
-        size cap is refused before a byte of its text is read. The plain form our
-        own chunks have is read straight into the tree; anything else goes through
-        the checked general parser, which decides. */
-    juce::ValueTree readChunkTree (const void* data, int sizeInBytes)
+    /** The lanes of a state: its "SequencersState" child, or the older form's
+        single "SequencerState" for lane 0. Node: a value tree or a state read
+        straight from text, which restores exactly as its tree would. */
+    template <typename Node>
+    void applyLanes (const Node& state, const ExtendedStateObjects& objects)
+    {
+        if (const auto& lanes = state.getChildWithName (sequencersStateType); lanes.isValid())
+        {
+            for (int i = 0; i < lanes.getNumChildren(); ++i)
+            {
+                const auto& laneState = lanes.getChild (i);
+                const int lane = std::clamp ((int) laneState.getProperty (oscillatorProperty, i), 0, 3);
+                restoreLaneState (*objects.lanes[(size_t) lane], laneState);
+            }
+        }
+        else if (const auto& legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
+        {
+            // The older single-lane form carries lane 0 only.
+            restoreLaneState (*objects.lanes[0], legacy);
+        }
+    }
+
+    /** Everything after the lanes: curves, sample layers, then the parameters. */
+    void applyAllButLanes (const juce::ValueTree& state, const ExtendedStateObjects& objects,
+                           juce::AudioProcessorValueTreeState& parameters)
+    {
+        if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
+            objects.modulation->readShapeState (shapes);
+
+        if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
+            objects.dadorar1->restoreState (layer);
+
+        if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
+            objects.dadorar2->restoreState (layer);
+
+        parameters.replaceState (cleanParameterState (state, parameters));
+    }
+
+    /** Applies a chunk in the plain form our own chunks have, read straight from
+        its text: the lanes (most of a state) from the elements as read, the rest
+        as a tree. False when the chunk is not in that form. */
+    bool applyPlainChunk (const char* text, size_t length, const ExtendedStateObjects& objects,
+                          juce::AudioProcessorValueTreeState& parameters)
+    {
+        // The text ends at its first zero byte, as the general parser reads it.
+        const auto document = readPlainXmlElements (text, ::strnlen (text, length), maxStateXmlDepth);
+        if (! document.has_value())
+            return false;
+
+        applyLanes (document->root, objects);
+        const auto isLanes = [] (const PlainElement& e)
+        { return e.hasType (sequencersStateType) || e.hasType (sequencerStateType); };
+        applyAllButLanes (document->root.toValueTree (isLanes), objects, parameters);
+        return true;
+    }
+
+    /** Reads a host chunk. One over the size cap is refused before a byte of its
+        text is read; the plain form our own chunks have is read straight from
+        the text; anything else goes through the checked general parser. */
+    void readChunk (const void* data, int sizeInBytes, const ExtendedStateObjects& objects,
+                    juce::AudioProcessorValueTreeState& parameters)
     {
         if (data == nullptr || sizeInBytes <= 8)
-            return {};
+            return;
 
         const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
         {
             const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
             if (length > maxStateBytes)
-                return {};
+                return;
 
-            // The text ends at its first zero byte, as the general parser reads it.
-            const auto* text = static_cast<const char*> (data) + 8;
-            if (auto tree = readPlainXml (text, ::strnlen (text, length), maxStateXmlDepth))
-                return *tree;
+            if (applyPlainChunk (static_cast<const char*> (data) + 8, length, objects, parameters))
+                return;
         }
 
-        const auto xml = parseStateChunk (data, sizeInBytes);
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        if (const auto xml = parseStateChunk (data, sizeInBytes))
+            if (const auto state = juce::ValueTree::fromXml (*xml); state.isValid())
+            {
+                applyLanes (state, objects);
+                applyAllButLanes (state, objects, parameters);
+            }
     }
 
     /** The root with the given lanes tree and the engine's curves and sample
@@ -221,31 +280,8 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     if (! state.isValid())
         return;
 
-    if (const auto lanes = state.getChildWithName (sequencersStateType); lanes.isValid())
-    {
-        for (int i = 0; i < lanes.getNumChildren(); ++i)
-        {
-            const auto laneState = lanes.getChild (i);
-            const int lane = std::clamp ((int) laneState.getProperty (oscillatorProperty, i), 0, 3);
-            objects.lanes[(size_t) lane]->restoreState (laneState);
-        }
-    }
-    else if (const auto legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
-    {
-        // The older single-lane form carries lane 0 only.
-        objects.lanes[0]->restoreState (legacy);
-    }
-
-    if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
-        objects.modulation->readShapeState (shapes);
-
-    if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
-        objects.dadorar1->restoreState (layer);
-
-    if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
-        objects.dadorar2->restoreState (layer);
-
-    parameters.replaceState (cleanParameterState (state, parameters));
+    applyLanes (state, objects);
+    applyAllButLanes (state, objects, parameters);
 }
 
 void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine)
@@ -272,9 +308,7 @@ void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValu
 {
     try
     {
-        const auto state = readChunkTree (data, sizeInBytes);
-        if (state.isValid())
-            applyExtendedState (state, engine, parameters);
+        readChunk (data, sizeInBytes, ExtendedStateObjects::of (engine), parameters);
     }
     catch (const std::exception&)
     {

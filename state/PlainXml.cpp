@@ -1,6 +1,8 @@
 #include "state/PlainXml.h"
 
+#include <array>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -49,24 +51,28 @@ namespace
         Reader (const char* text, size_t numBytes, int depthLimit) noexcept :
             p (text), end (text + numBytes), maxDepth (depthLimit)
         {
+            slots.fill (-1);
         }
 
-        std::optional<juce::ValueTree> readDocument()
+        std::optional<PlainDocument> readDocument()
         {
+            PlainDocument document;
+            document.names = std::make_unique<std::deque<juce::Identifier>>();
+            table = document.names.get();
+
             skipSpace();
             if ((size_t) (end - p) >= declaration.size()
                 && std::memcmp (p, declaration.data(), declaration.size()) == 0)
                 p += declaration.size();
             skipSpace();
 
-            juce::ValueTree root;
-            if (p >= end || *p != '<' || ! readElement (root, 1))
+            if (p >= end || *p != '<' || ! readElement (document.root, 1))
                 return {};
 
             skipSpace();
             if (p != end)
                 return {};
-            return root;
+            return document;
         }
 
     private:
@@ -78,36 +84,48 @@ namespace
 
         /** A name, ended by a character that the framework's parser does not take
             into a name either. Names repeat thousands of times: each is made into
-            an identifier once. */
-        std::optional<juce::Identifier> readName()
+            an identifier once, found again by a hash of its text. */
+        const juce::Identifier* readName()
         {
             const char* start = p;
             while (p < end && isNameChar (*p))
                 ++p;
             if (p == start || p == end || ! (isSpace (*p) || *p == '>' || *p == '/' || *p == '='))
-                return {};
+                return nullptr;
 
             const std::string_view key (start, (size_t) (p - start));
-            for (const auto& [known, id] : names)
-                if (known == key)
-                    return id;
+            uint32_t hash = 2166136261u;
+            for (const char c : key)
+                hash = (hash ^ (unsigned char) c) * 16777619u;
 
-            names.emplace_back (key, juce::Identifier (juce::String (start, key.size())));
-            return names.back().second;
+            // Open addressing in a table kept at most three quarters full.
+            for (size_t slot = hash % slots.size();; slot = (slot + 1) % slots.size())
+            {
+                if (slots[slot] < 0)
+                {
+                    if (names.size() >= slots.size() * 3 / 4)
+                        return nullptr; // more names than any state has: left to the general parser
+                    table->emplace_back (juce::String (start, key.size()));
+                    slots[slot] = (int16_t) names.size();
+                    names.emplace_back (key, &table->back());
+                    return names.back().second;
+                }
+                if (names[(size_t) slots[slot]].first == key)
+                    return names[(size_t) slots[slot]].second;
+            }
         }
 
         /** At the '<' of an element: the element with its attributes and children. */
-        bool readElement (juce::ValueTree& result, int depth)
+        bool readElement (PlainElement& result, int depth)
         {
             if (depth > maxDepth)
                 return false;
 
             ++p;
-            const auto type = readName();
-            if (! type.has_value())
+            result.type = readName();
+            if (result.type == nullptr)
                 return false;
-
-            juce::ValueTree tree (*type);
+            result.properties.reserve (12);
             for (;;)
             {
                 skipSpace();
@@ -125,23 +143,22 @@ namespace
                 if (*p == '>')
                 {
                     ++p;
-                    if (! readChildren (tree, depth))
+                    if (! readChildren (result, depth))
                         return false;
                     break;
                 }
 
-                if (! readAttribute (tree))
+                if (! readAttribute (result))
                     return false;
             }
 
-            result = tree;
             return true;
         }
 
-        bool readAttribute (juce::ValueTree& tree)
+        bool readAttribute (PlainElement& element)
         {
-            const auto name = readName();
-            if (! name.has_value() || end - p < 2 || p[0] != '=' || p[1] != '"')
+            const auto* name = readName();
+            if (name == nullptr || end - p < 2 || p[0] != '=' || p[1] != '"')
                 return false;
 
             p += 2;
@@ -155,17 +172,17 @@ namespace
             }
 
             const auto length = (size_t) (p - start);
-            if (p >= end || tree.hasProperty (*name)
+            if (p >= end || element.hasProperty (*name)
                 || (! ascii && ! juce::CharPointer_UTF8::isValidString (start, (int) length)))
                 return false;
 
             ++p;
-            tree.setProperty (*name, makeValue (start, length), nullptr);
+            element.properties.push_back ({ name, makeValue (start, length) });
             return true;
         }
 
         /** After the '>' of an element: its child elements up to its closing tag. */
-        bool readChildren (juce::ValueTree& parent, int depth)
+        bool readChildren (PlainElement& parent, int depth)
         {
             for (;;)
             {
@@ -176,25 +193,27 @@ namespace
                 if (p[1] == '/')
                 {
                     p += 2;
-                    const auto name = readName();
+                    const auto* name = readName();
                     skipSpace();
-                    if (! name.has_value() || *name != parent.getType() || p >= end || *p != '>')
+                    if (name != parent.type || p >= end || *p != '>')
                         return false;
                     ++p;
                     return true;
                 }
 
-                juce::ValueTree child;
+                PlainElement child;
                 if (! readElement (child, depth + 1))
                     return false;
-                parent.appendChild (child, nullptr);
+                parent.children.push_back (std::move (child));
             }
         }
 
         const char* p;
         const char* const end;
         const int maxDepth;
-        std::vector<std::pair<std::string_view, juce::Identifier>> names;
+        std::deque<juce::Identifier>* table = nullptr;
+        std::vector<std::pair<std::string_view, const juce::Identifier*>> names;
+        std::array<int16_t, 512> slots;
     };
 } // namespace
 
@@ -319,11 +338,60 @@ bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out, const 
     return Writer (out, writeInstead).writeElement (tree);
 }
 
-std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)
+const juce::var* PlainElement::findProperty (const juce::Identifier& name) const noexcept
+{
+    for (const auto& property : properties)
+        if (*property.name == name)
+            return &property.value;
+    return nullptr;
+}
+
+const juce::var& PlainElement::getProperty (const juce::Identifier& name) const noexcept
+{
+    static const juce::var none;
+    const auto* value = findProperty (name);
+    return value != nullptr ? *value : none;
+}
+
+juce::var PlainElement::getProperty (const juce::Identifier& name, const juce::var& defaultValue) const
+{
+    const auto* value = findProperty (name);
+    return value != nullptr ? *value : defaultValue;
+}
+
+const PlainElement& PlainElement::getChildWithName (const juce::Identifier& childType) const noexcept
+{
+    static const PlainElement none;
+    for (const auto& child : children)
+        if (child.hasType (childType))
+            return child;
+    return none;
+}
+
+juce::ValueTree PlainElement::toValueTree (const std::function<bool (const PlainElement&)>& leaveOut) const
+{
+    juce::ValueTree tree (*type);
+    for (const auto& property : properties)
+        tree.setProperty (*property.name, property.value, nullptr);
+
+    for (const auto& child : children)
+        if (leaveOut == nullptr || ! leaveOut (child))
+            tree.appendChild (child.toValueTree (leaveOut), nullptr);
+    return tree;
+}
+
+std::optional<PlainDocument> readPlainXmlElements (const char* text, size_t numBytes, int maxDepth)
 {
     if (text == nullptr)
         return {};
     return Reader (text, numBytes, maxDepth).readDocument();
+}
+
+std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)
+{
+    if (const auto document = readPlainXmlElements (text, numBytes, maxDepth))
+        return document->root.toValueTree();
+    return {};
 }
 
 } // namespace tarnwell

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/sequencer/DozoDevuGenerator.h"
+#include "engine/sequencer/LaneStateReader.h"
 #include "engine/tables/FactoryPatterns.h"
 
 namespace tarnwell
@@ -120,43 +121,7 @@ void PatternStore::transpose (int memory, int count, int semitones) noexcept
 }
 
 //==============================================================================
-namespace
-{
-    const juce::Identifier sequencerStateType ("SequencerState");
-    const juce::Identifier patternType ("Pattern");
-    const juce::Identifier stepType ("Step");
-    const juce::Identifier indexProperty ("index");
-
-    // Made once: building an identifier from text takes the global string pool's
-    // lock, and a lane reads and writes these names 4096 times each.
-    const juce::Identifier rootProperty ("generatorRoot");
-    const juce::Identifier scaleProperty ("generatorScale");
-    const juce::Identifier styleProperty ("generatorStyle");
-    const juce::Identifier noteProperty ("note");
-    const juce::Identifier octaveProperty ("octave");
-    const juce::Identifier activeProperty ("active");
-    const juce::Identifier accentProperty ("accent");
-    const juce::Identifier slideProperty ("slide");
-    const juce::Identifier tieProperty ("tie");
-    const juce::Identifier gateProperty ("gate");
-    const juce::Identifier probabilityProperty ("probability");
-    const juce::Identifier ratchetProperty ("ratchet");
-
-    /** Reads a property as a number (decimal text from XML included) and clamps it;
-        text that is not a finite number, or digits too large for an int, never
-        wrap around. */
-    int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int defaultValue, int lo, int hi)
-    {
-        if (! tree.hasProperty (name))
-            return std::clamp (defaultValue, lo, hi);
-
-        const auto& v = tree.getProperty (name);
-        const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
-        if (! std::isfinite (d))
-            return std::clamp (defaultValue, lo, hi);
-        return (int) std::clamp (std::trunc (d), (double) lo, (double) hi);
-    }
-} // namespace
+using namespace laneState;
 
 juce::ValueTree PatternStore::saveState() const
 {
@@ -252,42 +217,6 @@ void PatternStore::writeStateXml (juce::OutputStream& out, int oscillator) const
     line.writeTo (out);
 }
 
-void PatternStore::restoreState (const juce::ValueTree& state) noexcept
-{
-    if (! state.isValid() || ! state.hasType (sequencerStateType))
-        return;
-
-    setRootKey (readInt (state, rootProperty, 0, 0, 11));
-    setScale (readInt (state, scaleProperty, 0, 0, 9));
-    setStyle (readInt (state, styleProperty, 0, 0, 4));
-
-    for (int i = 0; i < state.getNumChildren(); ++i)
-    {
-        const auto pattern = state.getChild (i);
-        if (! pattern.hasType (patternType))
-            continue;
-
-        const int m = readInt (pattern, indexProperty, i, 0, 63);
-
-        for (int j = 0; j < pattern.getNumChildren(); ++j)
-        {
-            const auto node = pattern.getChild (j);
-            if (! node.hasType (stepType))
-                continue;
-
-            SequencerStep step;
-            step.note = readInt (node, noteProperty, 36, 0, 127);
-            step.octave = readInt (node, octaveProperty, 0, -2, 2);
-            step.active = (bool) node.getProperty (activeProperty, true);
-            step.accent = (bool) node.getProperty (accentProperty, false);
-            step.slide = (bool) node.getProperty (slideProperty, false);
-            step.tie = (bool) node.getProperty (tieProperty, false);
-            step.gate = readInt (node, gateProperty, 82, 10, 100);
-            step.probability = readInt (node, probabilityProperty, 100, 0, 100);
-            step.ratchet = readInt (node, ratchetProperty, 1, 1, 4);
-            setStepWord (m, readInt (node, indexProperty, j, 0, 63), packStepWord (step));
-        }
-    }
-}
+void PatternStore::restoreState (const juce::ValueTree& state) noexcept { restoreLaneState (*this, state); }
 
 } // namespace tarnwell
