@@ -376,7 +376,7 @@ juce::ValueTree PlainElement::toValueTree (const std::function<bool (const Plain
 
     for (const auto& child : children)
         if (leaveOut == nullptr || ! leaveOut (child))
-            tree.appendChild (child.toValueTree (leaveOut), nullptr);
+            tree.appendChild (child.toValueTree(), nullptr);
     return tree;
 }
 

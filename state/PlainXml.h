@@ -38,8 +38,8 @@ struct PlainElement
     /** The first child of that type; an invalid element when there is none. */
     const PlainElement& getChildWithName (const juce::Identifier& childType) const noexcept;
 
-    /** The same element as a value tree, without the children (and their
-        subtrees) for which leaveOut returns true. */
+    /** The same element as a value tree, without those of its own children
+        (with their subtrees) for which leaveOut returns true. */
     juce::ValueTree toValueTree (const std::function<bool (const PlainElement&)>& leaveOut = {}) const;
 };
 

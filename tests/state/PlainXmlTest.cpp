@@ -187,3 +187,65 @@ TEST (PlainXmlWriter, LeavesSpecialPropertiesToTheFramework)
 
     EXPECT_FALSE (plainText (juce::ValueTree()).has_value());
 }
+
+namespace
+{
+juce::MemoryBlock chunkOf (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+    return block;
+}
+
+/** A chunk in the framework's layout around the text as it is. */
+juce::MemoryBlock chunkOfRawText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const uint32_t magic = 0x21324356, length = (uint32_t) text.getNumBytesAsUTF8();
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (text.toRawUTF8(), length);
+    block.append ("", 1);
+    return block;
+}
+
+/** What a fresh instance saves after restoring the chunk. */
+juce::MemoryBlock savedAfterRestoring (const juce::MemoryBlock& chunk)
+{
+    TarnwellAudioProcessor p;
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    return saved;
+}
+} // namespace
+
+TEST (PlainXmlReader, AStateRestoresAlikeOnEitherPath)
+{
+    // A comment sends a chunk to the general parser; the same chunk without it is read directly.
+    const juce::String states[] = {
+        "<TarnwellState a=\"1\"><PARAM id=\"cutoff\" value=\"1234\"/><SequencersState>"
+        "<SequencerState oscillator=\"2\" generatorRoot=\"5\"><Pattern index=\"3\"><Step index=\"4\" note=\"99\" "
+        "octave=\"-9\" active=\"0\" gate=\"x\"/><Other/><Step note=\"70\" tie=\"true\"/></Pattern></SequencerState>"
+        "<SequencerState generatorScale=\"1e99\"><Step/></SequencerState></SequencersState>"
+        "<SequencerState generatorStyle=\"3\"/><ModulationShapeState><LfoDrawCurve index=\"1\" p3=\"0.25\"/>"
+        "</ModulationShapeState><PARAM id=\"resonance\" value=\"0.5\"><SequencersState/></PARAM></TarnwellState>",
+        "<TarnwellState><SequencerState generatorRoot=\"7\"><Pattern><Step note=\"60\"/></Pattern></SequencerState>"
+        "</TarnwellState>",
+    };
+
+    for (const auto& text : states)
+    {
+        const auto plain = chunkOf (text);
+        const auto plainText =
+            juce::String::fromUTF8 (static_cast<const char*> (plain.getData()) + 8, (int) plain.getSize() - 9);
+        const auto general =
+            chunkOfRawText (plainText.replace ("<PARAM id=\"cutoff\"", "<!-- x --><PARAM id=\"cutoff\"")
+                                .replace ("<Pattern><Step", "<Pattern><!-- x --><Step"));
+        ASSERT_TRUE (
+            readPlainXml (static_cast<const char*> (plain.getData()) + 8, plain.getSize() - 9, 32).has_value());
+        ASSERT_FALSE (
+            readPlainXml (static_cast<const char*> (general.getData()) + 8, general.getSize() - 9, 32).has_value());
+        EXPECT_EQ (savedAfterRestoring (plain), savedAfterRestoring (general)) << text;
+    }
+}
