@@ -12,9 +12,10 @@ namespace tarnwell
     outside 0..count-1 (fractions are cut), a value that is not a finite number
     and text that does not start with a digit (after one sign) give nothing: such
     an entry comes from a newer or damaged file and is skipped rather than
-    written over a real slot. */
-inline std::optional<int> readStateIndex (const juce::ValueTree& tree, const juce::Identifier& name, int fallback,
-                                          int count)
+    written over a real slot. Node is a juce::ValueTree or any node type with
+    the same hasProperty / getProperty calls. */
+template <typename Node>
+std::optional<int> readStateIndex (const Node& tree, const juce::Identifier& name, int fallback, int count)
 {
     double number = fallback;
 

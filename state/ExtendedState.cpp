@@ -5,9 +5,11 @@
 #include <optional>
 #include <unordered_set>
 
-#include "state/PlainXmlReader.h"
 #include "engine/StateIndex.h"
+#include "engine/sequencer/LaneStateReader.h"
+#include "state/PlainXml.h"
 #include "state/StateChunk.h"
+#include "state/XmlScreening.h"
 
 namespace tarnwell
 {
@@ -106,30 +108,145 @@ namespace
         return clean;
     }
 
-    /** The state tree a host chunk carries, or an invalid tree. A chunk over the
-        size cap is refused before a byte of its text is read. The plain form our
-        own chunks have is read straight into the tree; anything else goes through
-        the checked general parser, which decides. */
-    juce::ValueTree readChunkTree (const void* data, int sizeInBytes)
+    /** The lanes of a state: its "SequencersState" child, or the older form's
+        single "SequencerState" for lane 0. Node: a value tree or a state read
+        straight from text, which restores exactly as its tree would. */
+    template <typename Node>
+    void applyLanes (const Node& state, const ExtendedStateObjects& objects)
+    {
+        if (const auto& lanes = state.getChildWithName (sequencersStateType); lanes.isValid())
+        {
+            for (int i = 0; i < lanes.getNumChildren(); ++i)
+            {
+                // A lane number this instrument does not have (a newer or damaged
+                // file) is skipped rather than clamped onto lane 4.
+                const auto& laneState = lanes.getChild (i);
+                if (const auto lane = readStateIndex (laneState, oscillatorProperty, i, 4))
+                    restoreLaneState (*objects.lanes[(size_t) *lane], laneState);
+            }
+        }
+        else if (const auto& legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
+        {
+            // The older single-lane form carries lane 0 only.
+            restoreLaneState (*objects.lanes[0], legacy);
+        }
+    }
+
+    /** Everything after the lanes: curves, sample layers, then the parameters. */
+    void applyAllButLanes (const juce::ValueTree& state, const ExtendedStateObjects& objects,
+                           juce::AudioProcessorValueTreeState& parameters)
+    {
+        if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
+            objects.modulation->readShapeState (shapes);
+
+        if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
+            objects.dadorar1->restoreState (layer);
+
+        if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
+            objects.dadorar2->restoreState (layer);
+
+        parameters.replaceState (cleanParameterState (state, parameters));
+    }
+
+    /** Applies a chunk in the plain form our own chunks have, read straight from
+        its text: the lanes (most of a state) from the elements as read, the rest
+        as a tree. False when the chunk is not in that form. */
+    bool applyPlainChunk (const char* text, size_t length, const ExtendedStateObjects& objects,
+                          juce::AudioProcessorValueTreeState& parameters)
+    {
+        // The text ends at its first zero byte, as the general parser reads it.
+        // Anything the general path screens out or rewrites (floods of elements,
+        // numbers the framework would read with overflow) goes there instead.
+        length = ::strnlen (text, length);
+        if (! passesXmlScreening (text, length) || mayHoldOverflowingNumbers (text, length))
+            return false;
+        const auto document = readPlainXmlElements (text, length, maxStateXmlDepth);
+        if (! document.has_value())
+            return false;
+
+        applyLanes (document->root, objects);
+        const auto isLanes = [] (const PlainElement& e)
+        { return e.hasType (sequencersStateType) || e.hasType (sequencerStateType); };
+        applyAllButLanes (document->root.toValueTree (isLanes), objects, parameters);
+        return true;
+    }
+
+    /** Reads a host chunk. One over the size cap is refused before a byte of its
+        text is read; the plain form our own chunks have is read straight from
+        the text; anything else goes through the checked general parser. */
+    void readChunk (const void* data, int sizeInBytes, const ExtendedStateObjects& objects,
+                    juce::AudioProcessorValueTreeState& parameters)
     {
         if (data == nullptr || sizeInBytes <= 8)
-            return {};
+            return;
 
         const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
         {
             const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
             if (length > maxStateBytes)
-                return {};
+                return;
 
-            // The text ends at its first zero byte, as the general parser reads it.
-            const auto* text = static_cast<const char*> (data) + 8;
-            if (auto tree = readPlainXml (text, ::strnlen (text, length), maxStateXmlDepth))
-                return *tree;
+            if (applyPlainChunk (static_cast<const char*> (data) + 8, length, objects, parameters))
+                return;
         }
 
-        const auto xml = parseStateChunk (data, sizeInBytes);
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        if (const auto xml = parseStateChunk (data, sizeInBytes))
+            if (const auto state = juce::ValueTree::fromXml (*xml); state.isValid())
+            {
+                applyLanes (state, objects);
+                applyAllButLanes (state, objects, parameters);
+            }
+    }
+
+    /** The root with the given lanes tree and the engine's curves and sample
+        layers appended, each in place of any older one. */
+    juce::ValueTree extendState (juce::ValueTree root, const ExtendedStateObjects& objects,
+                                 const juce::ValueTree& lanes)
+    {
+        removeFirstChildOfType (root, sequencerStateType);
+        removeFirstChildOfType (root, sequencersStateType);
+        root.appendChild (lanes, nullptr);
+
+        removeFirstChildOfType (root, shapeStateType);
+        root.appendChild (objects.modulation->writeShapeState(), nullptr);
+        root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
+        root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
+        return root;
+    }
+
+    /** The host chunk in the framework's layout, its text written straight from
+        the tree, and the lanes (most of a state) straight from the pattern
+        stores; false when the tree needs the framework's own conversion. */
+    bool writeChunk (juce::MemoryBlock& chunk, const juce::ValueTree& parameterState,
+                     const ExtendedStateObjects& objects)
+    {
+        // An empty stand-in: its text is written from the stores.
+        const juce::ValueTree lanes (sequencersStateType);
+        const auto state = extendState (parameterState, objects, lanes);
+
+        const auto writeLanes = [&lanes, &objects] (const juce::ValueTree& element, juce::OutputStream& out)
+        {
+            if (element != lanes)
+                return false;
+
+            out << "<SequencersState>";
+            for (int lane = 0; lane < 4; ++lane)
+                objects.lanes[(size_t) lane]->writeStateXml (out, lane);
+            out << "</SequencersState>";
+            return true;
+        };
+
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt ((int) chunkMagic);
+        out.writeInt (0);
+        if (! writePlainXml (state, out, writeLanes))
+            return false;
+        out.writeByte (0);
+        out.flush();
+
+        static_cast<uint32_t*> (chunk.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) chunk.getSize() - 9);
+        return true;
     }
 } // namespace
 
@@ -156,9 +273,6 @@ void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::Audio
 
 juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObjects& objects)
 {
-    removeFirstChildOfType (root, sequencerStateType);
-    removeFirstChildOfType (root, sequencersStateType);
-
     juce::ValueTree lanes (sequencersStateType);
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -166,13 +280,7 @@ juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObj
         laneState.setProperty (oscillatorProperty, lane, nullptr);
         lanes.appendChild (laneState, nullptr);
     }
-    root.appendChild (lanes, nullptr);
-
-    removeFirstChildOfType (root, shapeStateType);
-    root.appendChild (objects.modulation->writeShapeState(), nullptr);
-    root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
-    root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
-    return root;
+    return extendState (root, objects, lanes);
 }
 
 void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& objects,
@@ -181,41 +289,21 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     if (! state.isValid())
         return;
 
-    if (const auto lanes = state.getChildWithName (sequencersStateType); lanes.isValid())
-    {
-        for (int i = 0; i < lanes.getNumChildren(); ++i)
-        {
-            // A lane number this instrument does not have (a newer or damaged
-            // file) is skipped rather than clamped onto lane 4.
-            const auto laneState = lanes.getChild (i);
-            if (const auto lane = readStateIndex (laneState, oscillatorProperty, i, 4))
-                objects.lanes[(size_t) *lane]->restoreState (laneState);
-        }
-    }
-    else if (const auto legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
-    {
-        // The older single-lane form carries lane 0 only.
-        objects.lanes[0]->restoreState (legacy);
-    }
-
-    if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
-        objects.modulation->readShapeState (shapes);
-
-    if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
-        objects.dadorar1->restoreState (layer);
-
-    if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
-        objects.dadorar2->restoreState (layer);
-
-    parameters.replaceState (cleanParameterState (state, parameters));
+    applyLanes (state, objects);
+    applyAllButLanes (state, objects, parameters);
 }
 
 void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine)
 {
     try
     {
-        const auto state = buildExtendedState (parameters.copyState(), engine);
-        if (const auto xml = state.createXml())
+        const auto objects = ExtendedStateObjects::of (engine);
+        const auto parameterState = parameters.copyState();
+
+        juce::MemoryBlock chunk;
+        if (writeChunk (chunk, parameterState.createCopy(), objects))
+            destData.swapWith (chunk);
+        else if (const auto xml = buildExtendedState (parameterState, objects).createXml())
             juce::AudioProcessor::copyXmlToBinary (*xml, destData);
     }
     catch (const std::exception&)
@@ -229,9 +317,7 @@ void readStateChunk (const void* data, int sizeInBytes, juce::AudioProcessorValu
 {
     try
     {
-        const auto state = readChunkTree (data, sizeInBytes);
-        if (state.isValid())
-            applyExtendedState (state, engine, parameters);
+        readChunk (data, sizeInBytes, ExtendedStateObjects::of (engine), parameters);
     }
     catch (const std::exception&)
     {

@@ -202,6 +202,33 @@ bool passesXmlScreening (const char* text, size_t numBytes) noexcept
     return true;
 }
 
+bool mayHoldOverflowingNumbers (const char* text, size_t numBytes) noexcept
+{
+    const auto digitsFrom = [text, numBytes] (size_t i)
+    {
+        size_t n = 0;
+        while (i + n < numBytes && text[i + n] >= '0' && text[i + n] <= '9')
+            ++n;
+        return n;
+    };
+
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        const char c = text[i];
+        if (c == 'e' || c == 'E')
+        {
+            const size_t start = i + 1 < numBytes && (text[i + 1] == '+' || text[i + 1] == '-') ? i + 2 : i + 1;
+            if (digitsFrom (start) >= 10)
+                return true;
+        }
+        else if (c == '-' && digitsFrom (i + 1) >= 10)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<juce::String> safeNumberText (const juce::String& value)
 {
     const auto shape = readShape (value.getCharPointer().findEndOfWhitespace());

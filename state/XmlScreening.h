@@ -33,6 +33,12 @@ bool passesXmlScreening (const char* text, size_t numBytes) noexcept;
     markup stands in. */
 bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept;
 
+/** True when the raw text may hold a number that neutraliseOverflowingNumbers
+    would rewrite: an exponent of ten or more digits, or a negative integer of ten
+    or more digits. Conservative (it does not look at where the digits stand), so
+    text it passes needs no rewrite; our own states never hold such numbers. */
+bool mayHoldOverflowingNumbers (const char* text, size_t numBytes) noexcept;
+
 /** Rewrites attribute values whose leading number the framework's text-to-number
     conversions would read with signed overflow (undefined behaviour): an exponent
     of ten or more digits, or a negative integer equal to the smallest 32- or 64-bit

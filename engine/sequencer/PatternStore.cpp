@@ -1,10 +1,11 @@
 #include "engine/sequencer/PatternStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
-#include "engine/StateIndex.h"
 #include "engine/sequencer/DozoDevuGenerator.h"
+#include "engine/sequencer/LaneStateReader.h"
 #include "engine/tables/FactoryPatterns.h"
 
 namespace tarnwell
@@ -120,43 +121,7 @@ void PatternStore::transpose (int memory, int count, int semitones) noexcept
 }
 
 //==============================================================================
-namespace
-{
-    const juce::Identifier sequencerStateType ("SequencerState");
-    const juce::Identifier patternType ("Pattern");
-    const juce::Identifier stepType ("Step");
-    const juce::Identifier indexProperty ("index");
-
-    // Made once: building an identifier from text takes the global string pool's
-    // lock, and a lane reads and writes these names 4096 times each.
-    const juce::Identifier rootProperty ("generatorRoot");
-    const juce::Identifier scaleProperty ("generatorScale");
-    const juce::Identifier styleProperty ("generatorStyle");
-    const juce::Identifier noteProperty ("note");
-    const juce::Identifier octaveProperty ("octave");
-    const juce::Identifier activeProperty ("active");
-    const juce::Identifier accentProperty ("accent");
-    const juce::Identifier slideProperty ("slide");
-    const juce::Identifier tieProperty ("tie");
-    const juce::Identifier gateProperty ("gate");
-    const juce::Identifier probabilityProperty ("probability");
-    const juce::Identifier ratchetProperty ("ratchet");
-
-    /** Reads a property as a number (decimal text from XML included) and clamps it;
-        text that is not a finite number, or digits too large for an int, never
-        wrap around. */
-    int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int defaultValue, int lo, int hi)
-    {
-        if (! tree.hasProperty (name))
-            return std::clamp (defaultValue, lo, hi);
-
-        const auto& v = tree.getProperty (name);
-        const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
-        if (! std::isfinite (d))
-            return std::clamp (defaultValue, lo, hi);
-        return (int) std::clamp (std::trunc (d), (double) lo, (double) hi);
-    }
-} // namespace
+using namespace laneState;
 
 juce::ValueTree PatternStore::saveState() const
 {
@@ -192,47 +157,66 @@ juce::ValueTree PatternStore::saveState() const
     return lane;
 }
 
-void PatternStore::restoreState (const juce::ValueTree& state) noexcept
+namespace
 {
-    if (! state.isValid() || ! state.hasType (sequencerStateType))
-        return;
-
-    setRootKey (readInt (state, rootProperty, 0, 0, 11));
-    setScale (readInt (state, scaleProperty, 0, 0, 9));
-    setStyle (readInt (state, styleProperty, 0, 0, 4));
-
-    for (int i = 0; i < state.getNumChildren(); ++i)
+    /** Text built in a fixed buffer, so a lane's 4096 steps cost no allocation. */
+    class LineBuffer
     {
-        const auto pattern = state.getChild (i);
-        if (! pattern.hasType (patternType))
-            continue;
-
-        // A memory or step number outside the store (a newer or damaged file) is
-        // skipped: clamping it would overwrite the last real memory or step.
-        const auto m = readStateIndex (pattern, indexProperty, i, numMemories);
-        if (! m.has_value())
-            continue;
-
-        for (int j = 0; j < pattern.getNumChildren(); ++j)
+    public:
+        LineBuffer& operator<< (const char* text) noexcept
         {
-            const auto node = pattern.getChild (j);
-            const auto s = node.hasType (stepType) ? readStateIndex (node, indexProperty, j, numSteps) : std::nullopt;
-            if (! s.has_value())
-                continue;
-
-            SequencerStep step;
-            step.note = readInt (node, noteProperty, 36, 0, 127);
-            step.octave = readInt (node, octaveProperty, 0, -2, 2);
-            step.active = (bool) node.getProperty (activeProperty, true);
-            step.accent = (bool) node.getProperty (accentProperty, false);
-            step.slide = (bool) node.getProperty (slideProperty, false);
-            step.tie = (bool) node.getProperty (tieProperty, false);
-            step.gate = readInt (node, gateProperty, 82, 10, 100);
-            step.probability = readInt (node, probabilityProperty, 100, 0, 100);
-            step.ratchet = readInt (node, ratchetProperty, 1, 1, 4);
-            setStepWord (*m, *s, packStepWord (step));
+            while (*text != 0 && length < sizeof (data))
+                data[length++] = *text++;
+            return *this;
         }
+
+        LineBuffer& operator<< (int value) noexcept
+        {
+            length = (size_t) (std::to_chars (data + length, data + sizeof (data), value).ptr - data);
+            return *this;
+        }
+
+        void writeTo (juce::OutputStream& out)
+        {
+            out.write (data, length);
+            length = 0;
+        }
+
+    private:
+        char data[512];
+        size_t length = 0;
+    };
+} // namespace
+
+void PatternStore::writeStateXml (juce::OutputStream& out, int oscillator) const
+{
+    // Names, order and number forms as saveState builds them: ints in decimal,
+    // booleans as 1 or 0, none of which the XML writer escapes.
+    LineBuffer line;
+    line << "<SequencerState generatorRoot=\"" << getRootKey() << "\" generatorScale=\"" << getScale()
+         << "\" generatorStyle=\"" << getStyle() << "\" oscillator=\"" << oscillator << "\">";
+    line.writeTo (out);
+
+    for (int m = 0; m < numMemories; ++m)
+    {
+        line << "<Pattern index=\"" << m << "\">";
+        line.writeTo (out);
+        for (int s = 0; s < numSteps; ++s)
+        {
+            const auto step = unpackStepWord (getStepWord (m, s));
+            line << "<Step index=\"" << s << "\" note=\"" << step.note << "\" octave=\"" << step.octave
+                 << "\" active=\"" << (int) step.active << "\" accent=\"" << (int) step.accent << "\" slide=\""
+                 << (int) step.slide << "\" tie=\"" << (int) step.tie << "\" gate=\"" << step.gate
+                 << "\" probability=\"" << step.probability << "\" ratchet=\"" << step.ratchet << "\"/>";
+            line.writeTo (out);
+        }
+        line << "</Pattern>";
+        line.writeTo (out);
     }
+    line << "</SequencerState>";
+    line.writeTo (out);
 }
+
+void PatternStore::restoreState (const juce::ValueTree& state) noexcept { restoreLaneState (*this, state); }
 
 } // namespace tarnwell

@@ -122,6 +122,12 @@ public:
         steps as stored. Any thread; takes no lock. */
     juce::ValueTree saveState() const;
 
+    /** Writes saveState() with an int property "oscillator" added last as the
+        framework's single-line XML writer writes that tree, straight from the
+        step words (a lane is 4096 elements; building them as a tree first takes
+        most of a host save). Any thread; takes no lock. */
+    void writeStateXml (juce::OutputStream& out, int oscillator) const;
+
     /** Writes the lane from a "SequencerState" tree (anything else is ignored):
         missing values take their defaults, out-of-range values are clamped; a
         "Pattern" or "Step" whose number names no memory or step (0..63) is

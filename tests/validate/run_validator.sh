@@ -22,13 +22,18 @@ case $kind in
 esac
 
 [[ -d $tools ]] || skip "no validator tools folder at $tools"
-[[ -x $tool ]] || skip "no executable $tool"
+[[ -f $tool ]] || skip "no $tool"
 [[ -d $bundle ]] || { echo "FAILED: no bundle at $bundle (build the KELSTRON_VST3 target)"; exit 1; }
 
 # Each test has its own home, so concurrent runs never share settings files,
 # crash logs or temporary files.
 rm -rf "$work"
 mkdir -p "$work/home" "$work/tmp"
+
+# A copy of the tools that lost its execute bits still runs, from a copy of its own.
+if [[ ! -x $tool ]]; then
+    cp "$tool" "$work/" && tool=$work/$(basename "$tool") && chmod +x "$tool"
+fi
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config TMPDIR=$work/tmp
 # pluginval also reads its options from the environment: none may leak in.
 unset SKIP_GUI_TESTS STRICTNESS_LEVEL RANDOM_SEED RANDOMISE REPEAT TIMEOUT_MS DISABLED_TESTS \

@@ -1,0 +1,397 @@
+#include "state/PlainXml.h"
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell
+{
+namespace
+{
+    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+    bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    /** "0", or up to nine digits without a leading zero, optionally after '-'
+        ("-0" excluded): text that an int property writes back identically. */
+    bool isPlainInt (const char* s, size_t n) noexcept
+    {
+        const size_t sign = (n > 0 && s[0] == '-') ? 1 : 0;
+        const size_t digits = n - sign;
+        if (digits == 0 || digits > 9 || (s[sign] == '0' && (digits > 1 || sign == 1)))
+            return false;
+        for (size_t i = sign; i < n; ++i)
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+        return true;
+    }
+
+    juce::var makeValue (const char* s, size_t n)
+    {
+        if (isPlainInt (s, n))
+        {
+            int v = 0;
+            for (size_t i = (s[0] == '-' ? 1 : 0); i < n; ++i)
+                v = v * 10 + (s[i] - '0');
+            return s[0] == '-' ? -v : v;
+        }
+        return juce::String::fromUTF8 (s, (int) n);
+    }
+
+    class Reader
+    {
+    public:
+        Reader (const char* text, size_t numBytes, int depthLimit) noexcept :
+            p (text), end (text + numBytes), maxDepth (depthLimit)
+        {
+            slots.fill (-1);
+        }
+
+        std::optional<PlainDocument> readDocument()
+        {
+            PlainDocument document;
+            document.names = std::make_unique<std::deque<juce::Identifier>>();
+            table = document.names.get();
+
+            skipSpace();
+            if ((size_t) (end - p) >= declaration.size()
+                && std::memcmp (p, declaration.data(), declaration.size()) == 0)
+                p += declaration.size();
+            skipSpace();
+
+            if (p >= end || *p != '<' || ! readElement (document.root, 1))
+                return {};
+
+            skipSpace();
+            if (p != end)
+                return {};
+            return document;
+        }
+
+    private:
+        void skipSpace() noexcept
+        {
+            while (p < end && isSpace (*p))
+                ++p;
+        }
+
+        /** A name, ended by a character that the framework's parser does not take
+            into a name either. Names repeat thousands of times: each is made into
+            an identifier once, found again by a hash of its text. */
+        const juce::Identifier* readName()
+        {
+            const char* start = p;
+            while (p < end && isNameChar (*p))
+                ++p;
+            if (p == start || p == end || ! (isSpace (*p) || *p == '>' || *p == '/' || *p == '='))
+                return nullptr;
+
+            const std::string_view key (start, (size_t) (p - start));
+            uint32_t hash = 2166136261u;
+            for (const char c : key)
+                hash = (hash ^ (unsigned char) c) * 16777619u;
+
+            // Open addressing in a table kept at most three quarters full.
+            for (size_t slot = hash % slots.size();; slot = (slot + 1) % slots.size())
+            {
+                if (slots[slot] < 0)
+                {
+                    if (names.size() >= slots.size() * 3 / 4)
+                        return nullptr; // more names than any state has: left to the general parser
+                    table->emplace_back (juce::String (start, key.size()));
+                    slots[slot] = (int16_t) names.size();
+                    names.emplace_back (key, &table->back());
+                    return names.back().second;
+                }
+                if (names[(size_t) slots[slot]].first == key)
+                    return names[(size_t) slots[slot]].second;
+            }
+        }
+
+        /** At the '<' of an element: the element with its attributes and children. */
+        bool readElement (PlainElement& result, int depth)
+        {
+            if (depth > maxDepth)
+                return false;
+
+            ++p;
+            result.type = readName();
+            if (result.type == nullptr)
+                return false;
+            result.properties.reserve (12);
+            for (;;)
+            {
+                skipSpace();
+                if (p >= end)
+                    return false;
+
+                if (*p == '/')
+                {
+                    if (end - p < 2 || p[1] != '>')
+                        return false;
+                    p += 2;
+                    break;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    if (! readChildren (result, depth))
+                        return false;
+                    break;
+                }
+
+                if (! readAttribute (result))
+                    return false;
+            }
+
+            return true;
+        }
+
+        bool readAttribute (PlainElement& element)
+        {
+            const auto* name = readName();
+            if (name == nullptr || end - p < 2 || p[0] != '=' || p[1] != '"')
+                return false;
+
+            p += 2;
+            const char* start = p;
+            bool ascii = true;
+            for (; p < end && *p != '"'; ++p)
+            {
+                if (*p == '&' || *p == 0)
+                    return false;
+                ascii = ascii && (unsigned char) *p < 0x80;
+            }
+
+            const auto length = (size_t) (p - start);
+            if (p >= end || element.hasProperty (*name)
+                || (! ascii && ! juce::CharPointer_UTF8::isValidString (start, (int) length)))
+                return false;
+
+            ++p;
+            element.properties.push_back ({ name, makeValue (start, length) });
+            return true;
+        }
+
+        /** After the '>' of an element: its child elements up to its closing tag. */
+        bool readChildren (PlainElement& parent, int depth)
+        {
+            for (;;)
+            {
+                skipSpace();
+                if (end - p < 2 || *p != '<')
+                    return false;
+
+                if (p[1] == '/')
+                {
+                    p += 2;
+                    const auto* name = readName();
+                    skipSpace();
+                    if (name != parent.type || p >= end || *p != '>')
+                        return false;
+                    ++p;
+                    return true;
+                }
+
+                PlainElement child;
+                if (! readElement (child, depth + 1))
+                    return false;
+                parent.children.push_back (std::move (child));
+            }
+        }
+
+        const char* p;
+        const char* const end;
+        const int maxDepth;
+        std::deque<juce::Identifier>* table = nullptr;
+        std::vector<std::pair<std::string_view, const juce::Identifier*>> names;
+        std::array<int16_t, 512> slots;
+    };
+} // namespace
+
+namespace
+{
+    /** The characters the framework's XML writer leaves as they are. */
+    bool isLegalXmlChar (juce::juce_wchar c) noexcept
+    {
+        if (c >= 128)
+            return false;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr;
+    }
+
+    /** An attribute value escaped as the framework's XML writer escapes it. */
+    void writeEscaped (juce::OutputStream& out, const juce::String& text)
+    {
+        for (auto t = text.getCharPointer();;)
+        {
+            const auto c = t.getAndAdvance();
+            if (c == 0)
+                return;
+
+            if (isLegalXmlChar (c))
+                out.writeByte ((char) c);
+            else if (c == '&')
+                out << "&amp;";
+            else if (c == '"')
+                out << "&quot;";
+            else if (c == '>')
+                out << "&gt;";
+            else if (c == '<')
+                out << "&lt;";
+            else
+                out << "&#" << (int) c << ';';
+        }
+    }
+
+    class Writer
+    {
+    public:
+        Writer (juce::OutputStream& stream, const ElementWriter& instead) : out (stream), writeInstead (instead) {}
+
+        bool writeElement (const juce::ValueTree& tree)
+        {
+            if (writeInstead != nullptr && writeInstead (tree, out))
+                return true;
+
+            const auto type = tree.getType();
+            const auto* typeText = type.getCharPointer().getAddress();
+            if (! writeStartTag (tree, typeText))
+                return false;
+
+            if (tree.getNumChildren() == 0)
+            {
+                out.write ("/>", 2);
+                return true;
+            }
+
+            out.writeByte ('>');
+            for (const auto& child : tree)
+                if (! writeElement (child))
+                    return false;
+
+            out.write ("</", 2);
+            out.write (typeText, std::strlen (typeText));
+            out.writeByte ('>');
+            return true;
+        }
+
+    private:
+        /** False for a property the framework's conversion treats specially, or
+            a repeated name (its parser can make one; its conversion keeps one). */
+        bool writeStartTag (const juce::ValueTree& tree, const char* typeText)
+        {
+            // Each name is copied once: copying an identifier is an atomic count.
+            names.clear();
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+            {
+                names.push_back (tree.getPropertyName (i));
+                for (size_t j = 0; j + 1 < names.size(); ++j)
+                    if (names[j] == names.back())
+                        return false;
+            }
+
+            out.writeByte ('<');
+            out.write (typeText, std::strlen (typeText));
+
+            for (const auto& name : names)
+            {
+                const auto& value = *tree.getPropertyPointer (name);
+                if (value.isBinaryData() || value.isArray() || value.isObject() || value.isMethod())
+                    return false;
+
+                const auto* nameText = name.getCharPointer().getAddress();
+                out.writeByte (' ');
+                out.write (nameText, std::strlen (nameText));
+                out.write ("=\"", 2);
+                if (value.isInt())
+                    out << (int) value; // digits and '-' need no escaping
+                else
+                    writeEscaped (out, value.toString());
+                out.writeByte ('"');
+            }
+            return true;
+        }
+
+        juce::OutputStream& out;
+        const ElementWriter& writeInstead;
+        std::vector<juce::Identifier> names;
+    };
+} // namespace
+
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out) { return writePlainXml (tree, out, {}); }
+
+bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out, const ElementWriter& writeInstead)
+{
+    if (! tree.isValid())
+        return false;
+
+    out << declaration.data() << ' ';
+    return Writer (out, writeInstead).writeElement (tree);
+}
+
+const juce::var* PlainElement::findProperty (const juce::Identifier& name) const noexcept
+{
+    for (const auto& property : properties)
+        if (*property.name == name)
+            return &property.value;
+    return nullptr;
+}
+
+const juce::var& PlainElement::getProperty (const juce::Identifier& name) const noexcept
+{
+    static const juce::var none;
+    const auto* value = findProperty (name);
+    return value != nullptr ? *value : none;
+}
+
+juce::var PlainElement::getProperty (const juce::Identifier& name, const juce::var& defaultValue) const
+{
+    const auto* value = findProperty (name);
+    return value != nullptr ? *value : defaultValue;
+}
+
+const PlainElement& PlainElement::getChildWithName (const juce::Identifier& childType) const noexcept
+{
+    static const PlainElement none;
+    for (const auto& child : children)
+        if (child.hasType (childType))
+            return child;
+    return none;
+}
+
+juce::ValueTree PlainElement::toValueTree (const std::function<bool (const PlainElement&)>& leaveOut) const
+{
+    juce::ValueTree tree (*type);
+    for (const auto& property : properties)
+        tree.setProperty (*property.name, property.value, nullptr);
+
+    for (const auto& child : children)
+        if (leaveOut == nullptr || ! leaveOut (child))
+            tree.appendChild (child.toValueTree(), nullptr);
+    return tree;
+}
+
+std::optional<PlainDocument> readPlainXmlElements (const char* text, size_t numBytes, int maxDepth)
+{
+    if (text == nullptr)
+        return {};
+    return Reader (text, numBytes, maxDepth).readDocument();
+}
+
+std::optional<juce::ValueTree> readPlainXml (const char* text, size_t numBytes, int maxDepth)
+{
+    if (const auto document = readPlainXmlElements (text, numBytes, maxDepth))
+        return document->root.toValueTree();
+    return {};
+}
+
+} // namespace tarnwell
