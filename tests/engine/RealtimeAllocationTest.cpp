@@ -252,8 +252,10 @@ TEST (RealtimeAllocation, CounterSeesMallocFreeNewAndDelete)
     std::free (block);
     auto* volatile object = new int (3);
     delete object;
-    EXPECT_EQ (counter.allocations(), 2);
-    EXPECT_EQ (counter.frees(), 2);
+    // Under a sanitizer only new and delete are seen.
+    constexpr int expected = TARNWELL_COUNT_MALLOC ? 2 : 1;
+    EXPECT_EQ (counter.allocations(), expected);
+    EXPECT_EQ (counter.frees(), expected);
 }
 
 TEST (RealtimeAllocation, ProcessBlockNeverAllocatesOrFrees)

@@ -97,6 +97,20 @@ TEST_F (LoaderFiles, AcceptsOnlyReadableLocalAudioFiles)
               return writeWav (temp.file ("shortliar.wav"), spec).getFullPathName();
           },
           DadorarSampleLoader::lengthText },
+        { "AIFF whose sound chunk claims more than the file holds",
+          [this]
+          {
+              juce::AudioBuffer<float> frames (1, 1000);
+              frames.clear();
+              juce::AiffAudioFormat aiff;
+              const auto file = temp.file ("cut.aiff");
+              writeWithFormat (aiff, file, frames, 44100.0, 16);
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              file.replaceWithData (bytes.getData(), bytes.getSize() - 100);
+              return file.getFullPathName();
+          },
+          DadorarSampleLoader::lengthText },
     };
 
     for (const auto& c : cases)

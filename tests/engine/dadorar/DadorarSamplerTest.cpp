@@ -826,6 +826,13 @@ TEST_F (DadorarLayer, LoadsAndClearsWhileAnotherThreadRenders)
 // Restoring from a state: the decode runs in the background while the caller goes on.
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator maps shadow memory for the 230 MB buffer before the first chunk.
+constexpr auto cancelAllowance = std::chrono::milliseconds (3000);
+#else
+constexpr auto cancelAllowance = std::chrono::milliseconds (200);
+#endif
+
 /** 20 minutes of real (silent) frames at 48 kHz in a file of about 11 KB. */
 juce::File writeBomb (const TempFolder& temp, const char* name = "bomb.flac")
 {
@@ -914,7 +921,7 @@ TEST_F (DadorarLayer, LaterRequestCancelsAnEarlierDecode)
         // Cancelled between two chunks: far sooner than the 230 MB decode could finish.
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE (layer.waitForPendingLoad (10000));
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
+        EXPECT_LT (std::chrono::steady_clock::now() - start, cancelAllowance);
         EXPECT_EQ (layer.getSampleName(), c.expectedName);
         EXPECT_NE (layer.getStatePath(), bomb.getFullPathName());
     }
@@ -934,6 +941,6 @@ TEST_F (DadorarLayer, DestroyedWhileDecodingStopsTheDecode)
 
         const auto start = std::chrono::steady_clock::now();
         layer.reset();
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200)) << delayMs << " ms";
+        EXPECT_LT (std::chrono::steady_clock::now() - start, cancelAllowance) << delayMs << " ms";
     }
 }
