@@ -356,8 +356,12 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
 
     for (int m = 0; m < 64; ++m)
         for (int s = 0; s < 64; ++s)
+        {
             if (m != 63 || s != 63)
+            {
                 ASSERT_EQ (store.getStepWord (m, s), before[(size_t) (m * 64 + s)]) << m << " " << s;
+            }
+        }
     EXPECT_EQ (store.getStep (63, 63).note, 98) << "the one entry in range is applied";
 
     // A 65th step without a number sits at position 64: skipped, not written on step 63.

@@ -500,7 +500,7 @@ TEST (PresetManagerFactory, APresetSoundsTheSameWhateverCameBefore)
         b.presetManager.applyFactoryPreset (n);
         const auto afterA = Fingerprint::of (a), afterB = Fingerprint::of (b);
 
-        for (size_t i = 0; i < parameters.size(); ++i)
+        for (size_t i = 0; i < (size_t) parameters.size(); ++i)
         {
             const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i])->getParameterID();
             if (isLaneTimingParameter (id))
@@ -743,7 +743,9 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
 
     // A byte that is never part of UTF-8, inside an attribute value.
     auto invalidUtf8 = good.toStdString();
-    invalidUtf8.insert (invalidUtf8.find ("KELSTRON\"") + 8, "\xff");
+    const auto namePosition = invalidUtf8.find ("KELSTRON\"");
+    ASSERT_NE (namePosition, std::string::npos);
+    invalidUtf8.insert (namePosition + 8, 1, '\xff');
 
     const auto deep = [&]
     {

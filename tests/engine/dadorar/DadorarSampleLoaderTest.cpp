@@ -484,7 +484,8 @@ TEST_F (LoaderFiles, HostileFilesEndCleanlyAndQuickly)
         { "page.ogg", std::string ("OggS\x00\x02", 6) + std::string (20, '\0') },
         { "form.aiff", std::string ("FORM\xFF\xFF\xFF\xF0"
                                     "AIFFCOMM\x00\x00\x00\x12\x00\x01\xFF\xFF\xFF\xFF\x00\x10",
-                                    30) },
+                                    28)
+                           + std::string (2, '\0') },
     };
 
     const juce::StringArray cleanErrors = { DadorarSampleLoader::unreadableText, DadorarSampleLoader::lengthText,
