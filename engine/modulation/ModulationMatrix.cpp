@@ -85,6 +85,15 @@ float applyEnvelopeCurve (float value, float curve) noexcept
     return c > 0.0f ? std::pow (v, k) : 1.0f - std::pow (1.0f - v, k);
 }
 
+double syncedLfoTempo (double hostBpm) noexcept
+{
+    // A host that reports no tempo sends 0 (or 1); a broken one may send anything. Both mean "no tempo".
+    if (! std::isfinite (hostBpm) || hostBpm <= 1.0)
+        return fallbackBpm;
+
+    return juce::jlimit (minimumSyncBpm, maximumSyncBpm, hostBpm);
+}
+
 //==============================================================================
 ModulationMatrix::ModulationMatrix (juce::AudioProcessorValueTreeState* parameterTree) : parameters (parameterTree)
 {
@@ -228,8 +237,7 @@ void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
             stepEnvelope (e, n, dt);
     }
 
-    // Written as "above 1" so that a tempo that is not a number also falls back to 120.
-    const auto bpm = (float) (hostBpm > 1.0 ? juce::jlimit (minimumSyncBpm, maximumSyncBpm, hostBpm) : fallbackBpm);
+    const auto bpm = (float) syncedLfoTempo (hostBpm);
 
     for (int l = 0; l < numLfos; ++l)
         stepLfo (l, n, dt, bpm);

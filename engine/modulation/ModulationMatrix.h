@@ -16,6 +16,11 @@ namespace tarnwell
     Any thread. */
 float applyEnvelopeCurve (float value, float curve) noexcept;
 
+/** The tempo in BPM that tempo-synced LFOs run at for a host tempo: above 1 clamped to 20..400; 1 or less, or
+    not a finite number, 120. The engine's LFOs and the editor's LFO preview both use it, so the preview moves at
+    the speed that is heard. Any thread. */
+double syncedLfoTempo (double hostBpm) noexcept;
+
 //==============================================================================
 /**
     The instrument's five modulation envelopes and five LFOs, their drawn 32-point curves and the routing of
@@ -112,8 +117,7 @@ public:
     void releaseAll() noexcept;
 
     /** Steps every source through numSamples samples (negative counts as 0), then computeRouting().
-        hostBpm drives the synced LFOs: above 1 it is clamped to 20..400, otherwise (also when it is not a
-        number) 120 is used. Audio thread, once at the start of every block. */
+        hostBpm drives the synced LFOs through syncedLfoTempo(). Audio thread, once at the start of every block. */
     void updateSources (int numSamples, double hostBpm) noexcept;
 
     /** Sums the four routes of every source into one offset per destination, clamped to -1..1, and sets the

@@ -455,7 +455,7 @@ TEST (ModulationLfo, HostTempoIsClampedTo20To400And120WhenMissing)
         double expectedBpm;
     };
     const Case cases[] = { { 0.0, 120.0 },   { 1.0, 120.0 },   { 10.0, 20.0 },          { 150.0, 150.0 },
-                           { 999.0, 400.0 }, { -50.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 400.0 } };
+                           { 999.0, 400.0 }, { -50.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 120.0 } };
 
     for (const auto& c : cases)
     {
@@ -463,7 +463,10 @@ TEST (ModulationLfo, HostTempoIsClampedTo20To400And120WhenMissing)
         rig.set ("lfo1Sync", 1.0f);
         rig.set ("lfo1Division", 4.0f); // one beat: Hz = BPM / 60
         EXPECT_NEAR (rig.measureLfoCycles (0, 1.0, c.hostBpm), c.expectedBpm / 60.0, 0.01) << "host " << c.hostBpm;
+        EXPECT_DOUBLE_EQ (syncedLfoTempo (c.hostBpm), c.expectedBpm) << "host " << c.hostBpm;
     }
+
+    EXPECT_DOUBLE_EQ (syncedLfoTempo (-(double) inf), 120.0);
 }
 
 TEST (ModulationLfo, FreeRateIsClampedAndEachLfoReadsItsOwn)
