@@ -6,13 +6,6 @@ namespace tarnwell::actions
 {
 namespace
 {
-    /** Presets, samples and curves live outside the parameters: without this the
-        host would not know that the project changed. */
-    void tellHostStateChanged (TarnwellAudioProcessor& processor)
-    {
-        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
-    }
-
     Outcome failure (const char* title, const juce::String& message)
     {
         Outcome outcome;
@@ -35,6 +28,13 @@ namespace
     /** The index of the last shape item, "DRAW". */
     constexpr int drawShapeItemIndex = 7;
 } // namespace
+
+void tellHostStateChanged (TarnwellAudioProcessor& processor)
+{
+    // Presets, samples, curves and steps live outside the parameters: without this
+    // the host would not know that the project changed.
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
+}
 
 void showFailure (const Outcome& outcome)
 {

@@ -44,6 +44,10 @@ struct Outcome
     juce::File target;
 };
 
+/** Tells the host that state outside the parameters changed (a preset, a
+    sample, a curve, a step), so that it marks the project as changed. */
+void tellHostStateChanged (TarnwellAudioProcessor& processor);
+
 /** Shows an outcome's warning box (asynchronous, warning icon, one "OK" button)
     when it failed; any other outcome shows nothing. */
 void showFailure (const Outcome& outcome);
