@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/TarnwellAudioProcessorEditor.h"
 #include "processor/ParameterLayout.h"
 #include "state/ExtendedState.h"
 
@@ -69,10 +70,7 @@ double TarnwellAudioProcessor::getTailLengthSeconds() const { return 12.0; }
 bool TarnwellAudioProcessor::acceptsMidi() const { return true; }
 bool TarnwellAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* TarnwellAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* TarnwellAudioProcessor::createEditor() { return new TarnwellAudioProcessorEditor (*this); }
 
 bool TarnwellAudioProcessor::hasEditor() const { return true; }
 

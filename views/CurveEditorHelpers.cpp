@@ -98,8 +98,6 @@ void drawPlotCaption (juce::Graphics& g, const juce::String& text, juce::Rectang
 }
 
 //==============================================================================
-float finiteOrZero (float value) noexcept { return std::isfinite (value) ? value : 0.0f; }
-
 int curveColumnAt (float position) noexcept
 {
     // std::lround rounds halves away from zero: the middle of the plot (15.5) is column 16.

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "views/ScopeFeed.h"
+
 namespace tarnwell
 {
 /** Number of points of a drawn envelope or LFO curve (the modulation matrix's curve length). */
@@ -42,9 +44,8 @@ void drawPlotCaption (juce::Graphics& g, const juce::String& text, juce::Rectang
 //==============================================================================
 // Value helpers.
 
-/** value when it is a finite number, else 0: what the editors draw in place of a broken value, so nothing
-    non-finite reaches a juce::Path. */
-float finiteOrZero (float value) noexcept;
+// finiteOrZero (views/ScopeFeed.h) is shared with the displays: what the editors draw in place of a broken
+// value, so nothing non-finite reaches a juce::Path.
 
 /** The curve column 0..31 at a position 0..1 across the plot: round(position x 31), halves away from zero. */
 int curveColumnAt (float position) noexcept;

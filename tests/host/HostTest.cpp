@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "WindowGrab.h"
+#include "support/ViewTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -317,6 +320,60 @@ TEST_F (HostedPlugin, StateRestoresIntoAFreshInstance)
     }
 
     fresh->releaseResources();
+}
+
+//==============================================================================
+// The editor as a host opens it: the framework's VST3 host asks the bundle for
+// its view and embeds the plug-in's window in one of its own.
+
+TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
+{
+    ASSERT_TRUE (instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1180);
+    EXPECT_EQ (editor->getHeight(), 820);
+
+    // On a display (the test runs under Xvfb when it is installed) the window is
+    // shown, given time to paint, and what the X server shows is saved.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: size checked, no snapshot";
+
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto image = grabWindowImage (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
+    ASSERT_TRUE (image.isValid());
+    EXPECT_TRUE (tarnwell::testing::writeSnapshot (image, "host_editor_1180x820"));
+
+    // The plug-in painted its window: the dark background at the top left and a
+    // panel's fill inside the PERFORMANCE page's lower panel.
+    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (5, 50), juce::Colour (0xff090c10), 8));
+    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (40, 700), juce::Colour (0xff151b22), 8));
+    editor.reset();
+}
+
+TEST_F (HostedPlugin, EditorOpensAndClosesTwentyTimes)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << i;
+        EXPECT_EQ (editor->getWidth(), 1180) << i;
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        // Let a few of the window's ticks and repaints run before the host closes it.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (i % 4 == 0 ? 60 : 5);
+        editor.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
 }
 
 //==============================================================================
@@ -649,6 +706,7 @@ TEST_F (Vst3Interfaces, OneNamedProgram)
 
 int main (int argc, char** argv)
 {
+    internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
     ::testing::InitGoogleTest (&argc, argv);
 
