@@ -1,12 +1,14 @@
 #include "editor/TarnwellAudioProcessorEditor.h"
 
 #include "editor/EditorLayout.h"
+#include "editor/EditorRefresh.h"
 #include "editor/ValueTexts.h"
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "processor/EffectProgramNames.h"
 
 using namespace tarnwell::catalog;
+namespace refresh = tarnwell::refresh;
 
 namespace
 {
@@ -52,10 +54,15 @@ TarnwellAudioProcessorEditor::TarnwellAudioProcessorEditor (TarnwellAudioProcess
     buildPageButtons();
     pointCurveEditorsAtFirstInstances();
     registerPageMembers();
+    connectActions();
+    syncAllWavetableSelectors();
+    registerHelpTexts();
 
     // Last but one: every control exists and is bound, so showing the first page
     // hides the other pages' controls; only overlays and the refresh come after.
     setPage (0);
+    showSplash();
+    startTimerHz (refresh::ticksPerSecond);
 }
 
 TarnwellAudioProcessorEditor::~TarnwellAudioProcessorEditor()
@@ -65,10 +72,6 @@ TarnwellAudioProcessorEditor::~TarnwellAudioProcessorEditor()
     stopTimer();
     setLookAndFeel (nullptr);
 }
-
-// The refresh tick (clock, wavetable selectors, sequencer follow, modulation
-// rings) comes with the refresh timer, which the constructor does not start yet.
-void TarnwellAudioProcessorEditor::timerCallback() {}
 
 //==============================================================================
 void TarnwellAudioProcessorEditor::setupWindow()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/EditorActions.h"
 #include "editor/EditorControlCatalog.h"
 #include "editor/EditorLookAndFeel.h"
 #include "editor/KelstronSplashOverlay.h"
@@ -169,6 +170,21 @@ private:
     void addPageMember (juce::Component& control, int page, int envelope = -1, int lfo = -1);
     void followSelectedLaneInSequencerPanel();
 
+    //==============================================================================
+    // The editor at work (TarnwellAudioProcessorEditorActions.cpp, ...Help.cpp).
+    void connectActions();
+    void connectCurveButtons();
+    void syncAllWavetableSelectors();
+    void registerHelpTexts();
+    void registerFamilyHelpTexts();
+    void showSplash();
+    void launchPresetLoad();
+    void launchPresetSave();
+    void launchDadorarLoad (int layer);
+    void presetLoadChosen (const juce::File& file);
+    void presetSaveChosen (const juce::File& file);
+    void dadorarFileChosen (int layer, const juce::File& file);
+
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
     void setupModulationKnob (juce::Slider& knob);
     void setupRouteAmountSlider (juce::Slider& slider);
@@ -269,7 +285,8 @@ private:
     LaneAttachments laneAttachments;
     std::vector<tarnwell::ModulationDisplayTarget> modulationTargets;
     std::vector<PageMember> pageMembers;
-    std::unique_ptr<juce::FileChooser> presetChooser, dadorarChooser;
+    /** One open dialog each: a click while one is open is ignored. */
+    tarnwell::actions::ChooserSlot presetChooser, dadorarChooser;
 
     bool updatingWavetableSelectors = false;
     int currentPage = 0, selectedEnvelope = 0, selectedLfo = 0, selectedLane = 0;

@@ -112,17 +112,26 @@ void SequencerPanel::initialiseGeneratorControls()
     keyBox.onChange = [this]
     {
         if (const auto id = keyBox.getSelectedId(); id > 0)
+        {
             patternStore->setRootKey (std::clamp (id - 1, 0, 11));
+            patternEdited();
+        }
     };
     scaleBox.onChange = [this]
     {
         if (const auto id = scaleBox.getSelectedId(); id > 0)
+        {
             patternStore->setScale (id - 1);
+            patternEdited();
+        }
     };
     styleBox.onChange = [this]
     {
         if (const auto id = styleBox.getSelectedId(); id > 0)
+        {
             patternStore->setStyle (id - 1);
+            patternEdited();
+        }
     };
 }
 
@@ -316,6 +325,7 @@ void SequencerPanel::writeSelectedStep (StepField field)
     }
     patternStore->setStep (patternMemory, selectedStep, step);
     repaint();
+    patternEdited();
 }
 
 void SequencerPanel::bankChanged()
@@ -337,6 +347,13 @@ void SequencerPanel::afterTool()
 {
     refreshStepControls();
     repaint();
+    patternEdited();
+}
+
+void SequencerPanel::patternEdited()
+{
+    if (onPatternEdited != nullptr)
+        onPatternEdited();
 }
 
 //==============================================================================

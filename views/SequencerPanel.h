@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "engine/sequencer/PatternStore.h"
 
 namespace tarnwell
@@ -48,6 +50,13 @@ public:
     int getVisibleBank() const noexcept { return visibleBank; }
     int getSelectedStep() const noexcept { return selectedStep; }
 
+    /** Called after the panel itself changes the store: a step control, a pattern
+        tool or a generator setting. The lanes are saved state outside the
+        parameters, so the editor tells the host here that the project changed.
+        Not called for the store changes the panel is only shown (a new memory,
+        length or store). */
+    std::function<void()> onPatternEdited;
+
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -72,6 +81,7 @@ private:
     void bankChanged();
     void selectStep (int step);
     void afterTool();
+    void patternEdited();
     void paintCell (juce::Graphics& g, int column);
 
     void initialiseStepControls();

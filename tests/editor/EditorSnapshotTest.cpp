@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorControlCatalog.h"
+#include "editor/EditorTestAccess.h"
 #include "editor/TarnwellAudioProcessorEditor.h"
 #include "support/ViewTestSupport.h"
 
@@ -22,6 +23,7 @@ TEST (EditorSnapshots, EveryPageAtDesignSizeAndPerformanceAtTheLimits)
 {
     TarnwellAudioProcessor processor;
     auto editor = std::make_unique<TarnwellAudioProcessorEditor> (processor);
+    TarnwellEditorTestAccess::dismissSplash (*editor);
     for (int page = 0; page < tarnwell::catalog::numPages; ++page)
     {
         editor->setPage (page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KelstronSplashOverlay.h"
 #include "editor/TarnwellAudioProcessorEditor.h"
 
 /** Reaches the editor's private controls for the tests (declared a friend there). */
@@ -24,4 +25,18 @@ struct TarnwellEditorTestAccess
     static juce::Component& envelopeCurveEditor (Editor& e) { return e.envelopeCurveEditor; }
     static juce::Component& lfoWaveEditor (Editor& e) { return e.lfoWaveEditor; }
     static tarnwell::SequencerPanel& sequencerPanel (Editor& e) { return e.sequencerPanel; }
+
+    // The editor at work.
+    static juce::Label& clockLabel (Editor& e) { return e.clockLabel; }
+    static float lfoPreviewPhase (Editor& e) { return e.lfoPreviewPhase; }
+    static void presetLoadChosen (Editor& e, const juce::File& f) { e.presetLoadChosen (f); }
+    static void presetSaveChosen (Editor& e, const juce::File& f) { e.presetSaveChosen (f); }
+    static void dadorarFileChosen (Editor& e, int layer, const juce::File& f) { e.dadorarFileChosen (layer, f); }
+    static juce::Component* splash (Editor& e) { return e.splash.get(); }
+    /** Dismisses the splash as a click would, for tests that look at the controls below it. */
+    static void dismissSplash (Editor& e)
+    {
+        if (auto* overlay = dynamic_cast<KelstronSplashOverlay*> (e.splash.get()))
+            overlay->dismiss();
+    }
 };

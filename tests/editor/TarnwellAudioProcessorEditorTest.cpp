@@ -23,7 +23,11 @@ namespace
 class EditorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { editor = std::make_unique<TarnwellAudioProcessorEditor> (processor); }
+    void SetUp() override
+    {
+        editor = std::make_unique<TarnwellAudioProcessorEditor> (processor);
+        Access::dismissSplash (*editor); // these tests look at the controls below it
+    }
     void TearDown() override { editor.reset(); }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
@@ -168,12 +172,15 @@ TEST_F (EditorTest, KnobsCarryADefaultHelpTextFromTheirCaption)
 {
     const juce::String tail = ". Hover controls for one second to see contextual help.";
     EXPECT_EQ (Access::fixedKnob (*editor, firstSequencerKnob + 2).getTooltip(), "Adjust transpose" + tail);
-    EXPECT_EQ (Access::fixedKnob (*editor, firstFilterModKnob + 3).getTooltip(), "Adjust acc > cutoff" + tail);
-    EXPECT_EQ (Access::fixedKnob (*editor, firstTuningKnob + 1).getTooltip(), "Adjust unison 0-12" + tail);
+    // Knobs the help texts leave alone keep the default; the others get their help text.
+    EXPECT_EQ (Access::fixedKnob (*editor, firstTuningKnob + 10).getTooltip(), "Adjust osc 3 tune" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstTuningKnob + 6).getTooltip(), "Adjust unison 0-12" + tail);
+    EXPECT_EQ (Access::fixedKnob (*editor, firstFilterModKnob + 3).getTooltip(),
+               "Amount of accent routed to filter cutoff.");
     EXPECT_EQ (Access::seqOscButton (*editor, 3).getTooltip(),
                "Edit the independent sequencer assigned to oscillator 4.");
-    // The knobs of the envelope and LFO pages have shared captions and no default text.
-    EXPECT_TRUE (Access::envelope (*editor, 0).attack.getTooltip().isEmpty());
+    // The knobs of the envelope and LFO pages have no default text, only their help text.
+    EXPECT_EQ (Access::envelope (*editor, 0).attack.getTooltip(), "Attack time for this envelope.");
 }
 
 TEST_F (EditorTest, ConstrainerKeepsLimitsAndRatio)
@@ -251,11 +258,14 @@ TEST_F (EditorTest, EveryControlMovesExactlyItsOwnParameter)
     }
 }
 
-TEST_F (EditorTest, UnboundControlsWriteNoParameter)
+TEST_F (EditorTest, WavetableBoxesWriteOnlyTheirOscillatorsTable)
 {
-    for (int b : { bankBoxA, bankBoxD, tableBoxA })
-        EXPECT_TRUE (pushAndCollect (Access::box (*editor, b)).empty()) << b;
-    EXPECT_TRUE (pushAndCollect (Access::presetBox (*editor)).empty());
+    // Not bound by attachments: their change handlers set the wavetable index.
+    const std::pair<int, const char*> boxes[] = {
+        { bankBoxA, "wavetable" }, { bankBoxD, "wavetableD" }, { tableBoxA, "wavetable" }, { tableBoxC, "wavetableC" }
+    };
+    for (const auto& [b, id] : boxes)
+        EXPECT_EQ (pushAndCollect (Access::box (*editor, b)), std::set<juce::String>{ id }) << b;
 }
 
 TEST_F (EditorTest, CaptionsNameTheParameterTheyMove)
@@ -638,7 +648,7 @@ TEST_F (EditorTest, ScaleTransformAtTheSmallestWindow)
     const auto expected = juce::AffineTransform::scale (0.75f);
     for (auto* c : editor->getChildren())
     {
-        if (c != resizer && c != &Access::tooltipWindow (*editor))
+        if (c != resizer && c != &Access::tooltipWindow (*editor) && c != Access::splash (*editor))
         {
             EXPECT_EQ (c->getTransform(), expected);
         }

@@ -373,6 +373,12 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
 
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
+    const auto splash = grabWindowImage (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
+    ASSERT_TRUE (splash.isValid());
+    EXPECT_TRUE (tarnwell::testing::writeSnapshot (splash, "host_editor_splash"));
+
+    // The splash dismisses itself 4.5 s after the window opened.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
     const auto image = grabWindowImage (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
     ASSERT_TRUE (image.isValid());
     EXPECT_TRUE (tarnwell::testing::writeSnapshot (image, "host_editor_1180x820"));

@@ -502,4 +502,27 @@ TEST_F (SequencerPanelTest, WritesSnapshots)
     panel->setLookAndFeel (nullptr);
 }
 
+//==============================================================================
+TEST_F (SequencerPanelTest, ReportsItsOwnEditsOfTheStoreOnly)
+{
+    int edits = 0;
+    panel->onPatternEdited = [&] { ++edits; };
+
+    // Showing other steps, memories or lengths changes nothing in the store.
+    clickColumn (3);
+    panel->setPatternMemory (5);
+    panel->setPatternLength (64);
+    bankBox().setSelectedItemIndex (2, juce::sendNotificationSync);
+    panel->refreshStepControls();
+    EXPECT_EQ (edits, 0);
+
+    toggle ("ACCENT", true);
+    EXPECT_EQ (edits, 1) << "a step control";
+    press ("ROTATE >");
+    EXPECT_EQ (edits, 2) << "a pattern tool";
+    keyBox().setSelectedItemIndex (4, juce::sendNotificationSync);
+    styleBox().setSelectedItemIndex (2, juce::sendNotificationSync);
+    EXPECT_EQ (edits, 4) << "generator settings are saved with the lane";
+}
+
 } // namespace tarnwell
