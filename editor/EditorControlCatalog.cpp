@@ -22,18 +22,6 @@ const char* laneParameterId (int slot, int lane) noexcept
     return laneIds[slot][juce::jlimit (0, 3, lane)];
 }
 
-int laneMemoryIndex (float pattern, float variation) noexcept
-{
-    const int p = juce::jlimit (1, 8, (int) std::lround (pattern));
-    const int v = juce::jlimit (1, 8, (int) std::lround (variation));
-    return (p - 1) * 8 + (v - 1);
-}
-
-int patternLengthSteps (float lengthChoice) noexcept
-{
-    return 4 << juce::jlimit (0, 4, (int) std::lround (lengthChoice));
-}
-
 //==============================================================================
 namespace
 {

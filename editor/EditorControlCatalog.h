@@ -53,13 +53,6 @@ enum LaneSlot
 /** Parameter ID of a lane control for lane 0..3 (clamped); nullptr for notALaneControl. */
 const char* laneParameterId (int slot, int lane) noexcept;
 
-/** Memory index of a lane from its raw "pattern" and "variation" values (each
-    rounded and clamped to 1..8): (pattern - 1) x 8 + (variation - 1). */
-int laneMemoryIndex (float pattern, float variation) noexcept;
-
-/** Steps of a lane from its raw "patternLength" choice (rounded, clamped to 0..4): 4, 8, 16, 32 or 64. */
-int patternLengthSteps (float lengthChoice) noexcept;
-
 //==============================================================================
 /** A rotary knob with its own caption label. For a lane control the ID is lane 1's. */
 struct KnobSpec

@@ -1,28 +1,13 @@
 #include "editor/HelpTexts.h"
 
+#include "editor/EditorControlCatalog.h"
 #include "engine/ParameterIds.h"
 
 namespace tarnwell::help
 {
 namespace
 {
-    // EditorPage values.
-    enum Page
-    {
-        performancePage = 0,
-        osc12Page,
-        osc34Page,
-        dadorar1Page,
-        dadorar2Page,
-        filtersPage,
-        filterModPage,
-        envelopesPage,
-        lfosPage,
-        sequencerPage,
-        multiFxPage,
-        distMasterPage,
-        numPages
-    };
+    using namespace catalog; // the EditorPage values
 
     struct Fixed
     {

@@ -2,6 +2,8 @@
 
 #include "editor/TarnwellAudioProcessorEditor.h"
 
+#include "editor/EditorRefresh.h"
+
 #include "engine/modulation/ModulationDestinations.h"
 
 using namespace tarnwell::catalog;
@@ -139,14 +141,7 @@ void TarnwellAudioProcessorEditor::followSelectedLaneInSequencerPanel()
     // Without this the panel would keep the previous lane's memory and length
     // until the next refresh, and a step edit made meanwhile would land in the
     // wrong memory of the new lane.
-    const int lane = juce::jlimit (0, 3, selectedLane);
-    auto raw = [this, lane] (int slot)
-    {
-        auto* value = processorRef.parameters.getRawParameterValue (laneParameterId (slot, lane));
-        return value != nullptr ? value->load() : 0.0f;
-    };
-    sequencerPanel.setPatternMemory (laneMemoryIndex (raw (lanePattern), raw (laneVariation)));
-    sequencerPanel.setPatternLength (patternLengthSteps (raw (lanePatternLength)));
+    tarnwell::refresh::followLaneInPanel (sequencerPanel, processorRef.parameters, selectedLane);
 }
 
 void TarnwellAudioProcessorEditor::registerModulationTarget (juce::Component* control, const char* id)
