@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/effects/SoftLimit.h"
@@ -18,11 +19,14 @@ namespace
 
     // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
     // 1/32, 1/4T, 1/8T, 1/32T.
-    constexpr double sequencerDivisionBeats[8] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
-    constexpr int patternLengthSteps[5] = { 4, 8, 16, 32, 64 };
+    constexpr double sequencerDivisionBeats[] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
+    constexpr int patternLengthSteps[] = { 4, 8, 16, 32, 64 };
+    static_assert (std::size (sequencerDivisionBeats) == std::size (choices::stepDivisionNames));
+    static_assert (std::size (patternLengthSteps) == std::size (choices::patternLengthNames));
 
     // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
-    constexpr float filterMotionRateBeats[6] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
+    constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
+    static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
 
     constexpr uint32_t laneSeedStart[4] = { 0x7F4A7C15u, 0x41C64E6Du, 0x9E3779B9u, 0x6A09E667u };
 
@@ -160,53 +164,53 @@ void SynthEngine::cacheParameters()
         p.fxRoute[k] = lookUp (ids::fxRoute[k]);
     }
 
-    p.masterTune = lookUp ("masterTune");
-    p.condition = lookUp ("condition");
-    p.vcfTrim = lookUp ("vcfTrim");
-    p.cutoff = lookUp ("cutoff");
-    p.macroAcid = lookUp ("macroAcid");
-    p.macroDrive = lookUp ("macroDrive");
-    p.macroTension = lookUp ("macroTension");
-    p.macroSpace = lookUp ("macroSpace");
-    p.resonance = lookUp ("resonance");
-    p.envMod = lookUp ("envMod");
-    p.accent = lookUp ("accent");
-    p.filterDrive = lookUp ("filterDrive");
-    p.filterKeyTrack = lookUp ("filterKeyTrack");
-    p.filterCharacter = lookUp ("filterCharacter");
-    p.preDrive = lookUp ("preDrive");
-    p.bodyComp = lookUp ("bodyComp");
-    p.filter2On = lookUp ("filter2On");
-    p.filter2Mode = lookUp ("filter2Mode");
-    p.filter2Cutoff = lookUp ("filter2Cutoff");
-    p.filter2Resonance = lookUp ("filter2Resonance");
-    p.filter2Drive = lookUp ("filter2Drive");
-    p.filter2Mix = lookUp ("filter2Mix");
-    p.filterRouting = lookUp ("filterRouting");
-    p.filterLfoRate = lookUp ("filterLfoRate");
-    p.filterLfoDepth = lookUp ("filterLfoDepth");
-    p.filterLfoShape = lookUp ("filterLfoShape");
-    p.filterLfoTarget = lookUp ("filterLfoTarget");
-    p.filter2EnvMod = lookUp ("filter2EnvMod");
-    p.filter2KeyTrack = lookUp ("filter2KeyTrack");
-    p.accentCutoff = lookUp ("accentCutoff");
-    p.accentDrive = lookUp ("accentDrive");
-    p.accentVca = lookUp ("accentVca");
-    p.postFilterSat = lookUp ("postFilterSat");
-    p.outputAsymmetry = lookUp ("outputAsymmetry");
-    p.quality = lookUp ("quality");
-    p.filterMode = lookUp ("filterMode");
-    p.decay = lookUp ("decay");
-    p.accentDecay = lookUp ("accentDecay");
-    p.accentStack = lookUp ("accentStack");
-    p.driveMode = lookUp ("driveMode");
-    p.driveMix = lookUp ("driveMix");
-    p.drive = lookUp ("drive");
-    p.driveOn = lookUp ("driveOn");
-    p.driveLevel = lookUp ("driveLevel");
-    p.driveTone = lookUp ("driveTone");
-    p.output = lookUp ("output");
-    p.limiter = lookUp ("limiter");
+    p.masterTune = lookUp (ids::masterTune);
+    p.condition = lookUp (ids::condition);
+    p.vcfTrim = lookUp (ids::vcfTrim);
+    p.cutoff = lookUp (ids::cutoff);
+    p.macroAcid = lookUp (ids::macroAcid);
+    p.macroDrive = lookUp (ids::macroDrive);
+    p.macroTension = lookUp (ids::macroTension);
+    p.macroSpace = lookUp (ids::macroSpace);
+    p.resonance = lookUp (ids::resonance);
+    p.envMod = lookUp (ids::envMod);
+    p.accent = lookUp (ids::accent);
+    p.filterDrive = lookUp (ids::filterDrive);
+    p.filterKeyTrack = lookUp (ids::filterKeyTrack);
+    p.filterCharacter = lookUp (ids::filterCharacter);
+    p.preDrive = lookUp (ids::preDrive);
+    p.bodyComp = lookUp (ids::bodyComp);
+    p.filter2On = lookUp (ids::filter2On);
+    p.filter2Mode = lookUp (ids::filter2Mode);
+    p.filter2Cutoff = lookUp (ids::filter2Cutoff);
+    p.filter2Resonance = lookUp (ids::filter2Resonance);
+    p.filter2Drive = lookUp (ids::filter2Drive);
+    p.filter2Mix = lookUp (ids::filter2Mix);
+    p.filterRouting = lookUp (ids::filterRouting);
+    p.filterLfoRate = lookUp (ids::filterLfoRate);
+    p.filterLfoDepth = lookUp (ids::filterLfoDepth);
+    p.filterLfoShape = lookUp (ids::filterLfoShape);
+    p.filterLfoTarget = lookUp (ids::filterLfoTarget);
+    p.filter2EnvMod = lookUp (ids::filter2EnvMod);
+    p.filter2KeyTrack = lookUp (ids::filter2KeyTrack);
+    p.accentCutoff = lookUp (ids::accentCutoff);
+    p.accentDrive = lookUp (ids::accentDrive);
+    p.accentVca = lookUp (ids::accentVca);
+    p.postFilterSat = lookUp (ids::postFilterSat);
+    p.outputAsymmetry = lookUp (ids::outputAsymmetry);
+    p.quality = lookUp (ids::quality);
+    p.filterMode = lookUp (ids::filterMode);
+    p.decay = lookUp (ids::decay);
+    p.accentDecay = lookUp (ids::accentDecay);
+    p.accentStack = lookUp (ids::accentStack);
+    p.driveMode = lookUp (ids::driveMode);
+    p.driveMix = lookUp (ids::driveMix);
+    p.drive = lookUp (ids::drive);
+    p.driveOn = lookUp (ids::driveOn);
+    p.driveLevel = lookUp (ids::driveLevel);
+    p.driveTone = lookUp (ids::driveTone);
+    p.output = lookUp (ids::output);
+    p.limiter = lookUp (ids::limiter);
 
     for (int n = 0; n < 2; ++n)
     {
@@ -437,7 +441,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
         const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
         lane.memory = (pattern - 1) * 8 + variation - 1;
-        lane.playMode = std::clamp (index (p.playMode[k]), 0, 4);
+        lane.playMode = (PlayMode) std::clamp (index (p.playMode[k]), 0, (int) PlayMode::count - 1);
         lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0, 4)];
         lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
         lane.slideTime = value (p.slideTime[k]);
@@ -482,11 +486,11 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
     s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
     s.filter2Mix = value (p.filter2Mix);
-    s.routing = index (p.filterRouting);
+    s.routing = (FilterRouting) index (p.filterRouting);
     s.motionRate = index (p.filterLfoRate);
     s.motionDepth = std::clamp (value (p.filterLfoDepth) + 0.62f * tension, 0.0f, 1.0f);
-    s.motionShape = index (p.filterLfoShape);
-    s.motionTarget = index (p.filterLfoTarget);
+    s.motionShape = (MotionShape) index (p.filterLfoShape);
+    s.motionTarget = (MotionTarget) index (p.filterLfoTarget);
     s.filter2EnvAmount = std::clamp (value (p.filter2EnvMod), -1.0f, 1.0f);
     s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
     s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
@@ -494,7 +498,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     accentVca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
     s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
     s.asymmetry = value (p.outputAsymmetry);
-    const int quality = index (p.quality);
+    const auto quality = (Quality) index (p.quality);
 
     // Oscillator sources.
     std::array<int, 4> waveform{}, wavetable{};
@@ -554,7 +558,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
 
     // Filters.
-    const int oversampling = quality == 0 ? 1 : (quality == 1 ? 2 : 4);
+    const int oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
     const int filter1Model = std::clamp (index (p.filterMode), 0, 9);
     for (auto* f : { &filter1Left, &filter1Right })
     {
@@ -848,7 +852,7 @@ void SynthEngine::stopLane (int k) noexcept
     laneLevelTarget[(size_t) k] = 0.0f;
 }
 
-int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
+int SynthEngine::nextStepIndex (int lane, int length, PlayMode playMode) noexcept
 {
     const auto k = (size_t) std::clamp (lane, 0, 3);
     const int n = std::max (length, 1);
@@ -858,15 +862,15 @@ int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
     {
         laneDirection[k] = 1;
         laneInvertCounter[k] = 0;
-        return playMode == 1 ? n - 1 : 0;
+        return playMode == PlayMode::reverse ? n - 1 : 0;
     }
 
     switch (playMode)
     {
-        case 1: // Reverse
+        case PlayMode::reverse:
             return (cur + n - 1) % n;
 
-        case 2: // Fwd & Rev: the end steps are not repeated
+        case PlayMode::forwardAndReverse: // the end steps are not repeated
         {
             const int c = cur + laneDirection[k];
             if (c >= n)
@@ -882,7 +886,7 @@ int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
             return c;
         }
 
-        case 3: // Invert: outside-in
+        case PlayMode::invert: // outside-in
         {
             const int e = ++laneInvertCounter[k];
             const int h = e / 2;
@@ -895,9 +899,11 @@ int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
             return std::clamp (candidate, 0, n - 1);
         }
 
-        case 4: // Random
+        case PlayMode::random:
             return (int) (xorshift (laneSeed[k]) % (uint32_t) n);
 
+        case PlayMode::forward:
+        case PlayMode::count:
         default:
             return (cur + 1) % n;
     }
@@ -1230,21 +1236,22 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
                 float shape;
                 switch (s.motionShape)
                 {
-                    case 0:
+                    case MotionShape::triangle:
                         shape = 1.0f - 4.0f * std::abs (ph - 0.5f);
                         break;
-                    case 1:
+                    case MotionShape::sine:
                         shape = std::sin (twoPi * ph);
                         break;
-                    case 2:
+                    case MotionShape::sawUp:
                         shape = 2.0f * ph - 1.0f;
                         break;
-                    case 3:
+                    case MotionShape::sawDown:
                         shape = 1.0f - 2.0f * ph;
                         break;
-                    case 4:
+                    case MotionShape::square:
                         shape = ph < 0.5f ? 1.0f : -1.0f;
                         break;
+                    case MotionShape::count:
                     default:
                         shape = 0.0f;
                         break;
@@ -1252,19 +1259,20 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
                 const float m = shape * s.motionDepth * motionScale;
                 switch (s.motionTarget)
                 {
-                    case 0:
+                    case MotionTarget::filter1:
                         m1 = m;
                         break;
-                    case 1:
+                    case MotionTarget::filter2:
                         m2 = m;
                         break;
-                    case 2:
+                    case MotionTarget::both:
                         m1 = m2 = m;
                         break;
-                    case 3:
+                    case MotionTarget::opposed:
                         m1 = m;
                         m2 = -m;
                         break;
+                    case MotionTarget::count:
                     default:
                         break;
                 }
@@ -1338,7 +1346,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
             float outL = f1L, outR = f1R;
             if (s.filter2On)
             {
-                const bool serial = s.routing == 0;
+                const bool serial = s.routing == FilterRouting::serial;
                 float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
                 MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
                 outL = f1L + (f2L - f1L) * filter2Mix;

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/DisplayFifo.h"
+#include "engine/ParameterChoices.h"
 #include "engine/dadorar/DadorarSampler.h"
 #include "engine/effects/Distortion.h"
 #include "engine/effects/FxRack.h"
@@ -77,7 +78,8 @@ public:
     struct LaneSettings
     {
         bool on = false, hostSync = true;
-        int division = 2, transpose = 0, memory = 0, playMode = 0, length = 64;
+        int division = 2, transpose = 0, memory = 0, length = 64;
+        PlayMode playMode = PlayMode::forward;
         float swing = 0.0f, slideTime = 0.06f;
         double tempo = 120.0, stepBase = 0.0;
     };
@@ -92,9 +94,11 @@ public:
         float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
         float keyTrack = 0.0f, character = 0.5f, preDrive = 0.0f, body = 0.0f, condition = 0.18f;
         bool filter2On = false;
-        int routing = 0;
+        FilterRouting routing = FilterRouting::serial;
         float filter2Cutoff = 2400.0f, filter2Resonance = 0.0f, filter2Drive = 0.0f, filter2Mix = 1.0f;
-        int motionRate = 2, motionShape = 0, motionTarget = 2;
+        int motionRate = 2;
+        MotionShape motionShape = MotionShape::triangle;
+        MotionTarget motionTarget = MotionTarget::both;
         float motionDepth = 0.0f, filter2EnvAmount = 0.0f, filter2KeyTrack = 0.0f;
         float accentToCutoff = 0.0f, accentToDrive = 0.0f, postFilterSat = 0.0f, asymmetry = 0.0f;
         float outputGain = 1.0f;
@@ -152,7 +156,7 @@ private:
     void restartChangedLanes (const BlockSettings& s);
     void stopLane (int k) noexcept;
     void advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept;
-    int nextStepIndex (int lane, int length, int playMode) noexcept;
+    int nextStepIndex (int lane, int length, PlayMode playMode) noexcept;
     void triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
                           float glideFactor) noexcept;
     void releaseIfNoGate() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 
 namespace tarnwell
@@ -357,7 +358,7 @@ void ModulationMatrix::stepLfo (int index, int numSamples, float dt, float bpm) 
     const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
     const auto phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
     const auto increment = rateHz * dt;
-    const auto randomShape = shape == 5 || shape == 6;
+    const auto randomShape = shape == (int) LfoShape::sampleAndHold || shape == (int) LfoShape::smoothRandom;
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -384,22 +385,24 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
 {
     const auto x = wrapPhase (phase);
 
-    switch (shape)
+    switch ((LfoShape) shape)
     {
-        case 1:
+        case LfoShape::triangle:
             return 1.0f - 4.0f * std::abs (x - 0.5f); // starts at -1, peaks at +1 mid-cycle
-        case 2:
+        case LfoShape::sawUp:
             return 2.0f * x - 1.0f;
-        case 3:
+        case LfoShape::sawDown:
             return 1.0f - 2.0f * x;
-        case 4:
+        case LfoShape::square:
             return x < 0.5f ? 1.0f : -1.0f;
-        case 5:
+        case LfoShape::sampleAndHold:
             return state.randomCurrent; // held for the cycle
-        case 6:
+        case LfoShape::smoothRandom:
             return state.randomCurrent + (state.randomTarget - state.randomCurrent) * x;
-        case 7:
+        case LfoShape::drawn:
             return evaluateLfoCurve (lfo, x);
+        case LfoShape::sine:
+        case LfoShape::count:
         default:
             return std::sin (juce::MathConstants<float>::twoPi * x);
     }

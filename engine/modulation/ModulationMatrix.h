@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ParameterChoices.h"
+
 #include "engine/modulation/ModulationDestinations.h"
 
 namespace tarnwell
@@ -41,7 +43,7 @@ public:
     static constexpr int numLfos = 5;
     static constexpr int numRoutesPerSource = 4;
     static constexpr int numCurvePoints = 32;
-    static constexpr int numLfoShapes = 8;
+    static constexpr int numLfoShapes = (int) choiceCount<LfoShape>();
     static constexpr int numSyncDivisions = 14;
     /** Offsets and flags are held in arrays of this size, of which numModulationDestinations are used. */
     static constexpr int destinationCapacity = 128;
