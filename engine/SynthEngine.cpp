@@ -28,10 +28,6 @@ namespace
     constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
     static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
 
-    constexpr uint32_t laneSeedStart[4] = { 0x7F4A7C15u, 0x41C64E6Du, 0x9E3779B9u, 0x6A09E667u };
-
-    constexpr double stepEndToleranceSamples = 1.0e-3;
-
     // Settling the idle chain after prepare.
     constexpr double settleSeconds = 0.5;
     constexpr int maxSettleSamples = 96000;
@@ -75,18 +71,6 @@ namespace
         return bpm > 1.0 ? std::clamp (bpm, lo, hi) : 120.0;
     }
 
-    const SequencerStep defaultLaneStep = []
-    {
-        SequencerStep s;
-        s.note = 36;
-        s.octave = 0;
-        s.active = true;
-        s.accent = s.slide = s.tie = false;
-        s.gate = 82;
-        s.probability = 100;
-        s.ratchet = 1;
-        return s;
-    }();
 } // namespace
 
 //==============================================================================
@@ -302,17 +286,8 @@ void SynthEngine::settleIdleChain()
 
 void SynthEngine::resetTimeline() noexcept
 {
-    lanePhase.fill (0.0);
-    laneStepLength.fill (0.0);
-    laneIndex.fill (-1);
-    laneDirection.fill (1);
-    laneInvertCounter.fill (0);
-    laneLastMemory.fill (-1);
-    laneLastLength.fill (16);
-    laneRatchetIndex.fill (0);
-    laneStepPlays.fill (false);
-    for (int k = 0; k < 4; ++k)
-        laneSeed[(size_t) k] = laneSeedStart[k];
+    for (auto& lane : sequencerLanes)
+        lane.rewind();
     displayCounter = 0;
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
@@ -326,11 +301,8 @@ void SynthEngine::resetTimeline() noexcept
 
 void SynthEngine::resetRuntime() noexcept
 {
-    lanePhase.fill (0.0);
-    laneStepLength.fill (0.0);
-    laneIndex.fill (-1);
-    laneDirection.fill (1);
-    laneInvertCounter.fill (0);
+    for (auto& lane : sequencerLanes)
+        lane.reset();
     displayCounter = 0;
     keyNote = midiNote = 36.0f;
     glidePitch.fill (36.0f);
@@ -341,10 +313,6 @@ void SynthEngine::resetRuntime() noexcept
     midiGlideCoef.fill (1.0f);
     midiLevel = midiLevelTarget = 0.0f;
     midiNoteHeld = false;
-    laneLevel.fill (0.0f);
-    laneLevelTarget.fill (0.0f);
-    laneGate.fill (false);
-    laneAccent.fill (0.0f);
     lastAccent = 0.0f;
     accentVca = 0.62f;
     accentSweep = 0.0f;
@@ -354,13 +322,6 @@ void SynthEngine::resetRuntime() noexcept
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
     gateHeld = false;
-    laneStep.fill (defaultLaneStep);
-    laneLastMemory.fill (-1);
-    laneLastLength.fill (16);
-    laneRatchetIndex.fill (0);
-    laneStepPlays.fill (false);
-    for (int k = 0; k < 4; ++k)
-        laneSeed[(size_t) k] = laneSeedStart[k];
     midiKey = -1;
     pendingNoteOffKey = -1;
     dadorarGain = 0.0f;
@@ -651,7 +612,8 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         sumSquares += l * l;
     s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
 
-    restartChangedLanes (s);
+    for (size_t k = 0; k < 4; ++k)
+        sequencerLanes[k].restartIfChanged (s.lanes[k]);
 
     if (numSamples <= 0)
         return;
@@ -739,7 +701,7 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
 {
     midiNoteHeld = false;
 
-    if (std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; }))
+    if (anyLaneGateOpen())
     {
         gateHeld = true;
     }
@@ -821,213 +783,59 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 }
 
 //==============================================================================
-void SynthEngine::restartChangedLanes (const BlockSettings& s)
+void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
 {
-    for (int k = 0; k < 4; ++k)
+    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    for (size_t k = 0; k < 4; ++k)
     {
-        const auto& lane = s.lanes[(size_t) k];
-        if (lane.memory == laneLastMemory[(size_t) k] && lane.length == laneLastLength[(size_t) k])
-            continue;
-
-        laneLastMemory[(size_t) k] = lane.memory;
-        laneLastLength[(size_t) k] = lane.length;
-        laneIndex[(size_t) k] = -1;
-        laneDirection[(size_t) k] = 1;
-        laneInvertCounter[(size_t) k] = 0;
-        lanePhase[(size_t) k] = 0.0;
-        laneStepLength[(size_t) k] = 0.0;
-        laneRatchetIndex[(size_t) k] = 0;
-        laneStepPlays[(size_t) k] = false;
-        laneGate[(size_t) k] = false;
-        laneLevelTarget[(size_t) k] = 0.0f;
+        const auto& lane = s.lanes[k];
+        const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
+        const auto tick = sequencerLanes[k].advance (lane, running, patterns[k], s.accentAmount, accentVca, levels);
+        if (tick.stepStarted || tick.ratchetHit)
+            playLaneTick (k, tick, s);
     }
 }
 
-void SynthEngine::stopLane (int k) noexcept
+void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept
 {
-    laneIndex[(size_t) k] = -1;
-    lanePhase[(size_t) k] = 0.0;
-    laneStepLength[(size_t) k] = 0.0;
-    laneGate[(size_t) k] = false;
-    laneLevelTarget[(size_t) k] = 0.0f;
+    if (tick.stepStarted)
+    {
+        // The step's note on oscillator k: a slide glides there in the lane's
+        // slide time, anything else jumps.
+        const float glideFactor =
+            (float) (1.0 - std::exp (-ln100 / (std::max (s.lanes[k].slideTime, 0.005f) * sampleRate)));
+        glideTarget[k] = (float) tick.note;
+        if (tick.legato && tick.glide)
+        {
+            gliding[k] = true;
+            glideCoef[k] = glideFactor;
+        }
+        else
+        {
+            gliding[k] = false;
+            glideCoef[k] = tick.glide ? glideFactor : 1.0f;
+            glidePitch[k] = glideTarget[k];
+        }
+
+        lastAccent = tick.accentLevel;
+        startNoteEnvelopes (tick.accent, tick.accentLevel, tick.legato);
+        modulation.noteOn (tick.legato);
+    }
+
+    // A ratchet hit restarts the envelopes at the lane's full accent amount.
+    if (tick.ratchetHit)
+        startNoteEnvelopes (tick.ratchetAccent, s.accentAmount, false);
 }
 
-int SynthEngine::nextStepIndex (int lane, int length, PlayMode playMode) noexcept
+bool SynthEngine::anyLaneGateOpen() const noexcept
 {
-    const auto k = (size_t) std::clamp (lane, 0, 3);
-    const int n = std::max (length, 1);
-    const int cur = laneIndex[k];
-
-    if (cur < 0)
-    {
-        laneDirection[k] = 1;
-        laneInvertCounter[k] = 0;
-        return playMode == PlayMode::reverse ? n - 1 : 0;
-    }
-
-    switch (playMode)
-    {
-        case PlayMode::reverse:
-            return (cur + n - 1) % n;
-
-        case PlayMode::forwardAndReverse: // the end steps are not repeated
-        {
-            const int c = cur + laneDirection[k];
-            if (c >= n)
-            {
-                laneDirection[k] = -1;
-                return std::max (n - 2, 0);
-            }
-            if (c < 0)
-            {
-                laneDirection[k] = 1;
-                return std::min (n - 1, 1);
-            }
-            return c;
-        }
-
-        case PlayMode::invert: // outside-in
-        {
-            const int e = ++laneInvertCounter[k];
-            const int h = e / 2;
-            const int candidate = (e % 2 == 1) ? n - h - 1 : h;
-            if (h >= (n + 1) / 2)
-            {
-                laneInvertCounter[k] = 0;
-                return 0;
-            }
-            return std::clamp (candidate, 0, n - 1);
-        }
-
-        case PlayMode::random:
-            return (int) (xorshift (laneSeed[k]) % (uint32_t) n);
-
-        case PlayMode::forward:
-        case PlayMode::count:
-        default:
-            return (cur + 1) % n;
-    }
-}
-
-void SynthEngine::triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
-                                   float glideFactor) noexcept
-{
-    const auto k = (size_t) std::clamp (lane, 0, 3);
-    glideTarget[k] = (float) std::clamp (note, 0, 127);
-
-    if (legato && glide)
-    {
-        gliding[k] = true;
-        glideCoef[k] = glideFactor;
-    }
-    else
-    {
-        gliding[k] = false;
-        glideCoef[k] = glide ? glideFactor : 1.0f;
-        glidePitch[k] = glideTarget[k];
-    }
-
-    laneGate[k] = true;
-    const float g = accentOn ? std::clamp (accentAmount, 0.0f, 1.0f) : 0.0f;
-    laneAccent[k] = g;
-    laneLevelTarget[k] = g * 0.18f * accentVca + 0.64f;
-    lastAccent = g;
-
-    startNoteEnvelopes (accentOn, g, legato);
-
-    modulation.noteOn (legato);
-}
-
-void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept
-{
-    const auto kk = (size_t) k;
-    const auto& lane = s.lanes[kk];
-
-    if (settlingIdle || ! lane.on || (lane.hostSync && ! hostPlaying))
-    {
-        // A lane already at rest stays at rest: nothing to stop, no level to move.
-        if (laneIndex[kk] < 0 && ! laneGate[kk] && laneLevel[kk] == 0.0f && laneLevelTarget[kk] == 0.0f)
-            return;
-
-        stopLane (k);
-    }
-    else
-    {
-        // A step ends on the sample where its length is reached; the small tolerance
-        // keeps float parameter values (a swing of 0.6 stored as 0.59999996) from
-        // pushing a boundary a whole sample late.
-        if (laneIndex[kk] < 0 || lanePhase[kk] >= laneStepLength[kk] - stepEndToleranceSamples)
-        {
-            const bool hadPrevious = laneIndex[kk] >= 0;
-            if (hadPrevious)
-                lanePhase[kk] -= laneStepLength[kk]; // the overshoot carries over: no drift
-
-            const bool previousSlide = laneStep[kk].slide;
-            const bool previousTie = laneStep[kk].tie;
-
-            laneIndex[kk] = nextStepIndex (k, lane.length, lane.playMode);
-            laneStep[kk] = unpackStepWord (
-                patterns[kk].getStepWord (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63)));
-            laneRatchetIndex[kk] = 0;
-
-            const uint32_t draw = xorshift (laneSeed[kk]);
-            const bool plays = laneStep[kk].active && (int) (draw % 100u) + 1 <= laneStep[kk].probability;
-            laneStepPlays[kk] = plays;
-
-            const bool glide = hadPrevious && previousSlide && plays;
-            const bool tie = hadPrevious && previousTie && plays;
-
-            if (plays)
-            {
-                const int note = std::clamp (lane.transpose + laneStep[kk].octave * 12 + laneStep[kk].note, 0, 127);
-                const float glideFactor =
-                    (float) (1.0 - std::exp (-ln100 / (std::max (lane.slideTime, 0.005f) * sampleRate)));
-                triggerLaneStep (k, note, laneStep[kk].accent, glide || tie, glide, s.accentAmount, glideFactor);
-            }
-            else
-            {
-                laneGate[kk] = false;
-                laneLevelTarget[kk] = 0.0f;
-            }
-
-            const double swingFactor = (laneIndex[kk] % 2 == 1) ? 1.0 + lane.swing * 0.5 : 1.0 - lane.swing * 0.5;
-            laneStepLength[kk] = std::max (1.0, lane.stepBase * swingFactor);
-        }
-
-        lanePhase[kk] += 1.0;
-
-        if (laneIndex[kk] >= 0 && laneStepPlays[kk])
-        {
-            const auto& step = laneStep[kk];
-            const double pos = std::clamp (lanePhase[kk] / std::max (laneStepLength[kk], 1.0), 0.0, 1.0);
-            const int r = std::clamp (step.ratchet, 1, 4);
-            const int hit = std::min ((int) (r * pos), r - 1);
-            const bool held = step.tie || step.slide;
-
-            if (hit > laneRatchetIndex[kk] && ! held)
-            {
-                laneRatchetIndex[kk] = hit;
-                startNoteEnvelopes (step.accent, s.accentAmount, false);
-                laneLevelTarget[kk] = laneAccent[kk] * 0.18f * accentVca + 0.64f;
-            }
-
-            if (! held && pos >= std::clamp (step.gate, 10, 100) / 100.0)
-            {
-                laneGate[kk] = false;
-                laneLevelTarget[kk] = 0.0f;
-            }
-        }
-    }
-
-    const float c =
-        laneLevelTarget[kk] > laneLevel[kk] ? s.levelUp : (laneAccent[kk] > 0.001f ? s.levelAccentDown : s.levelDown);
-    laneLevel[kk] += (laneLevelTarget[kk] - laneLevel[kk]) * c;
+    return std::any_of (sequencerLanes.begin(), sequencerLanes.end(),
+                        [] (const SequencerLane& lane) { return lane.isGateOpen(); });
 }
 
 void SynthEngine::releaseIfNoGate() noexcept
 {
-    const bool anyLaneGate = std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; });
-    if (midiNoteHeld || anyLaneGate)
+    if (midiNoteHeld || anyLaneGateOpen())
     {
         gateHeld = true;
     }
@@ -1119,8 +927,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         for (int j = 0; j < chunkLength; ++j)
         {
             // 1. Lanes.
-            for (int k = 0; k < 4; ++k)
-                advanceLane (k, s, hostPlaying);
+            advanceLanes (s, hostPlaying);
 
             // 2. Gate bookkeeping and MIDI level.
             releaseIfNoGate();
@@ -1170,7 +977,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
                 else
                     osc.advancePhases();
 
-                const float gate = s.lanes[kk].on ? laneLevel[kk] : midiLevel;
+                const float gate = s.lanes[kk].on ? sequencerLanes[kk].getLevel() : midiLevel;
                 gatedL[kk] = rawL[kk] * gate;
                 gatedR[kk] = rawR[kk] * gate;
             }

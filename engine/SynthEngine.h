@@ -15,6 +15,7 @@
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/oscillators/Oscillator.h"
 #include "engine/sequencer/PatternStore.h"
+#include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
 
 namespace tarnwell
@@ -75,14 +76,7 @@ public:
     float getModulatedValue (const CachedParameter& p) const noexcept;
 
     //==============================================================================
-    struct LaneSettings
-    {
-        bool on = false, hostSync = true;
-        int division = 2, transpose = 0, memory = 0, length = 64;
-        PlayMode playMode = PlayMode::forward;
-        float swing = 0.0f, slideTime = 0.06f;
-        double tempo = 120.0, stepBase = 0.0;
-    };
+    using LaneSettings = SequencerLane::Settings;
 
     struct BlockSettings
     {
@@ -117,8 +111,8 @@ public:
     const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
     const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
     /** Current step index of lane 0..3 (-1 while stopped). */
-    int getLaneIndex (int k) const noexcept { return laneIndex[(size_t) std::clamp (k, 0, 3)]; }
-    bool isLaneGateOpen (int k) const noexcept { return laneGate[(size_t) std::clamp (k, 0, 3)]; }
+    int getLaneIndex (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].getIndex(); }
+    bool isLaneGateOpen (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].isGateOpen(); }
     float getLastAccent() const noexcept { return lastAccent; }
 
 private:
@@ -153,26 +147,15 @@ private:
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
     void startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept;
-    void restartChangedLanes (const BlockSettings& s);
-    void stopLane (int k) noexcept;
-    void advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept;
-    int nextStepIndex (int lane, int length, PlayMode playMode) noexcept;
-    void triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
-                          float glideFactor) noexcept;
+    void advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept;
+    void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
+    bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void resetRuntime() noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
-
-    static uint32_t xorshift (uint32_t& state) noexcept
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState* parameters;
@@ -183,6 +166,8 @@ private:
     FxRack postFx;
     std::array<FxRack, 4> oscillatorFx;
     std::array<PatternStore, 4> patterns;
+    std::array<SequencerLane, 4> sequencerLanes{ SequencerLane (0x7F4A7C15u), SequencerLane (0x41C64E6Du),
+                                                 SequencerLane (0x9E3779B9u), SequencerLane (0x6A09E667u) };
     std::array<DisplayFifo, 4> oscillatorDisplays;
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
@@ -193,8 +178,6 @@ private:
     //==============================================================================
     // Run-time state.
     double sampleRate = 44100.0;
-    std::array<double, 4> lanePhase{}, laneStepLength{};
-    std::array<int, 4> laneIndex{}, laneDirection{}, laneInvertCounter{};
     int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
     std::array<float, 4> glidePitch{}, glideTarget{}, glideCoef{};
@@ -202,17 +185,10 @@ private:
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    std::array<float, 4> laneLevel{}, laneLevelTarget{};
-    std::array<bool, 4> laneGate{};
-    std::array<float, 4> laneAccent{};
     float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
     std::array<float, 2> bodyState{}, outputDcInput{}, outputDcOutput{};
     float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
     bool gateHeld = false;
-    std::array<SequencerStep, 4> laneStep{};
-    std::array<int, 4> laneLastMemory{}, laneLastLength{}, laneRatchetIndex{};
-    std::array<bool, 4> laneStepPlays{};
-    std::array<uint32_t, 4> laneSeed{};
 
     // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
     // note-off held back to the next block so that a note that starts and ends
