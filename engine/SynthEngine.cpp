@@ -790,6 +790,9 @@ void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexce
     {
         const auto& lane = s.lanes[k];
         const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
+        if (! running && sequencerLanes[k].isAtRest())
+            continue; // the common case of a lane that is off, kept out of the call
+
         const auto tick = sequencerLanes[k].advance (lane, running, patterns[k], s.accentAmount, accentVca, levels);
         if (tick.stepStarted || tick.ratchetHit)
             playLaneTick (k, tick, s);

@@ -207,7 +207,7 @@ SequencerLane::Tick SequencerLane::advance (const Settings& s, bool running, con
     if (! running)
     {
         // A lane already at rest stays at rest: nothing to stop, no level to move.
-        if (index < 0 && ! gate && level == 0.0f && levelTarget == 0.0f)
+        if (isAtRest())
             return tick;
 
         stop();

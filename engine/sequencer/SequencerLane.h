@@ -74,6 +74,10 @@ public:
         lane is starting. Exposed for tests. */
     int nextStepIndex (int length, PlayMode playMode) noexcept;
 
+    /** Stopped with its level at 0: a lane that does not run and is at rest
+        stays so, and advance() would change nothing. */
+    bool isAtRest() const noexcept { return index < 0 && ! gate && level == 0.0f && levelTarget == 0.0f; }
+
     int getIndex() const noexcept { return index; }
     bool isGateOpen() const noexcept { return gate; }
     float getLevel() const noexcept { return level; }
