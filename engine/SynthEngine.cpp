@@ -196,19 +196,35 @@ void SynthEngine::cacheParameters()
     p.output = lookUp (ids::output);
     p.limiter = lookUp (ids::limiter);
 
-    for (int n = 0; n < 2; ++n)
+    for (size_t n = 0; n < 2; ++n)
     {
-        const char* const* layerIds[26] = { ids::dadorarOn,         ids::dadorarLoop,         ids::dadorarReverse,
-                                            ids::dadorarGranular,   ids::dadorarFreeze,       ids::dadorarReverseGrains,
-                                            ids::dadorarKeyTrack,   ids::dadorarStart,        ids::dadorarEnd,
-                                            ids::dadorarLoopStart,  ids::dadorarLoopEnd,      ids::dadorarPosition,
-                                            ids::dadorarStretch,    ids::dadorarCoarse,       ids::dadorarFine,
-                                            ids::dadorarRoot,       ids::dadorarLevel,        ids::dadorarPan,
-                                            ids::dadorarWidth,      ids::dadorarAttack,       ids::dadorarRelease,
-                                            ids::dadorarGrainSize,  ids::dadorarGrainDensity, ids::dadorarGrainSpray,
-                                            ids::dadorarGrainPitch, ids::dadorarGrainStereo };
-        for (int r = 0; r < 26; ++r)
-            p.dadorar[(size_t) n][(size_t) r] = lookUp (layerIds[r][n]);
+        auto& d = p.dadorar[n];
+        d.on = lookUp (ids::dadorarOn[n]);
+        d.loop = lookUp (ids::dadorarLoop[n]);
+        d.reverse = lookUp (ids::dadorarReverse[n]);
+        d.granular = lookUp (ids::dadorarGranular[n]);
+        d.freeze = lookUp (ids::dadorarFreeze[n]);
+        d.reverseGrains = lookUp (ids::dadorarReverseGrains[n]);
+        d.keyTrack = lookUp (ids::dadorarKeyTrack[n]);
+        d.start = lookUp (ids::dadorarStart[n]);
+        d.end = lookUp (ids::dadorarEnd[n]);
+        d.loopStart = lookUp (ids::dadorarLoopStart[n]);
+        d.loopEnd = lookUp (ids::dadorarLoopEnd[n]);
+        d.position = lookUp (ids::dadorarPosition[n]);
+        d.stretch = lookUp (ids::dadorarStretch[n]);
+        d.coarse = lookUp (ids::dadorarCoarse[n]);
+        d.fine = lookUp (ids::dadorarFine[n]);
+        d.root = lookUp (ids::dadorarRoot[n]);
+        d.level = lookUp (ids::dadorarLevel[n]);
+        d.pan = lookUp (ids::dadorarPan[n]);
+        d.width = lookUp (ids::dadorarWidth[n]);
+        d.attack = lookUp (ids::dadorarAttack[n]);
+        d.release = lookUp (ids::dadorarRelease[n]);
+        d.grainSize = lookUp (ids::dadorarGrainSize[n]);
+        d.grainDensity = lookUp (ids::dadorarGrainDensity[n]);
+        d.grainSpray = lookUp (ids::dadorarGrainSpray[n]);
+        d.grainPitch = lookUp (ids::dadorarGrainPitch[n]);
+        d.grainStereo = lookUp (ids::dadorarGrainStereo[n]);
     }
 }
 
@@ -389,12 +405,20 @@ bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
 //==============================================================================
 void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
 {
-    auto& p = params;
+    readLaneSettings (s, hostBpm);
+    readVoiceSettings (s);
+    readSourceSettings (s);
+    for (size_t n = 0; n < 2; ++n)
+        readDadorarSettings (params.dadorar[n], s.dadorar[n]);
+    readOutputSettings (s);
+}
 
-    // Lanes.
+void SynthEngine::readLaneSettings (BlockSettings& s, double hostBpm)
+{
+    auto& p = params;
     for (size_t k = 0; k < 4; ++k)
     {
-        auto& lane = s.lanes[(size_t) k];
+        auto& lane = s.lanes[k];
         lane.on = isOn (p.sequencerOn[k]);
         lane.hostSync = isOn (p.hostSync[k]);
         lane.division = std::clamp (index (p.division[k]), 0, 7);
@@ -409,28 +433,20 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
         lane.stepBase = 60.0 / lane.tempo * sequencerDivisionBeats[lane.division] * sampleRate;
     }
+}
 
-    // Tune, unison and glide.
-    std::array<int, 4> extraVoices{};
-    std::array<float, 4> detune{}, spread{};
-    for (size_t k = 0; k < 4; ++k)
-    {
-        s.tune[(size_t) k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
-        extraVoices[(size_t) k] = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
-        detune[(size_t) k] = value (p.unisonDetune[k]);
-        spread[(size_t) k] = value (p.unisonSpread[k]);
-        s.glide[(size_t) k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
-    }
-
+void SynthEngine::readVoiceSettings (BlockSettings& s)
+{
+    auto& p = params;
     s.masterTune = value (p.masterTune) * 0.01f;
     s.condition = std::clamp (value (p.condition), 0.0f, 1.0f);
-    const float trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
+    s.filterUnits.trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
     s.cutoff = value (p.cutoff);
     s.acid = value (p.macroAcid);
     s.driveMacro = value (p.macroDrive);
     s.tension = value (p.macroTension);
     s.space = value (p.macroSpace);
-    const float acid = s.acid, drive = s.driveMacro, tension = s.tension, space = s.space;
+    const float acid = s.acid, drive = s.driveMacro, tension = s.tension;
 
     // Filter and accent, with the macros' fixed multiples.
     s.resonance = std::clamp (value (p.resonance) + 0.28f * acid + 0.16f * tension, 0.0f, 0.985f);
@@ -442,7 +458,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
     s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
     s.filter2On = isOn (p.filter2On);
-    const int filter2Model = index (p.filter2Mode);
+    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, 9);
     s.filter2Cutoff = value (p.filter2Cutoff);
     s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
     s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
@@ -456,117 +472,84 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
     s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
     s.accentToDrive = std::clamp (value (p.accentDrive), 0.0f, 1.0f);
-    accentVca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
+    s.accentCircuit.vca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
     s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
     s.asymmetry = value (p.outputAsymmetry);
     const auto quality = (Quality) index (p.quality);
+    s.filterUnits.oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
+    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, 9);
 
-    // Oscillator sources.
-    std::array<int, 4> waveform{}, wavetable{};
-    std::array<float, 4> morph{};
+    s.accentCircuit.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
+    s.accentCircuit.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
+    s.accentCircuit.stack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
+}
+
+void SynthEngine::readSourceSettings (BlockSettings& s)
+{
+    auto& p = params;
     for (size_t k = 0; k < 4; ++k)
     {
-        waveform[(size_t) k] = std::clamp (index (p.wave[k]), 0, 2);
-        wavetable[(size_t) k] = std::clamp (index (p.wavetable[k]), 0, 1024);
-        morph[(size_t) k] = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
-        s.oscOn[(size_t) k] = isOn (p.oscOn[k]);
-        s.level[(size_t) k] = s.oscOn[(size_t) k] ? value (p.oscLevel[k]) : 0.0f;
-        s.pitchOffset[(size_t) k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
-    }
+        s.tune[k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
+        s.glide[k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
 
-    // Sample layers.
-    for (int n = 0; n < 2; ++n)
-    {
-        const auto& lp = p.dadorar[(size_t) n];
-        DadorarSettings d;
-        d.on = isOn (lp[0]);
-        d.loop = isOn (lp[1]);
-        d.reverse = isOn (lp[2]);
-        d.granular = isOn (lp[3]);
-        d.freeze = isOn (lp[4]);
-        d.reverseGrains = isOn (lp[5]);
-        d.keyTrack = isOn (lp[6]);
-        d.start = std::clamp (value (lp[7]), 0.0f, 0.999f);
-        const float end = value (lp[8]);
-        d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
-        d.loopStart = std::clamp (value (lp[9]), 0.0f, 0.999f);
-        const float loopEnd = value (lp[10]);
-        d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
-        d.position = std::clamp (value (lp[11]), 0.0f, 1.0f);
-        d.stretch = std::clamp (value (lp[12]), 0.05f, 2.0f);
-        d.coarse = std::clamp (value (lp[13]), -24.0f, 24.0f);
-        d.fine = std::clamp (value (lp[14]), -100.0f, 100.0f);
-        d.root = std::clamp (value (lp[15]), 0.0f, 127.0f);
-        d.level = std::clamp (value (lp[16]), 0.0f, 1.25f);
-        d.pan = std::clamp (value (lp[17]), -1.0f, 1.0f);
-        d.width = std::clamp (value (lp[18]), 0.0f, 2.0f);
-        d.attack = std::clamp (value (lp[19]), 0.001f, 5.0f);
-        d.release = std::clamp (value (lp[20]), 0.003f, 12.0f);
-        d.grainSize = std::clamp (value (lp[21]), 10.0f, 1000.0f);
-        d.grainDensity = std::clamp (value (lp[22]), 0.5f, 60.0f);
-        d.grainSpray = std::clamp (value (lp[23]), 0.0f, 1.0f);
-        d.grainPitch = std::clamp (value (lp[24]), 0.0f, 24.0f);
-        d.grainStereo = std::clamp (value (lp[25]), 0.0f, 1.0f);
-        (n == 0 ? dadorar1 : dadorar2).setParameters (d);
-    }
+        auto& source = s.sources[k];
+        source.extraVoices = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
+        source.detune = value (p.unisonDetune[k]);
+        source.spread = value (p.unisonSpread[k]);
+        source.waveform = std::clamp (index (p.wave[k]), 0, 2);
+        source.wavetable = std::clamp (index (p.wavetable[k]), 0, 1024);
+        source.morph = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
 
-    // Accent circuit.
-    {
-        const float decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-        const float accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-        accent.setDecayTimes (decay, accentDecay);
+        s.oscOn[k] = isOn (p.oscOn[k]);
+        s.level[k] = s.oscOn[k] ? value (p.oscLevel[k]) : 0.0f;
+        s.pitchOffset[k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
     }
-    accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
+}
 
-    // Filters.
-    const int oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
-    const int filter1Model = std::clamp (index (p.filterMode), 0, 9);
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (trim);
-        f->setModel (filter1Model);
-        f->setOversampling (oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (std::clamp (filter2Model, 0, 9));
-        f->setOversampling (oversampling);
-    }
+void SynthEngine::readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept
+{
+    d.on = isOn (lp.on);
+    d.loop = isOn (lp.loop);
+    d.reverse = isOn (lp.reverse);
+    d.granular = isOn (lp.granular);
+    d.freeze = isOn (lp.freeze);
+    d.reverseGrains = isOn (lp.reverseGrains);
+    d.keyTrack = isOn (lp.keyTrack);
+    d.start = std::clamp (value (lp.start), 0.0f, 0.999f);
+    const float end = value (lp.end);
+    d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
+    d.loopStart = std::clamp (value (lp.loopStart), 0.0f, 0.999f);
+    const float loopEnd = value (lp.loopEnd);
+    d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
+    d.position = std::clamp (value (lp.position), 0.0f, 1.0f);
+    d.stretch = std::clamp (value (lp.stretch), 0.05f, 2.0f);
+    d.coarse = std::clamp (value (lp.coarse), -24.0f, 24.0f);
+    d.fine = std::clamp (value (lp.fine), -100.0f, 100.0f);
+    d.root = std::clamp (value (lp.root), 0.0f, 127.0f);
+    d.level = std::clamp (value (lp.level), 0.0f, 1.25f);
+    d.pan = std::clamp (value (lp.pan), -1.0f, 1.0f);
+    d.width = std::clamp (value (lp.width), 0.0f, 2.0f);
+    d.attack = std::clamp (value (lp.attack), 0.001f, 5.0f);
+    d.release = std::clamp (value (lp.release), 0.003f, 12.0f);
+    d.grainSize = std::clamp (value (lp.grainSize), 10.0f, 1000.0f);
+    d.grainDensity = std::clamp (value (lp.grainDensity), 0.5f, 60.0f);
+    d.grainSpray = std::clamp (value (lp.grainSpray), 0.0f, 1.0f);
+    d.grainPitch = std::clamp (value (lp.grainPitch), 0.0f, 24.0f);
+    d.grainStereo = std::clamp (value (lp.grainStereo), 0.0f, 1.0f);
+}
 
-    // Oscillators.
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& osc = oscillators[(size_t) k];
-        osc.waveform = waveform[(size_t) k];
-        osc.wavetableIndex = wavetable[(size_t) k];
-        osc.morph = morph[(size_t) k];
-        osc.analog = osc.waveform < 2;
-        osc.condition = s.condition;
-        osc.setUnison (extraVoices[(size_t) k], detune[(size_t) k] + 3.5f * space,
-                       std::clamp (spread[(size_t) k] + 0.52f * space, 0.0f, 1.0f));
-    }
+void SynthEngine::readOutputSettings (BlockSettings& s)
+{
+    auto& p = params;
+    const float drive = s.driveMacro, space = s.space;
 
-    // Distortion.
-    {
-        const int type = index (p.driveMode);
-        const float distDrive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
-        distortion.setType (type);
-        distortion.setMix (std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f));
-        distortion.setDrive (distDrive);
-        distortion.setOn (isOn (p.driveOn));
-        distortion.setLevel (Distortion::levelFromDecibels (value (p.driveLevel)));
-        distortion.setToneCoef (
-            Distortion::toneCoefficient (std::clamp (value (p.driveTone), 0.0f, 1.0f), distortion.getSampleRate()));
-        distortion.setMakeup (Distortion::makeupFor (type, distDrive));
-    }
+    auto& d = s.distortion;
+    d.type = index (p.driveMode);
+    d.drive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
+    d.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
+    d.on = isOn (p.driveOn);
+    d.levelDecibels = value (p.driveLevel);
+    d.tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
 
     s.outputGain = Distortion::levelFromDecibels (value (p.output));
     s.limiterOn = isOn (p.limiter);
@@ -575,7 +558,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     // sees them switched off.
     for (size_t n = 0; n < 4; ++n)
     {
-        auto& fx = s.fx[(size_t) n];
+        auto& fx = s.fx[n];
         fx.on = isOn (p.fxOn[n]);
         fx.program = index (p.fxType[n]);
         fx.paramA = value (p.fxA[n]);
@@ -583,11 +566,64 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         fx.paramC = value (p.fxC[n]);
         fx.paramD = value (p.fxD[n]);
         fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
-        s.fxRoute[(size_t) n] = std::clamp (index (p.fxRoute[n]), 0, 6);
-        s.postFx[(size_t) n] = fx;
-        if (s.fxRoute[(size_t) n] != 0)
-            s.postFx[(size_t) n].on = false;
+        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, 6);
+        s.postFx[n] = fx;
+        if (s.fxRoute[n] != 0)
+            s.postFx[n].on = false;
     }
+}
+
+void SynthEngine::applyUnitSettings (const BlockSettings& s)
+{
+    dadorar1.setParameters (s.dadorar[0]);
+    dadorar2.setParameters (s.dadorar[1]);
+
+    accent.setDecayTimes (s.accentCircuit.decay, s.accentCircuit.accentDecay);
+    accent.accentStack = s.accentCircuit.stack;
+    accentVca = s.accentCircuit.vca;
+
+    const auto& units = s.filterUnits;
+    for (auto* f : { &filter1Left, &filter1Right })
+    {
+        f->setDrive (s.filterDrive);
+        f->setCharacter (s.character);
+        f->setCondition (s.condition);
+        f->setTrim (units.trim);
+        f->setModel (units.model1);
+        f->setOversampling (units.oversampling);
+    }
+    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
+    for (auto* f : { &filter2Left, &filter2Right })
+    {
+        f->setDrive (s.filter2Drive);
+        f->setCharacter (character2);
+        f->setCondition (s.condition);
+        f->setTrim (0.0f);
+        f->setModel (units.model2);
+        f->setOversampling (units.oversampling);
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto& osc = oscillators[k];
+        const auto& source = s.sources[k];
+        osc.waveform = source.waveform;
+        osc.wavetableIndex = source.wavetable;
+        osc.morph = source.morph;
+        osc.analog = osc.waveform < 2;
+        osc.condition = s.condition;
+        osc.setUnison (source.extraVoices, source.detune + 3.5f * s.space,
+                       std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
+    }
+
+    const auto& d = s.distortion;
+    distortion.setType (d.type);
+    distortion.setMix (d.mix);
+    distortion.setDrive (d.drive);
+    distortion.setOn (d.on);
+    distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
+    distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
+    distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
 }
 
 //==============================================================================
@@ -599,6 +635,7 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     modulation.updateSources (numSamples, hostBpm);
     readBlockSettings (s, hostBpm);
+    applyUnitSettings (s);
 
     handleMidi (midi, s);
 

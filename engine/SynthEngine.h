@@ -78,11 +78,43 @@ public:
     //==============================================================================
     using LaneSettings = SequencerLane::Settings;
 
+    /** What an oscillator plays: its source and its unison. */
+    struct OscillatorSource
+    {
+        int waveform = 0, wavetable = 0, extraVoices = 0;
+        float morph = 0.0f, detune = 0.0f, spread = 0.0f;
+    };
+
+    /** The filter settings that go to the filter units, not to the sample loop. */
+    struct FilterUnitSettings
+    {
+        int model1 = 0, model2 = 3, oversampling = 2;
+        float trim = 0.0f;
+    };
+
+    struct DistortionSettings
+    {
+        int type = 1;
+        bool on = true;
+        float drive = 0.0f, mix = 0.0f, levelDecibels = 0.0f, tone = 0.62f;
+    };
+
+    /** Decay times in seconds, the stack and the accent's share of the VCA. */
+    struct AccentCircuitSettings
+    {
+        float decay = 0.32f, accentDecay = 0.2f, stack = 0.72f, vca = 0.62f;
+    };
+
     struct BlockSettings
     {
         std::array<LaneSettings, 4> lanes;
         std::array<float, 4> tune{}, glide{}, pitchOffset{}, level{};
         std::array<bool, 4> oscOn{};
+        std::array<OscillatorSource, 4> sources{};
+        std::array<DadorarSettings, 2> dadorar{};
+        FilterUnitSettings filterUnits;
+        DistortionSettings distortion;
+        AccentCircuitSettings accentCircuit;
         float masterTune = 0.0f;
         float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
         float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
@@ -116,6 +148,15 @@ public:
     float getLastAccent() const noexcept { return lastAccent; }
 
 private:
+    /** The parameters of one sample layer. */
+    struct DadorarParameters
+    {
+        CachedParameter on, loop, reverse, granular, freeze, reverseGrains, keyTrack;
+        CachedParameter start, end, loopStart, loopEnd, position, stretch, coarse, fine, root;
+        CachedParameter level, pan, width, attack, release;
+        CachedParameter grainSize, grainDensity, grainSpray, grainPitch, grainStereo;
+    };
+
     /** Pointers to every parameter the engine reads, resolved once at construction. */
     struct Parameters
     {
@@ -129,7 +170,7 @@ private:
         CachedParameter filter2EnvMod, filter2KeyTrack, accentCutoff, accentDrive, accentVca, postFilterSat;
         CachedParameter outputAsymmetry, quality, filterMode;
         std::array<CachedParameter, 4> wave, wavetable, morph, oscLevel, semitone, fine, oscOn;
-        std::array<std::array<CachedParameter, 26>, 2> dadorar;
+        std::array<DadorarParameters, 2> dadorar;
         CachedParameter decay, accentDecay, accentStack;
         CachedParameter driveMode, driveMix, drive, driveOn, driveLevel, driveTone, output, limiter;
         std::array<CachedParameter, 4> fxOn, fxType, fxA, fxB, fxC, fxD, fxMix, fxRoute;
@@ -141,7 +182,14 @@ private:
     bool isOn (const CachedParameter& p) const noexcept { return getModulatedValue (p) > 0.5f; }
     int index (const CachedParameter& p) const noexcept { return (int) getModulatedValue (p); }
 
+    /** Reads every parameter of the block into s; changes no unit. */
     void readBlockSettings (BlockSettings& s, double hostBpm);
+    void readLaneSettings (BlockSettings& s, double hostBpm);
+    void readVoiceSettings (BlockSettings& s);
+    void readSourceSettings (BlockSettings& s);
+    void readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept;
+    void readOutputSettings (BlockSettings& s);
+    /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
