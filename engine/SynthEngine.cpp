@@ -7,6 +7,7 @@
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/PeriodicShapes.h"
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
@@ -15,8 +16,6 @@ namespace tarnwell
 {
 namespace
 {
-    constexpr float twoPi = 6.283185307179586f;
-
     // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
     // 1/32, 1/4T, 1/8T, 1/32T.
     constexpr double sequencerDivisionBeats[] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
@@ -888,384 +887,416 @@ void SynthEngine::releaseIfNoGate() noexcept
 }
 
 //==============================================================================
+/** Values of the voice chain fixed for one block. */
+struct SynthEngine::RenderConstants
+{
+    float cutoffSweepScale, cutoffMacroOffset, filter2MacroOffset, motionScale, motionIncrement;
+    float accentDriveScale, bodyCoef, bodyMix, vcaAcidScale;
+    float sweepRiseCoef, sweepFallCoef, cutoff1Up, cutoff1Down, cutoff2Coef;
+    float satAmount, bias, tanhBias, asymmetryQ, asymmetryGain, tanhAsymmetryQ, finalGain;
+    bool asymmetryOn, postFxRuns;
+    // Which oscillators are heard, directly or through a routed slot (the others
+    // only keep their phases running), and which slots run on the oscillators.
+    std::array<bool, 4> oscHeard, slotRuns;
+};
+
+/** One chunk of the block between the stages: what the sources stage leaves for
+    the filters and the output stage. */
+struct SynthEngine::Chunk
+{
+    static constexpr int maxSamples = 64;
+    int length = 0;
+    std::array<float, maxSamples> filterInL, filterInR, cutoff1, cutoff2, bodyL, bodyR, vca, bodyGain, filterOutL,
+        filterOutR;
+
+    // An oscillator's pitch mostly holds still for a block: its frequency is
+    // worked out again only when the pitch changes.
+    std::array<float, 4> lastPitch{}, lastFrequency{};
+    std::array<bool, 4> frequencyKnown{};
+};
+
+SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
+{
+    const double rate = sampleRate;
+    RenderConstants k{};
+    k.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
+    k.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
+    k.filter2MacroOffset = s.tension * 0.22f;
+    k.motionScale = s.tension * 0.8f + 0.55f;
+    const float motionSpeed = (float) (s.fxTempo / 60.0);
+    k.motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
+    k.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
+    const float bodyCutoff = 105.0f + 115.0f * s.body;
+    k.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
+    k.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
+    k.vcaAcidScale = s.acid * 0.3f + 0.34f;
+
+    // The accent sweep's one-pole takes one of two times, both fixed for the block.
+    k.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
+    k.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
+    k.cutoff1Up = onePoleFactor (rate, 0.0014);
+    k.cutoff1Down = onePoleFactor (rate, 0.00065);
+    k.cutoff2Coef = onePoleFactor (rate, 0.001);
+
+    k.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
+    k.bias = s.asymmetry * 0.028f + 0.01f;
+    k.tanhBias = fastTanh (k.bias);
+    k.asymmetryQ = s.asymmetry * 0.045f;
+    k.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
+    k.tanhAsymmetryQ = fastTanh (k.asymmetryQ);
+    k.asymmetryOn = s.asymmetry > 0.001f;
+    k.finalGain = s.outputGain * 0.84f;
+
+    for (size_t n = 0; n < 4; ++n)
+        k.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
+    for (size_t m = 0; m < 4; ++m)
+        k.oscHeard[m] = s.level[m] != 0.0f;
+
+    // The post chain does nothing at all while none of its slots runs.
+    k.postFxRuns = false;
+    for (const auto& fx : s.postFx)
+        k.postFxRuns = k.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
+    return k;
+}
+
 void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const double rate = sampleRate;
+    const auto constants = renderConstants (s);
 
-    // Per-block values of the voice chain.
-    const float cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    const float cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    const float filter2MacroOffset = s.tension * 0.22f;
-    const float motionScale = s.tension * 0.8f + 0.55f;
-    const float motionSpeed = (float) (s.fxTempo / 60.0);
-    const float accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
-    const float bodyCutoff = 105.0f + 115.0f * s.body;
-    const float bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    const float satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    const float vcaAcidScale = s.acid * 0.3f + 0.34f;
-    const float bias = s.asymmetry * 0.028f + 0.01f;
-    const float finalGain = s.outputGain * 0.84f;
-    const float bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    const float motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
-    const float cutoff1Up = onePoleFactor (rate, 0.0014);
-    const float cutoff1Down = onePoleFactor (rate, 0.00065);
-    const float cutoff2Coef = onePoleFactor (rate, 0.001);
-    const float asymmetryQ = s.asymmetry * 0.045f;
-    const float asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    const float tanhAsymmetryQ = fastTanh (asymmetryQ);
-    const bool asymmetryOn = s.asymmetry > 0.001f;
-    const float filter2Mix = s.filter2Mix;
-    const float tanhBias = fastTanh (bias);
-
-    // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    const float sweepRiseSeconds = s.resonance * 0.052f + 0.0035f;
-    const float sweepFallSeconds = s.resonance * 0.12f + 0.11f;
-    const float sweepRiseCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepRiseSeconds)));
-    const float sweepFallCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepFallSeconds)));
-
-    // An oscillator's pitch mostly holds still for a block: its frequency is
-    // worked out again only when the pitch changes.
-    std::array<float, 4> lastPitch{}, lastFrequency{};
-    std::array<bool, 4> frequencyKnown{};
-
-    // Which oscillators are heard, directly or through a routed slot; the others
-    // only keep their phases running.
-    std::array<bool, 4> oscHeard{};
-    std::array<bool, 4> slotRuns{};
-    for (int n = 0; n < 4; ++n)
-        slotRuns[(size_t) n] = s.fx[(size_t) n].on && s.fxRoute[(size_t) n] != 0 && s.fx[(size_t) n].mix > 1e-4f;
-    for (int k = 0; k < 4; ++k)
-        oscHeard[(size_t) k] = s.level[(size_t) k] != 0.0f;
-
-    // The post chain does nothing at all while none of its slots runs.
-    bool postFxRuns = false;
-    for (const auto& fx : s.postFx)
-        postFxRuns = postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
-
+    // The block runs in three stages over chunks of it: the sources up to the
+    // filter inputs, the filters, and the output stage. Nothing before the
+    // filters depends on the audio after them and every unit still sees its
+    // samples in order, so the output is the same as that of one pass sample by
+    // sample. What changes is the pace: the filters' recursion is one long chain
+    // of dependent tanh() calls, and with the stages apart the processor
+    // overlaps the independent work of neighbouring samples instead of waiting
+    // on that chain sample after sample.
+    Chunk chunk;
     bool nonFinite = false;
-
-    // The steps run in three passes over chunks of the block: steps 1-17 up to
-    // the filter inputs, the filters (18-19), and the output stage (20-27).
-    // Nothing before the filters depends on the audio after them and every unit
-    // still sees its samples in order, so the output is the same as that of one
-    // pass sample by sample. What changes is the pace: the filters' recursion is
-    // one long chain of dependent tanh() calls, and with the passes apart the
-    // processor overlaps the independent work of neighbouring samples instead of
-    // waiting on that chain sample after sample.
-    constexpr int chunkSamples = 64;
-    std::array<float, chunkSamples> filterInL, filterInR, cutoff1Chunk, cutoff2Chunk, bodyL, bodyR, vcaChunk,
-        bodyGainChunk, filterOutL, filterOutR;
-
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSamples)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += Chunk::maxSamples)
     {
-        const int chunkLength = std::min (chunkSamples, numSamples - chunkStart);
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 1. Lanes.
-            advanceLanes (s, hostPlaying);
-
-            // 2. Gate bookkeeping and MIDI level.
-            releaseIfNoGate();
-            {
-                const float c =
-                    midiLevelTarget > midiLevel ? s.levelUp : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
-                midiLevel += (midiLevelTarget - midiLevel) * c;
-            }
-
-            // 3. Glide, key note and oscillator frequencies.
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto kk = (size_t) k;
-                if (gliding[kk])
-                {
-                    glidePitch[kk] += (glideTarget[kk] - glidePitch[kk]) * glideCoef[kk];
-                    if (std::abs (glideTarget[kk] - glidePitch[kk]) < 0.002f)
-                    {
-                        glidePitch[kk] = glideTarget[kk];
-                        gliding[kk] = false;
-                    }
-                }
-                else
-                {
-                    glidePitch[kk] = glideTarget[kk];
-                }
-            }
-            keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
-
-            // 4-6. Oscillators, gates and routed effects.
-            std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto kk = (size_t) k;
-                auto& osc = oscillators[kk];
-                const float pitch = glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk];
-                if (! frequencyKnown[kk] || ! sameBits (pitch, lastPitch[kk]))
-                {
-                    frequencyKnown[kk] = true;
-                    lastPitch[kk] = pitch;
-                    lastFrequency[kk] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-                }
-                osc.frequency = lastFrequency[kk];
-
-                if (oscHeard[kk])
-                    osc.renderStereo (rawL[kk], rawR[kk]);
-                else
-                    osc.advancePhases();
-
-                const float gate = s.lanes[kk].on ? sequencerLanes[kk].getLevel() : midiLevel;
-                gatedL[kk] = rawL[kk] * gate;
-                gatedR[kk] = rawR[kk] * gate;
-            }
-
-            for (int n = 0; n < 4; ++n)
-            {
-                if (! slotRuns[(size_t) n])
-                    continue;
-
-                const auto& fx = s.fx[(size_t) n];
-                const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
-                for (int m = 0; m < 4; ++m)
-                {
-                    if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
-                        continue;
-
-                    const auto mm = (size_t) m;
-                    float wetL = gatedL[mm], wetR = gatedR[mm];
-                    oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
-                    gatedL[mm] += (wetL - gatedL[mm]) * mix;
-                    gatedR[mm] += (wetR - gatedR[mm]) * mix;
-                }
-            }
-
-            // 7. Sample layers.
-            float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-            dadorar1.renderSample (oL1, oR1);
-            dadorar2.renderSample (oL2, oR2);
-
-            // 8. Display feed: one value in four samples.
-            if (++displayCounter >= 4)
-            {
-                displayCounter = 0;
-                for (int k = 0; k < 4; ++k)
-                    oscillatorDisplays[(size_t) k].push ((rawL[(size_t) k] + rawR[(size_t) k]) * 0.5f);
-            }
-
-            // 9. Mix.
-            float mixL = 0.0f, mixR = 0.0f;
-            for (int k = 0; k < 4; ++k)
-            {
-                mixL += s.level[(size_t) k] * gatedL[(size_t) k];
-                mixR += s.level[(size_t) k] * gatedR[(size_t) k];
-            }
-            mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
-            mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
-
-            // 10. Accent circuit.
-            accent.step();
-
-            // 11. Accent sweep.
-            accentSweep += (accent.accentFollower > accentSweep ? sweepRiseCoef : sweepFallCoef)
-                           * (accent.accentFollower - accentSweep);
-
-            // 12. Filter-motion LFO.
-            filterLfoPhase += motionIncrement;
-            if (filterLfoPhase >= 1.0f)
-                filterLfoPhase -= std::floor (filterLfoPhase);
-            float m1 = 0.0f, m2 = 0.0f;
-            if (s.motionDepth > 0.0f)
-            {
-                const float ph = filterLfoPhase;
-                float shape;
-                switch (s.motionShape)
-                {
-                    case MotionShape::triangle:
-                        shape = 1.0f - 4.0f * std::abs (ph - 0.5f);
-                        break;
-                    case MotionShape::sine:
-                        shape = std::sin (twoPi * ph);
-                        break;
-                    case MotionShape::sawUp:
-                        shape = 2.0f * ph - 1.0f;
-                        break;
-                    case MotionShape::sawDown:
-                        shape = 1.0f - 2.0f * ph;
-                        break;
-                    case MotionShape::square:
-                        shape = ph < 0.5f ? 1.0f : -1.0f;
-                        break;
-                    case MotionShape::count:
-                    default:
-                        shape = 0.0f;
-                        break;
-                }
-                const float m = shape * s.motionDepth * motionScale;
-                switch (s.motionTarget)
-                {
-                    case MotionTarget::filter1:
-                        m1 = m;
-                        break;
-                    case MotionTarget::filter2:
-                        m2 = m;
-                        break;
-                    case MotionTarget::both:
-                        m1 = m2 = m;
-                        break;
-                    case MotionTarget::opposed:
-                        m1 = m;
-                        m2 = -m;
-                        break;
-                    case MotionTarget::count:
-                    default:
-                        break;
-                }
-            }
-
-            // 13. Filter 1 cutoff.
-            {
-                const float exponent = cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                                       + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod
-                                       + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + cutoffMacroOffset;
-                const float target1 = std::clamp (s.cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-                if (cutoff1 <= 0.0f)
-                    cutoff1 = target1;
-                cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
-            }
-
-            // 14. Filter 2 cutoff (also while filter 2 is off).
-            {
-                const float exponent = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                                       + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                                       + filter2MacroOffset;
-                const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-                if (cutoff2 <= 0.0f)
-                    cutoff2 = target2;
-                cutoff2 += cutoff2Coef * (target2 - cutoff2);
-            }
-
-            // 15. Drive gain.
-            const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
-                                    * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-
-            // 16. Pre-drive. From here on, a stage whose left and right inputs are
-            // equal (a mono signal) works its curve out once for both: the curves
-            // are pure functions, so the result is the same bit for bit.
-            const bool monoMix = sameBits (mixL, mixR);
-            const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
-            const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
-
-            // 17. Body filter.
-            bodyState[0] += bodyCoef * (inL - bodyState[0]);
-            bodyState[1] += bodyCoef * (inR - bodyState[1]);
-
-            // What the later passes need of this sample; the accent circuit's
-            // values for step 20 as they stand now.
-            const auto jj = (size_t) j;
-            filterInL[jj] = inL;
-            filterInR[jj] = inR;
-            cutoff1Chunk[jj] = cutoff1;
-            cutoff2Chunk[jj] = cutoff2;
-            bodyL[jj] = bodyState[0];
-            bodyR[jj] = bodyState[1];
-            vcaChunk[jj] = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
-                           * (accent.accentEnvelope * 0.075f + 1.0f);
-            bodyGainChunk[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
-        }
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 18-19. Filters, with their cutoffs from steps 13 and 14. While filter
-            // 2 is off its coefficients are left alone: nothing reads them until
-            // it runs again, and setParameters() then works them out from the
-            // cutoff of that very sample, as it would have done anyway.
-            const auto jj = (size_t) j;
-            MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1Chunk[jj], s.resonance);
-            if (s.filter2On)
-                MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2Chunk[jj], s.filter2Resonance);
-
-            const float inL = filterInL[jj], inR = filterInR[jj];
-            float f1L = inL, f1R = inR;
-            MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
-            float outL = f1L, outR = f1R;
-            if (s.filter2On)
-            {
-                const bool serial = s.routing == FilterRouting::serial;
-                float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
-                MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-                outL = f1L + (f2L - f1L) * filter2Mix;
-                outR = f1R + (f2R - f1R) * filter2Mix;
-            }
-            filterOutL[jj] = outL;
-            filterOutR[jj] = outR;
-        }
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 20. Saturation and the accented VCA.
-            const auto jj = (size_t) j;
-            const float vca = vcaChunk[jj];
-            const float satInL = filterOutL[jj] + bodyGainChunk[jj] * bodyL[jj];
-            const float satInR = filterOutR[jj] + bodyGainChunk[jj] * bodyR[jj];
-            float yL = saturate (satAmount, bias, tanhBias, satInL) * vca;
-            float yR = sameBits (satInL, satInR) ? yL : saturate (satAmount, bias, tanhBias, satInR) * vca;
-
-            // 21. Asymmetry.
-            if (asymmetryOn)
-            {
-                const bool same = sameBits (yL, yR);
-                yL = fastTanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
-                yR = same ? yL : fastTanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
-            }
-
-            // 22. Output DC blocker.
-            {
-                const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-                outputDcInput[0] = yL;
-                outputDcOutput[0] = dL;
-                const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-                outputDcInput[1] = yR;
-                outputDcOutput[1] = dR;
-                yL = dL;
-                yR = dR;
-            }
-
-            // 23. Distortion.
-            distortion.processStereo (yL, yR);
-
-            // 24. Post effects.
-            if (postFxRuns)
-                postFx.process (yL, yR, s.postFx, s.fxTempo);
-
-            // 25-26. Output gain and limiter.
-            yL *= finalGain;
-            yR *= finalGain;
-            if (s.limiterOn)
-            {
-                yL = softLimit (yL, limiterKnee, limiterCeiling);
-                yR = softLimit (yR, limiterKnee, limiterCeiling);
-            }
-
-            // Nothing non-finite ever reaches the host.
-            if (! std::isfinite (yL) || ! std::isfinite (yR))
-            {
-                yL = yR = 0.0f;
-                nonFinite = true;
-            }
-
-            // 27. Output.
-            if (outLeft != nullptr)
-                outLeft[chunkStart + j] = yL;
-            if (outRight != nullptr)
-                outRight[chunkStart + j] = yR;
-        }
+        chunk.length = std::min (Chunk::maxSamples, numSamples - chunkStart);
+        renderSources (chunk, s, constants, hostPlaying);
+        renderFilters (chunk, s);
+        nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
     }
 
     if (nonFinite)
         recoverFromNonFiniteState();
+}
+
+//==============================================================================
+void SynthEngine::advanceGlides() noexcept
+{
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (gliding[k])
+        {
+            glidePitch[k] += (glideTarget[k] - glidePitch[k]) * glideCoef[k];
+            if (std::abs (glideTarget[k] - glidePitch[k]) < 0.002f)
+            {
+                glidePitch[k] = glideTarget[k];
+                gliding[k] = false;
+            }
+        }
+        else
+        {
+            glidePitch[k] = glideTarget[k];
+        }
+    }
+    keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
+}
+
+void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+                                     std::array<float, 4>& rawL, std::array<float, 4>& rawR,
+                                     std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
+{
+    for (size_t m = 0; m < 4; ++m)
+    {
+        auto& osc = oscillators[m];
+        const float pitch = glidePitch[m] + s.tune[m] + s.masterTune + s.pitchOffset[m];
+        if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
+        {
+            chunk.frequencyKnown[m] = true;
+            chunk.lastPitch[m] = pitch;
+            chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+        }
+        osc.frequency = chunk.lastFrequency[m];
+
+        if (k.oscHeard[m])
+            osc.renderStereo (rawL[m], rawR[m]);
+        else
+            osc.advancePhases();
+
+        const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+        gatedL[m] = rawL[m] * gate;
+        gatedR[m] = rawR[m] * gate;
+    }
+
+    // Effect slots routed to oscillators run on the oscillators' own racks.
+    for (int n = 0; n < 4; ++n)
+    {
+        if (! k.slotRuns[(size_t) n])
+            continue;
+
+        const auto& fx = s.fx[(size_t) n];
+        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+        for (int m = 0; m < 4; ++m)
+        {
+            if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
+                continue;
+
+            const auto mm = (size_t) m;
+            float wetL = gatedL[mm], wetR = gatedR[mm];
+            oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
+            gatedL[mm] += (wetL - gatedL[mm]) * mix;
+            gatedR[mm] += (wetR - gatedR[mm]) * mix;
+        }
+    }
+}
+
+std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    filterLfoPhase += k.motionIncrement;
+    if (filterLfoPhase >= 1.0f)
+        filterLfoPhase -= std::floor (filterLfoPhase);
+    if (! (s.motionDepth > 0.0f))
+        return { 0.0f, 0.0f };
+
+    float shape = 0.0f;
+    switch (s.motionShape)
+    {
+        case MotionShape::triangle:
+            shape = periodicShape (PeriodicShape::triangle, filterLfoPhase);
+            break;
+        case MotionShape::sine:
+            shape = periodicShape (PeriodicShape::sine, filterLfoPhase);
+            break;
+        case MotionShape::sawUp:
+            shape = periodicShape (PeriodicShape::sawUp, filterLfoPhase);
+            break;
+        case MotionShape::sawDown:
+            shape = periodicShape (PeriodicShape::sawDown, filterLfoPhase);
+            break;
+        case MotionShape::square:
+            shape = periodicShape (PeriodicShape::square, filterLfoPhase);
+            break;
+        case MotionShape::count:
+        default:
+            break;
+    }
+
+    const float m = shape * s.motionDepth * k.motionScale;
+    switch (s.motionTarget)
+    {
+        case MotionTarget::filter1:
+            return { m, 0.0f };
+        case MotionTarget::filter2:
+            return { 0.0f, m };
+        case MotionTarget::both:
+            return { m, m };
+        case MotionTarget::opposed:
+            return { m, -m };
+        case MotionTarget::count:
+        default:
+            return { 0.0f, 0.0f };
+    }
+}
+
+void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept
+{
+    const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                            + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
+                            + m1 + k.cutoffMacroOffset;
+    const float target1 = std::clamp (s.cutoff * std::exp2 (exponent1), 22.0f, 18000.0f);
+    if (cutoff1 <= 0.0f)
+        cutoff1 = target1;
+    cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
+
+    // Filter 2 follows its own target also while it is off.
+    const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                            + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+    const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent2), 22.0f, 18000.0f);
+    if (cutoff2 <= 0.0f)
+        cutoff2 = target2;
+    cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
+}
+
+void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                 bool hostPlaying) noexcept
+{
+    const RenderConstants k = constants; // a local copy: nothing written below can alias it
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        advanceLanes (s, hostPlaying);
+
+        // Gate bookkeeping and the MIDI level.
+        releaseIfNoGate();
+        {
+            const float c =
+                midiLevelTarget > midiLevel ? s.levelUp : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
+            midiLevel += (midiLevelTarget - midiLevel) * c;
+        }
+
+        advanceGlides();
+
+        std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
+        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
+
+        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+        dadorar1.renderSample (oL1, oR1);
+        dadorar2.renderSample (oL2, oR2);
+
+        // Display feed: one value in four samples.
+        if (++displayCounter >= 4)
+        {
+            displayCounter = 0;
+            for (size_t m = 0; m < 4; ++m)
+                oscillatorDisplays[m].push ((rawL[m] + rawR[m]) * 0.5f);
+        }
+
+        float mixL = 0.0f, mixR = 0.0f;
+        for (size_t m = 0; m < 4; ++m)
+        {
+            mixL += s.level[m] * gatedL[m];
+            mixR += s.level[m] * gatedR[m];
+        }
+        mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
+        mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
+
+        accent.step();
+        accentSweep += (accent.accentFollower > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+                       * (accent.accentFollower - accentSweep);
+
+        const auto [m1, m2] = advanceFilterMotion (s, k);
+        advanceCutoffs (s, k, m1, m2);
+
+        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
+                                * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+
+        // Pre-drive. From here on, a stage whose left and right inputs are equal
+        // (a mono signal) works its curve out once for both: the curves are pure
+        // functions, so the result is the same bit for bit.
+        const bool monoMix = sameBits (mixL, mixR);
+        const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
+        const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
+
+        // Body filter.
+        bodyState[0] += k.bodyCoef * (inL - bodyState[0]);
+        bodyState[1] += k.bodyCoef * (inR - bodyState[1]);
+
+        // What the later stages need of this sample; the accent circuit's values
+        // for the VCA as they stand now.
+        const auto jj = (size_t) j;
+        chunk.filterInL[jj] = inL;
+        chunk.filterInR[jj] = inR;
+        chunk.cutoff1[jj] = cutoff1;
+        chunk.cutoff2[jj] = cutoff2;
+        chunk.bodyL[jj] = bodyState[0];
+        chunk.bodyR[jj] = bodyState[1];
+        chunk.vca[jj] = (accent.driveCharge * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                        * (accent.accentEnvelope * 0.075f + 1.0f);
+        chunk.bodyGain[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * k.bodyMix;
+    }
+}
+
+void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
+{
+    const float filter2Mix = s.filter2Mix;
+    const bool serial = s.routing == FilterRouting::serial;
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        // While filter 2 is off its coefficients are left alone: nothing reads
+        // them until it runs again, and setParameters() then works them out from
+        // the cutoff of that very sample, as it would have done anyway.
+        const auto jj = (size_t) j;
+        MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
+        if (s.filter2On)
+            MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[jj], s.filter2Resonance);
+
+        const float inL = chunk.filterInL[jj], inR = chunk.filterInR[jj];
+        float f1L = inL, f1R = inR;
+        MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
+        float outL = f1L, outR = f1R;
+        if (s.filter2On)
+        {
+            float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
+            MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
+            outL = f1L + (f2L - f1L) * filter2Mix;
+            outR = f1R + (f2R - f1R) * filter2Mix;
+        }
+        chunk.filterOutL[jj] = outL;
+        chunk.filterOutR[jj] = outR;
+    }
+}
+
+bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                     float* outLeft, float* outRight, int offset) noexcept
+{
+    const RenderConstants k = constants;
+    bool nonFinite = false;
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        // Saturation and the accented VCA.
+        const auto jj = (size_t) j;
+        const float vca = chunk.vca[jj];
+        const float satInL = chunk.filterOutL[jj] + chunk.bodyGain[jj] * chunk.bodyL[jj];
+        const float satInR = chunk.filterOutR[jj] + chunk.bodyGain[jj] * chunk.bodyR[jj];
+        float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
+        float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
+
+        if (k.asymmetryOn)
+        {
+            const bool same = sameBits (yL, yR);
+            yL = fastTanh (k.asymmetryGain * yL + k.asymmetryQ) - k.tanhAsymmetryQ;
+            yR = same ? yL : fastTanh (k.asymmetryGain * yR + k.asymmetryQ) - k.tanhAsymmetryQ;
+        }
+
+        // Output DC blocker.
+        {
+            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
+            outputDcInput[0] = yL;
+            outputDcOutput[0] = dL;
+            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
+            outputDcInput[1] = yR;
+            outputDcOutput[1] = dR;
+            yL = dL;
+            yR = dR;
+        }
+
+        distortion.processStereo (yL, yR);
+
+        if (k.postFxRuns)
+            postFx.process (yL, yR, s.postFx, s.fxTempo);
+
+        yL *= k.finalGain;
+        yR *= k.finalGain;
+        if (s.limiterOn)
+        {
+            yL = softLimit (yL, limiterKnee, limiterCeiling);
+            yR = softLimit (yR, limiterKnee, limiterCeiling);
+        }
+
+        // Nothing non-finite ever reaches the host.
+        if (! std::isfinite (yL) || ! std::isfinite (yR))
+        {
+            yL = yR = 0.0f;
+            nonFinite = true;
+        }
+
+        if (outLeft != nullptr)
+            outLeft[offset + j] = yL;
+        if (outRight != nullptr)
+            outRight[offset + j] = yR;
+    }
+    return nonFinite;
 }
 
 } // namespace tarnwell

@@ -199,7 +199,27 @@ private:
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
     bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
+    // Rendering, in stages over chunks of the block.
+    struct RenderConstants;
+    struct Chunk;
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    RenderConstants renderConstants (const BlockSettings& s) const noexcept;
+    /** Lanes, gates, glides, oscillators, sample layers, the accent circuit and
+        the cutoffs, up to the filter inputs. */
+    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                        bool hostPlaying) noexcept;
+    void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
+        limiter; returns whether a non-finite sample was caught. */
+    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                            float* outLeft, float* outRight, int offset) noexcept;
+    void advanceGlides() noexcept;
+    void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
+                            std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
+                            std::array<float, 4>& gatedR) noexcept;
+    /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
+    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
+    void advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
     void resetRuntime() noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;

@@ -5,6 +5,7 @@
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
+#include "engine/dsp/PeriodicShapes.h"
 
 namespace tarnwell
 {
@@ -388,13 +389,13 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
     switch ((LfoShape) shape)
     {
         case LfoShape::triangle:
-            return 1.0f - 4.0f * std::abs (x - 0.5f); // starts at -1, peaks at +1 mid-cycle
+            return periodicShape (PeriodicShape::triangle, x);
         case LfoShape::sawUp:
-            return 2.0f * x - 1.0f;
+            return periodicShape (PeriodicShape::sawUp, x);
         case LfoShape::sawDown:
-            return 1.0f - 2.0f * x;
+            return periodicShape (PeriodicShape::sawDown, x);
         case LfoShape::square:
-            return x < 0.5f ? 1.0f : -1.0f;
+            return periodicShape (PeriodicShape::square, x);
         case LfoShape::sampleAndHold:
             return state.randomCurrent; // held for the cycle
         case LfoShape::smoothRandom:
@@ -404,7 +405,7 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
         case LfoShape::sine:
         case LfoShape::count:
         default:
-            return std::sin (juce::MathConstants<float>::twoPi * x);
+            return periodicShape (PeriodicShape::sine, x);
     }
 }
 
