@@ -8,6 +8,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/PeriodicShapes.h"
+#include "engine/dsp/Tempo.h"
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
@@ -64,10 +65,11 @@ namespace
         return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
-    /** A tempo above 1 is clamped to lo..hi; 1 or less (NaN included) means 120. */
-    double sanitiseTempo (double bpm, double lo, double hi) noexcept
+    /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
+        (at least 5 ms). */
+    float glideCoefficient (float seconds, double rate) noexcept
     {
-        return bpm > 1.0 ? std::clamp (bpm, lo, hi) : 120.0;
+        return (float) (1.0 - std::exp (-ln100 / (std::max (seconds, 0.005f) * rate)));
     }
 
 } // namespace
@@ -638,7 +640,7 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     handleMidi (midi, s);
 
-    s.fxTempo = sanitiseTempo (hostBpm, 40.0, 300.0);
+    s.fxTempo = fxTempoFromHost (hostBpm);
     s.levelUp = onePoleFactor (sampleRate, 0.0018);
     s.levelDown = onePoleFactor (sampleRate, 0.026);
     s.levelAccentDown = onePoleFactor (sampleRate, 0.041);
@@ -695,7 +697,7 @@ void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings&
                 if (gateHeld && t > 0.0055f)
                 {
                     midiGlideEnabled[(size_t) k] = true;
-                    midiGlideCoef[(size_t) k] = (float) (1.0 - std::exp (-ln100 / (std::max (t, 0.005f) * sampleRate)));
+                    midiGlideCoef[(size_t) k] = glideCoefficient (t, sampleRate);
                 }
                 else
                 {
@@ -841,8 +843,7 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
     {
         // The step's note on oscillator k: a slide glides there in the lane's
         // slide time, anything else jumps.
-        const float glideFactor =
-            (float) (1.0 - std::exp (-ln100 / (std::max (s.lanes[k].slideTime, 0.005f) * sampleRate)));
+        const float glideFactor = glideCoefficient (s.lanes[k].slideTime, sampleRate);
         glideTarget[k] = (float) tick.note;
         if (tick.legato && tick.glide)
         {

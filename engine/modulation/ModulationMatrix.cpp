@@ -6,6 +6,8 @@
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/PeriodicShapes.h"
+#include "engine/dsp/Tempo.h"
+#include "engine/dsp/Xorshift.h"
 
 namespace tarnwell
 {
@@ -26,7 +28,6 @@ namespace
     constexpr float lfoRouteDepth = 0.5f;      // a full LFO route swings half the normalised range either way
     constexpr double minimumSyncBpm = 20.0;
     constexpr double maximumSyncBpm = 400.0;
-    constexpr double fallbackBpm = 120.0;
     constexpr std::uint32_t seedStep = 0x9E3779B9u; // 2^32 / golden ratio: spreads the five LFO seeds apart
     constexpr int lastPoint = ModulationMatrix::numCurvePoints - 1;
 
@@ -52,10 +53,7 @@ namespace
     /** One xorshift32 step (shifts 13, 17, 5), mapped from its low 24 bits to -1..1. */
     float nextRandom (std::uint32_t& state) noexcept
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) (state & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
+        return (float) (xorshift32 (state) & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
     }
 
     /** Smoothstep t^2 (3 - 2t) from a to b, t in 0..1: flat at both points, so a drawn curve has no corners. */
@@ -230,8 +228,7 @@ void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
             stepEnvelope (e, n, dt);
     }
 
-    // Written as "above 1" so that a tempo that is not a number also falls back to 120.
-    const auto bpm = (float) (hostBpm > 1.0 ? juce::jlimit (minimumSyncBpm, maximumSyncBpm, hostBpm) : fallbackBpm);
+    const auto bpm = (float) sanitiseTempo (hostBpm, minimumSyncBpm, maximumSyncBpm);
 
     for (int l = 0; l < numLfos; ++l)
         stepLfo (l, n, dt, bpm);
