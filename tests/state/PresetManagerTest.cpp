@@ -112,7 +112,7 @@ struct Fingerprint
         ASSERT_EQ (parameters.size(), other.parameters.size());
         ASSERT_EQ (parameters.size(), ids.size());
         int differing = 0;
-        for (size_t i = 0; i < parameters.size(); ++i)
+        for (size_t i = 0; i < (size_t) parameters.size(); ++i)
             if (std::abs (parameters[i] - other.parameters[i]) > tolerance && ++differing <= 5)
                 ADD_FAILURE() << what << ": " << ids[i] << " " << parameters[i] << " vs " << other.parameters[i];
         EXPECT_EQ (differing, 0) << what;
@@ -494,7 +494,7 @@ TEST (PresetManagerFactory, APresetSoundsTheSameWhateverCameBefore)
         b.presetManager.applyFactoryPreset (n);
         const auto afterA = Fingerprint::of (a), afterB = Fingerprint::of (b);
 
-        for (size_t i = 0; i < parameters.size(); ++i)
+        for (size_t i = 0; i < (size_t) parameters.size(); ++i)
         {
             const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i])->getParameterID();
             if (isLaneTimingParameter (id))
@@ -737,7 +737,9 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
 
     // A byte that is never part of UTF-8, inside an attribute value.
     auto invalidUtf8 = good.toStdString();
-    invalidUtf8.insert (invalidUtf8.find ("KELSTRON\"") + 8, "\xff");
+    const auto product = invalidUtf8.find ("KELSTRON\"");
+    ASSERT_NE (product, std::string::npos);
+    invalidUtf8.insert (invalidUtf8.begin() + (std::ptrdiff_t) product + 8, '\xff');
 
     const auto deep = [&]
     {
