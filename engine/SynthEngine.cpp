@@ -322,10 +322,8 @@ void SynthEngine::resetRuntime() noexcept
         lane.reset();
     displayCounter = 0;
     keyNote = midiNote = 36.0f;
-    glidePitch.fill (36.0f);
-    glideTarget.fill (36.0f);
-    glideCoef.fill (1.0f);
-    gliding.fill (false);
+    for (auto& glide : glides)
+        glide.reset();
     midiGlideEnabled.fill (false);
     midiGlideCoef.fill (1.0f);
     midiLevel = midiLevelTarget = 0.0f;
@@ -792,17 +790,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
         if (laneOn[(size_t) k])
             continue;
 
-        glideTarget[(size_t) k] = midiNote;
-        glideCoef[(size_t) k] = midiGlideCoef[(size_t) k];
-        if (legato && midiGlideEnabled[(size_t) k])
-        {
-            gliding[(size_t) k] = true;
-        }
-        else
-        {
-            gliding[(size_t) k] = false;
-            glidePitch[(size_t) k] = midiNote;
-        }
+        glides[(size_t) k].start (midiNote, midiGlideCoef[(size_t) k], legato && midiGlideEnabled[(size_t) k]);
     }
 
     startNoteEnvelopes (accentOn, g, legato);
@@ -844,18 +832,7 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
         // The step's note on oscillator k: a slide glides there in the lane's
         // slide time, anything else jumps.
         const float glideFactor = glideCoefficient (s.lanes[k].slideTime, sampleRate);
-        glideTarget[k] = (float) tick.note;
-        if (tick.legato && tick.glide)
-        {
-            gliding[k] = true;
-            glideCoef[k] = glideFactor;
-        }
-        else
-        {
-            gliding[k] = false;
-            glideCoef[k] = tick.glide ? glideFactor : 1.0f;
-            glidePitch[k] = glideTarget[k];
-        }
+        glides[k].start ((float) tick.note, tick.glide ? glideFactor : 1.0f, tick.legato && tick.glide);
 
         lastAccent = tick.accentLevel;
         startNoteEnvelopes (tick.accent, tick.accentLevel, tick.legato);
@@ -993,23 +970,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 //==============================================================================
 void SynthEngine::advanceGlides() noexcept
 {
-    for (size_t k = 0; k < 4; ++k)
-    {
-        if (gliding[k])
-        {
-            glidePitch[k] += (glideTarget[k] - glidePitch[k]) * glideCoef[k];
-            if (std::abs (glideTarget[k] - glidePitch[k]) < 0.002f)
-            {
-                glidePitch[k] = glideTarget[k];
-                gliding[k] = false;
-            }
-        }
-        else
-        {
-            glidePitch[k] = glideTarget[k];
-        }
-    }
-    keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
+    const float p0 = glides[0].advance(), p1 = glides[1].advance(), p2 = glides[2].advance(), p3 = glides[3].advance();
+    keyNote = (p0 + p1 + p2 + p3) * 0.25f;
 }
 
 void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
@@ -1019,7 +981,7 @@ void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const
     for (size_t m = 0; m < 4; ++m)
     {
         auto& osc = oscillators[m];
-        const float pitch = glidePitch[m] + s.tune[m] + s.masterTune + s.pitchOffset[m];
+        const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
         if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
         {
             chunk.frequencyKnown[m] = true;

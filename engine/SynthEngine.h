@@ -17,6 +17,7 @@
 #include "engine/sequencer/PatternStore.h"
 #include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
+#include "engine/voice/PitchGlide.h"
 
 namespace tarnwell
 {
@@ -248,8 +249,8 @@ private:
     double sampleRate = 44100.0;
     int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
-    std::array<float, 4> glidePitch{}, glideTarget{}, glideCoef{};
-    std::array<bool, 4> gliding{}, midiGlideEnabled{};
+    std::array<PitchGlide, 4> glides;
+    std::array<bool, 4> midiGlideEnabled{};
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
