@@ -968,15 +968,17 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
 }
 
 //==============================================================================
-void SynthEngine::advanceGlides() noexcept
+// The per-sample helpers of the sources stage are forced inline: called out of
+// line they cost several per cent of the render time.
+forcedinline void SynthEngine::advanceGlides() noexcept
 {
     const float p0 = glides[0].advance(), p1 = glides[1].advance(), p2 = glides[2].advance(), p3 = glides[3].advance();
     keyNote = (p0 + p1 + p2 + p3) * 0.25f;
 }
 
-void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
-                                     std::array<float, 4>& rawL, std::array<float, 4>& rawR,
-                                     std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+                                                  std::array<float, 4>& rawL, std::array<float, 4>& rawR,
+                                                  std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
 {
     for (size_t m = 0; m < 4; ++m)
     {
@@ -1022,7 +1024,8 @@ void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const
     }
 }
 
-std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept
+forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
+                                                                       const RenderConstants& k) noexcept
 {
     filterLfoPhase += k.motionIncrement;
     if (filterLfoPhase >= 1.0f)
@@ -1070,7 +1073,8 @@ std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s
     }
 }
 
-void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept
+forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1,
+                                               float m2) noexcept
 {
     const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                             + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack

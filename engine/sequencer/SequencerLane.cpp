@@ -8,11 +8,6 @@ namespace tarnwell
 {
 namespace
 {
-    // A step ends on the sample where its length is reached; the small tolerance
-    // keeps float parameter values (a swing of 0.6 stored as 0.59999996) from
-    // pushing a boundary a whole sample late.
-    constexpr double stepEndToleranceSamples = 1.0e-3;
-
     // What the lane plays before its first step, and after a reset.
     const SequencerStep restingStep = []
     {
@@ -174,59 +169,6 @@ void SequencerLane::startStep (Tick& tick, const Settings& s, const PatternStore
 
     const double swingFactor = (index % 2 == 1) ? 1.0 + s.swing * 0.5 : 1.0 - s.swing * 0.5;
     stepLength = std::max (1.0, s.stepBase * swingFactor);
-}
-
-void SequencerLane::followStep (Tick& tick, float accentVca) noexcept
-{
-    const double pos = std::clamp (phase / std::max (stepLength, 1.0), 0.0, 1.0);
-    const int r = std::clamp (step.ratchet, 1, 4);
-    const int hit = std::min ((int) (r * pos), r - 1);
-    const bool held = step.tie || step.slide;
-
-    if (hit > ratchetIndex && ! held)
-    {
-        ratchetIndex = hit;
-        tick.ratchetHit = true;
-        tick.ratchetAccent = step.accent;
-        levelTarget = openLevel (accentVca);
-    }
-
-    if (! held && pos >= std::clamp (step.gate, 10, 100) / 100.0)
-    {
-        gate = false;
-        levelTarget = 0.0f;
-    }
-}
-
-SequencerLane::Tick SequencerLane::advance (const Settings& s, bool running, const PatternStore& patterns,
-                                            float accentAmount, float accentVca,
-                                            const LevelCoefficients& coefficients) noexcept
-{
-    Tick tick;
-
-    if (! running)
-    {
-        // A lane already at rest stays at rest: nothing to stop, no level to move.
-        if (isAtRest())
-            return tick;
-
-        stop();
-    }
-    else
-    {
-        if (index < 0 || phase >= stepLength - stepEndToleranceSamples)
-            startStep (tick, s, patterns, accentAmount, accentVca);
-
-        phase += 1.0;
-
-        if (index >= 0 && stepPlays)
-            followStep (tick, accentVca);
-    }
-
-    const float c =
-        levelTarget > level ? coefficients.up : (accentLevel > 0.001f ? coefficients.accentDown : coefficients.down);
-    level += (levelTarget - level) * c;
-    return tick;
 }
 
 } // namespace tarnwell

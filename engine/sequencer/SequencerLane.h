@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/ParameterChoices.h"
@@ -89,6 +90,11 @@ private:
     void followStep (Tick& tick, float accentVca) noexcept;
     float openLevel (float accentVca) const noexcept { return accentLevel * 0.18f * accentVca + 0.64f; }
 
+    // A step ends on the sample where its length is reached; the small tolerance
+    // keeps float parameter values (a swing of 0.6 stored as 0.59999996) from
+    // pushing a boundary a whole sample late.
+    static constexpr double stepEndToleranceSamples = 1.0e-3;
+
     uint32_t seedStart;
 
     double phase = 0.0, stepLength = 0.0; // samples into the step, and the step's length
@@ -102,5 +108,61 @@ private:
     bool gate = false;
     float level = 0.0f, levelTarget = 0.0f, accentLevel = 0.0f;
 };
+
+//==============================================================================
+// advance() runs on every sample of a running lane: inline, with only the start
+// of a step out of line.
+inline void SequencerLane::followStep (Tick& tick, float accentVca) noexcept
+{
+    const double pos = std::clamp (phase / std::max (stepLength, 1.0), 0.0, 1.0);
+    const int r = std::clamp (step.ratchet, 1, 4);
+    const int hit = std::min ((int) (r * pos), r - 1);
+    const bool held = step.tie || step.slide;
+
+    if (hit > ratchetIndex && ! held)
+    {
+        ratchetIndex = hit;
+        tick.ratchetHit = true;
+        tick.ratchetAccent = step.accent;
+        levelTarget = openLevel (accentVca);
+    }
+
+    if (! held && pos >= std::clamp (step.gate, 10, 100) / 100.0)
+    {
+        gate = false;
+        levelTarget = 0.0f;
+    }
+}
+
+inline SequencerLane::Tick SequencerLane::advance (const Settings& s, bool running, const PatternStore& patterns,
+                                                   float accentAmount, float accentVca,
+                                                   const LevelCoefficients& coefficients) noexcept
+{
+    Tick tick;
+
+    if (! running)
+    {
+        // A lane already at rest stays at rest: nothing to stop, no level to move.
+        if (isAtRest())
+            return tick;
+
+        stop();
+    }
+    else
+    {
+        if (index < 0 || phase >= stepLength - stepEndToleranceSamples)
+            startStep (tick, s, patterns, accentAmount, accentVca);
+
+        phase += 1.0;
+
+        if (index >= 0 && stepPlays)
+            followStep (tick, accentVca);
+    }
+
+    const float c =
+        levelTarget > level ? coefficients.up : (accentLevel > 0.001f ? coefficients.accentDown : coefficients.down);
+    level += (levelTarget - level) * c;
+    return tick;
+}
 
 } // namespace tarnwell
