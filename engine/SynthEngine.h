@@ -106,6 +106,8 @@ public:
         float decay = 0.32f, accentDecay = 0.2f, stack = 0.72f, vca = 0.62f;
     };
 
+    /** What one block plays with: every parameter read once, after the
+        modulation sources have moved and before anything changes. */
     struct BlockSettings
     {
         std::array<LaneSettings, 4> lanes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/sequencer/DozoDevuGenerator.h"
 #include "engine/tables/FactoryPatterns.h"
 
@@ -182,8 +183,8 @@ void PatternStore::restoreState (const juce::ValueTree& state) noexcept
         return;
 
     setRootKey (readInt (state, "generatorRoot", 0, 0, 11));
-    setScale (readInt (state, "generatorScale", 0, 0, 9));
-    setStyle (readInt (state, "generatorStyle", 0, 0, 4));
+    setScale (readInt (state, "generatorScale", 0, 0, numDozoDevuScales - 1));
+    setStyle (readInt (state, "generatorStyle", 0, 0, (int) GeneratorStyle::count - 1));
 
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
