@@ -809,7 +809,8 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 }
 
 //==============================================================================
-void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
+// Called on every sample of the sources stage, like the helpers below it.
+forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
 {
     const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
     for (size_t k = 0; k < 4; ++k)
@@ -844,13 +845,13 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
         startNoteEnvelopes (tick.ratchetAccent, s.accentAmount, false);
 }
 
-bool SynthEngine::anyLaneGateOpen() const noexcept
+forcedinline bool SynthEngine::anyLaneGateOpen() const noexcept
 {
     return std::any_of (sequencerLanes.begin(), sequencerLanes.end(),
                         [] (const SequencerLane& lane) { return lane.isGateOpen(); });
 }
 
-void SynthEngine::releaseIfNoGate() noexcept
+forcedinline void SynthEngine::releaseIfNoGate() noexcept
 {
     if (midiNoteHeld || anyLaneGateOpen())
     {
