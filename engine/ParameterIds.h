@@ -1,10 +1,65 @@
 #pragma once
 
-// String IDs of the numbered parameter families, in instance order. Oscillator
-// 1 and lane 1 carry the plain IDs; the oscillator A to D parameters are named
-// one by one where they are used.
+// The string ID of every parameter: the one place the engine, the parameter
+// layout, the state code and the presets take them from. The numbered families
+// are arrays in instance order; oscillator 1 and lane 1 carry the plain IDs.
 namespace tarnwell::ids
 {
+// Global and voice.
+inline constexpr const char* masterTune = "masterTune";
+inline constexpr const char* condition = "condition";
+inline constexpr const char* vcfTrim = "vcfTrim";
+inline constexpr const char* accentDecay = "accentDecay";
+inline constexpr const char* accentStack = "accentStack";
+inline constexpr const char* outputAsymmetry = "outputAsymmetry";
+inline constexpr const char* quality = "quality";
+inline constexpr const char* limiter = "limiter";
+inline constexpr const char* output = "output";
+
+// Filter 1, the accent circuit and the macros.
+inline constexpr const char* filterMode = "filterMode";
+inline constexpr const char* cutoff = "cutoff";
+inline constexpr const char* resonance = "resonance";
+inline constexpr const char* envMod = "envMod";
+inline constexpr const char* decay = "decay";
+inline constexpr const char* accent = "accent";
+inline constexpr const char* filterDrive = "filterDrive";
+inline constexpr const char* filterKeyTrack = "filterKeyTrack";
+inline constexpr const char* filterCharacter = "filterCharacter";
+inline constexpr const char* preDrive = "preDrive";
+inline constexpr const char* bodyComp = "bodyComp";
+inline constexpr const char* accentCutoff = "accentCutoff";
+inline constexpr const char* accentDrive = "accentDrive";
+inline constexpr const char* accentVca = "accentVca";
+inline constexpr const char* postFilterSat = "postFilterSat";
+inline constexpr const char* macroAcid = "macroAcid";
+inline constexpr const char* macroDrive = "macroDrive";
+inline constexpr const char* macroTension = "macroTension";
+inline constexpr const char* macroSpace = "macroSpace";
+
+// Filter 2 and filter motion.
+inline constexpr const char* filter2On = "filter2On";
+inline constexpr const char* filter2Mode = "filter2Mode";
+inline constexpr const char* filter2Cutoff = "filter2Cutoff";
+inline constexpr const char* filter2Resonance = "filter2Resonance";
+inline constexpr const char* filter2Drive = "filter2Drive";
+inline constexpr const char* filter2Mix = "filter2Mix";
+inline constexpr const char* filterRouting = "filterRouting";
+inline constexpr const char* filterLfoRate = "filterLfoRate";
+inline constexpr const char* filterLfoDepth = "filterLfoDepth";
+inline constexpr const char* filterLfoShape = "filterLfoShape";
+inline constexpr const char* filterLfoTarget = "filterLfoTarget";
+inline constexpr const char* filter2EnvMod = "filter2EnvMod";
+inline constexpr const char* filter2KeyTrack = "filter2KeyTrack";
+
+// Distortion.
+inline constexpr const char* driveOn = "driveOn";
+inline constexpr const char* drive = "drive";
+inline constexpr const char* driveTone = "driveTone";
+inline constexpr const char* driveMix = "driveMix";
+inline constexpr const char* driveMode = "driveMode";
+inline constexpr const char* driveLevel = "driveLevel";
+
 inline constexpr const char* oscOn[4] = { "oscAOn", "oscBOn", "oscCOn", "oscDOn" };
 inline constexpr const char* oscSource[4] = { "wave", "waveB", "waveC", "waveD" };
 inline constexpr const char* oscWavetable[4] = { "wavetable", "wavetableB", "wavetableC", "wavetableD" };

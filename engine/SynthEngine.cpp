@@ -4,8 +4,11 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/PeriodicShapes.h"
+#include "engine/dsp/Tempo.h"
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
@@ -14,19 +17,16 @@ namespace tarnwell
 {
 namespace
 {
-    constexpr float twoPi = 6.283185307179586f;
-
     // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
     // 1/32, 1/4T, 1/8T, 1/32T.
-    constexpr double sequencerDivisionBeats[8] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
-    constexpr int patternLengthSteps[5] = { 4, 8, 16, 32, 64 };
+    constexpr double sequencerDivisionBeats[] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
+    constexpr int patternLengthSteps[] = { 4, 8, 16, 32, 64 };
+    static_assert (std::size (sequencerDivisionBeats) == std::size (choices::stepDivisionNames));
+    static_assert (std::size (patternLengthSteps) == std::size (choices::patternLengthNames));
 
     // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
-    constexpr float filterMotionRateBeats[6] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
-
-    constexpr uint32_t laneSeedStart[4] = { 0x7F4A7C15u, 0x41C64E6Du, 0x9E3779B9u, 0x6A09E667u };
-
-    constexpr double stepEndToleranceSamples = 1.0e-3;
+    constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
+    static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
 
     // Settling the idle chain after prepare.
     constexpr double settleSeconds = 0.5;
@@ -65,24 +65,13 @@ namespace
         return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
     }
 
-    /** A tempo above 1 is clamped to lo..hi; 1 or less (NaN included) means 120. */
-    double sanitiseTempo (double bpm, double lo, double hi) noexcept
+    /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
+        (at least 5 ms). */
+    float glideCoefficient (float seconds, double rate) noexcept
     {
-        return bpm > 1.0 ? std::clamp (bpm, lo, hi) : 120.0;
+        return (float) (1.0 - std::exp (-ln100 / (std::max (seconds, 0.005f) * rate)));
     }
 
-    const SequencerStep defaultLaneStep = []
-    {
-        SequencerStep s;
-        s.note = 36;
-        s.octave = 0;
-        s.active = true;
-        s.accent = s.slide = s.tie = false;
-        s.gate = 82;
-        s.probability = 100;
-        s.ratchet = 1;
-        return s;
-    }();
 } // namespace
 
 //==============================================================================
@@ -160,67 +149,83 @@ void SynthEngine::cacheParameters()
         p.fxRoute[k] = lookUp (ids::fxRoute[k]);
     }
 
-    p.masterTune = lookUp ("masterTune");
-    p.condition = lookUp ("condition");
-    p.vcfTrim = lookUp ("vcfTrim");
-    p.cutoff = lookUp ("cutoff");
-    p.macroAcid = lookUp ("macroAcid");
-    p.macroDrive = lookUp ("macroDrive");
-    p.macroTension = lookUp ("macroTension");
-    p.macroSpace = lookUp ("macroSpace");
-    p.resonance = lookUp ("resonance");
-    p.envMod = lookUp ("envMod");
-    p.accent = lookUp ("accent");
-    p.filterDrive = lookUp ("filterDrive");
-    p.filterKeyTrack = lookUp ("filterKeyTrack");
-    p.filterCharacter = lookUp ("filterCharacter");
-    p.preDrive = lookUp ("preDrive");
-    p.bodyComp = lookUp ("bodyComp");
-    p.filter2On = lookUp ("filter2On");
-    p.filter2Mode = lookUp ("filter2Mode");
-    p.filter2Cutoff = lookUp ("filter2Cutoff");
-    p.filter2Resonance = lookUp ("filter2Resonance");
-    p.filter2Drive = lookUp ("filter2Drive");
-    p.filter2Mix = lookUp ("filter2Mix");
-    p.filterRouting = lookUp ("filterRouting");
-    p.filterLfoRate = lookUp ("filterLfoRate");
-    p.filterLfoDepth = lookUp ("filterLfoDepth");
-    p.filterLfoShape = lookUp ("filterLfoShape");
-    p.filterLfoTarget = lookUp ("filterLfoTarget");
-    p.filter2EnvMod = lookUp ("filter2EnvMod");
-    p.filter2KeyTrack = lookUp ("filter2KeyTrack");
-    p.accentCutoff = lookUp ("accentCutoff");
-    p.accentDrive = lookUp ("accentDrive");
-    p.accentVca = lookUp ("accentVca");
-    p.postFilterSat = lookUp ("postFilterSat");
-    p.outputAsymmetry = lookUp ("outputAsymmetry");
-    p.quality = lookUp ("quality");
-    p.filterMode = lookUp ("filterMode");
-    p.decay = lookUp ("decay");
-    p.accentDecay = lookUp ("accentDecay");
-    p.accentStack = lookUp ("accentStack");
-    p.driveMode = lookUp ("driveMode");
-    p.driveMix = lookUp ("driveMix");
-    p.drive = lookUp ("drive");
-    p.driveOn = lookUp ("driveOn");
-    p.driveLevel = lookUp ("driveLevel");
-    p.driveTone = lookUp ("driveTone");
-    p.output = lookUp ("output");
-    p.limiter = lookUp ("limiter");
+    p.masterTune = lookUp (ids::masterTune);
+    p.condition = lookUp (ids::condition);
+    p.vcfTrim = lookUp (ids::vcfTrim);
+    p.cutoff = lookUp (ids::cutoff);
+    p.macroAcid = lookUp (ids::macroAcid);
+    p.macroDrive = lookUp (ids::macroDrive);
+    p.macroTension = lookUp (ids::macroTension);
+    p.macroSpace = lookUp (ids::macroSpace);
+    p.resonance = lookUp (ids::resonance);
+    p.envMod = lookUp (ids::envMod);
+    p.accent = lookUp (ids::accent);
+    p.filterDrive = lookUp (ids::filterDrive);
+    p.filterKeyTrack = lookUp (ids::filterKeyTrack);
+    p.filterCharacter = lookUp (ids::filterCharacter);
+    p.preDrive = lookUp (ids::preDrive);
+    p.bodyComp = lookUp (ids::bodyComp);
+    p.filter2On = lookUp (ids::filter2On);
+    p.filter2Mode = lookUp (ids::filter2Mode);
+    p.filter2Cutoff = lookUp (ids::filter2Cutoff);
+    p.filter2Resonance = lookUp (ids::filter2Resonance);
+    p.filter2Drive = lookUp (ids::filter2Drive);
+    p.filter2Mix = lookUp (ids::filter2Mix);
+    p.filterRouting = lookUp (ids::filterRouting);
+    p.filterLfoRate = lookUp (ids::filterLfoRate);
+    p.filterLfoDepth = lookUp (ids::filterLfoDepth);
+    p.filterLfoShape = lookUp (ids::filterLfoShape);
+    p.filterLfoTarget = lookUp (ids::filterLfoTarget);
+    p.filter2EnvMod = lookUp (ids::filter2EnvMod);
+    p.filter2KeyTrack = lookUp (ids::filter2KeyTrack);
+    p.accentCutoff = lookUp (ids::accentCutoff);
+    p.accentDrive = lookUp (ids::accentDrive);
+    p.accentVca = lookUp (ids::accentVca);
+    p.postFilterSat = lookUp (ids::postFilterSat);
+    p.outputAsymmetry = lookUp (ids::outputAsymmetry);
+    p.quality = lookUp (ids::quality);
+    p.filterMode = lookUp (ids::filterMode);
+    p.decay = lookUp (ids::decay);
+    p.accentDecay = lookUp (ids::accentDecay);
+    p.accentStack = lookUp (ids::accentStack);
+    p.driveMode = lookUp (ids::driveMode);
+    p.driveMix = lookUp (ids::driveMix);
+    p.drive = lookUp (ids::drive);
+    p.driveOn = lookUp (ids::driveOn);
+    p.driveLevel = lookUp (ids::driveLevel);
+    p.driveTone = lookUp (ids::driveTone);
+    p.output = lookUp (ids::output);
+    p.limiter = lookUp (ids::limiter);
 
-    for (int n = 0; n < 2; ++n)
+    for (size_t n = 0; n < 2; ++n)
     {
-        const char* const* layerIds[26] = { ids::dadorarOn,         ids::dadorarLoop,         ids::dadorarReverse,
-                                            ids::dadorarGranular,   ids::dadorarFreeze,       ids::dadorarReverseGrains,
-                                            ids::dadorarKeyTrack,   ids::dadorarStart,        ids::dadorarEnd,
-                                            ids::dadorarLoopStart,  ids::dadorarLoopEnd,      ids::dadorarPosition,
-                                            ids::dadorarStretch,    ids::dadorarCoarse,       ids::dadorarFine,
-                                            ids::dadorarRoot,       ids::dadorarLevel,        ids::dadorarPan,
-                                            ids::dadorarWidth,      ids::dadorarAttack,       ids::dadorarRelease,
-                                            ids::dadorarGrainSize,  ids::dadorarGrainDensity, ids::dadorarGrainSpray,
-                                            ids::dadorarGrainPitch, ids::dadorarGrainStereo };
-        for (int r = 0; r < 26; ++r)
-            p.dadorar[(size_t) n][(size_t) r] = lookUp (layerIds[r][n]);
+        auto& d = p.dadorar[n];
+        d.on = lookUp (ids::dadorarOn[n]);
+        d.loop = lookUp (ids::dadorarLoop[n]);
+        d.reverse = lookUp (ids::dadorarReverse[n]);
+        d.granular = lookUp (ids::dadorarGranular[n]);
+        d.freeze = lookUp (ids::dadorarFreeze[n]);
+        d.reverseGrains = lookUp (ids::dadorarReverseGrains[n]);
+        d.keyTrack = lookUp (ids::dadorarKeyTrack[n]);
+        d.start = lookUp (ids::dadorarStart[n]);
+        d.end = lookUp (ids::dadorarEnd[n]);
+        d.loopStart = lookUp (ids::dadorarLoopStart[n]);
+        d.loopEnd = lookUp (ids::dadorarLoopEnd[n]);
+        d.position = lookUp (ids::dadorarPosition[n]);
+        d.stretch = lookUp (ids::dadorarStretch[n]);
+        d.coarse = lookUp (ids::dadorarCoarse[n]);
+        d.fine = lookUp (ids::dadorarFine[n]);
+        d.root = lookUp (ids::dadorarRoot[n]);
+        d.level = lookUp (ids::dadorarLevel[n]);
+        d.pan = lookUp (ids::dadorarPan[n]);
+        d.width = lookUp (ids::dadorarWidth[n]);
+        d.attack = lookUp (ids::dadorarAttack[n]);
+        d.release = lookUp (ids::dadorarRelease[n]);
+        d.grainSize = lookUp (ids::dadorarGrainSize[n]);
+        d.grainDensity = lookUp (ids::dadorarGrainDensity[n]);
+        d.grainSpray = lookUp (ids::dadorarGrainSpray[n]);
+        d.grainPitch = lookUp (ids::dadorarGrainPitch[n]);
+        d.grainStereo = lookUp (ids::dadorarGrainStereo[n]);
     }
 }
 
@@ -298,17 +303,8 @@ void SynthEngine::settleIdleChain()
 
 void SynthEngine::resetTimeline() noexcept
 {
-    lanePhase.fill (0.0);
-    laneStepLength.fill (0.0);
-    laneIndex.fill (-1);
-    laneDirection.fill (1);
-    laneInvertCounter.fill (0);
-    laneLastMemory.fill (-1);
-    laneLastLength.fill (16);
-    laneRatchetIndex.fill (0);
-    laneStepPlays.fill (false);
-    for (int k = 0; k < 4; ++k)
-        laneSeed[(size_t) k] = laneSeedStart[k];
+    for (auto& lane : sequencerLanes)
+        lane.rewind();
     displayCounter = 0;
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
@@ -322,25 +318,16 @@ void SynthEngine::resetTimeline() noexcept
 
 void SynthEngine::resetRuntime() noexcept
 {
-    lanePhase.fill (0.0);
-    laneStepLength.fill (0.0);
-    laneIndex.fill (-1);
-    laneDirection.fill (1);
-    laneInvertCounter.fill (0);
+    for (auto& lane : sequencerLanes)
+        lane.reset();
     displayCounter = 0;
     keyNote = midiNote = 36.0f;
-    glidePitch.fill (36.0f);
-    glideTarget.fill (36.0f);
-    glideCoef.fill (1.0f);
-    gliding.fill (false);
+    for (auto& glide : glides)
+        glide.reset();
     midiGlideEnabled.fill (false);
     midiGlideCoef.fill (1.0f);
     midiLevel = midiLevelTarget = 0.0f;
     midiNoteHeld = false;
-    laneLevel.fill (0.0f);
-    laneLevelTarget.fill (0.0f);
-    laneGate.fill (false);
-    laneAccent.fill (0.0f);
     lastAccent = 0.0f;
     accentVca = 0.62f;
     accentSweep = 0.0f;
@@ -350,13 +337,6 @@ void SynthEngine::resetRuntime() noexcept
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
     gateHeld = false;
-    laneStep.fill (defaultLaneStep);
-    laneLastMemory.fill (-1);
-    laneLastLength.fill (16);
-    laneRatchetIndex.fill (0);
-    laneStepPlays.fill (false);
-    for (int k = 0; k < 4; ++k)
-        laneSeed[(size_t) k] = laneSeedStart[k];
     midiKey = -1;
     pendingNoteOffKey = -1;
     dadorarGain = 0.0f;
@@ -424,12 +404,20 @@ bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
 //==============================================================================
 void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
 {
-    auto& p = params;
+    readLaneSettings (s, hostBpm);
+    readVoiceSettings (s);
+    readSourceSettings (s);
+    for (size_t n = 0; n < 2; ++n)
+        readDadorarSettings (params.dadorar[n], s.dadorar[n]);
+    readOutputSettings (s);
+}
 
-    // Lanes.
+void SynthEngine::readLaneSettings (BlockSettings& s, double hostBpm)
+{
+    auto& p = params;
     for (size_t k = 0; k < 4; ++k)
     {
-        auto& lane = s.lanes[(size_t) k];
+        auto& lane = s.lanes[k];
         lane.on = isOn (p.sequencerOn[k]);
         lane.hostSync = isOn (p.hostSync[k]);
         lane.division = std::clamp (index (p.division[k]), 0, 7);
@@ -437,35 +425,27 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
         const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
         lane.memory = (pattern - 1) * 8 + variation - 1;
-        lane.playMode = std::clamp (index (p.playMode[k]), 0, 4);
+        lane.playMode = (PlayMode) std::clamp (index (p.playMode[k]), 0, (int) PlayMode::count - 1);
         lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0, 4)];
         lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
         lane.slideTime = value (p.slideTime[k]);
         lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
         lane.stepBase = 60.0 / lane.tempo * sequencerDivisionBeats[lane.division] * sampleRate;
     }
+}
 
-    // Tune, unison and glide.
-    std::array<int, 4> extraVoices{};
-    std::array<float, 4> detune{}, spread{};
-    for (size_t k = 0; k < 4; ++k)
-    {
-        s.tune[(size_t) k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
-        extraVoices[(size_t) k] = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
-        detune[(size_t) k] = value (p.unisonDetune[k]);
-        spread[(size_t) k] = value (p.unisonSpread[k]);
-        s.glide[(size_t) k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
-    }
-
+void SynthEngine::readVoiceSettings (BlockSettings& s)
+{
+    auto& p = params;
     s.masterTune = value (p.masterTune) * 0.01f;
     s.condition = std::clamp (value (p.condition), 0.0f, 1.0f);
-    const float trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
+    s.filterUnits.trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
     s.cutoff = value (p.cutoff);
     s.acid = value (p.macroAcid);
     s.driveMacro = value (p.macroDrive);
     s.tension = value (p.macroTension);
     s.space = value (p.macroSpace);
-    const float acid = s.acid, drive = s.driveMacro, tension = s.tension, space = s.space;
+    const float acid = s.acid, drive = s.driveMacro, tension = s.tension;
 
     // Filter and accent, with the macros' fixed multiples.
     s.resonance = std::clamp (value (p.resonance) + 0.28f * acid + 0.16f * tension, 0.0f, 0.985f);
@@ -477,131 +457,98 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
     s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
     s.filter2On = isOn (p.filter2On);
-    const int filter2Model = index (p.filter2Mode);
+    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, 9);
     s.filter2Cutoff = value (p.filter2Cutoff);
     s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
     s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
     s.filter2Mix = value (p.filter2Mix);
-    s.routing = index (p.filterRouting);
+    s.routing = (FilterRouting) index (p.filterRouting);
     s.motionRate = index (p.filterLfoRate);
     s.motionDepth = std::clamp (value (p.filterLfoDepth) + 0.62f * tension, 0.0f, 1.0f);
-    s.motionShape = index (p.filterLfoShape);
-    s.motionTarget = index (p.filterLfoTarget);
+    s.motionShape = (MotionShape) index (p.filterLfoShape);
+    s.motionTarget = (MotionTarget) index (p.filterLfoTarget);
     s.filter2EnvAmount = std::clamp (value (p.filter2EnvMod), -1.0f, 1.0f);
     s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
     s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
     s.accentToDrive = std::clamp (value (p.accentDrive), 0.0f, 1.0f);
-    accentVca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
+    s.accentCircuit.vca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
     s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
     s.asymmetry = value (p.outputAsymmetry);
-    const int quality = index (p.quality);
+    const auto quality = (Quality) index (p.quality);
+    s.filterUnits.oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
+    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, 9);
 
-    // Oscillator sources.
-    std::array<int, 4> waveform{}, wavetable{};
-    std::array<float, 4> morph{};
+    s.accentCircuit.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
+    s.accentCircuit.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
+    s.accentCircuit.stack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
+}
+
+void SynthEngine::readSourceSettings (BlockSettings& s)
+{
+    auto& p = params;
     for (size_t k = 0; k < 4; ++k)
     {
-        waveform[(size_t) k] = std::clamp (index (p.wave[k]), 0, 2);
-        wavetable[(size_t) k] = std::clamp (index (p.wavetable[k]), 0, 1024);
-        morph[(size_t) k] = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
-        s.oscOn[(size_t) k] = isOn (p.oscOn[k]);
-        s.level[(size_t) k] = s.oscOn[(size_t) k] ? value (p.oscLevel[k]) : 0.0f;
-        s.pitchOffset[(size_t) k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
-    }
+        s.tune[k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
+        s.glide[k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
 
-    // Sample layers.
-    for (int n = 0; n < 2; ++n)
-    {
-        const auto& lp = p.dadorar[(size_t) n];
-        DadorarSettings d;
-        d.on = isOn (lp[0]);
-        d.loop = isOn (lp[1]);
-        d.reverse = isOn (lp[2]);
-        d.granular = isOn (lp[3]);
-        d.freeze = isOn (lp[4]);
-        d.reverseGrains = isOn (lp[5]);
-        d.keyTrack = isOn (lp[6]);
-        d.start = std::clamp (value (lp[7]), 0.0f, 0.999f);
-        const float end = value (lp[8]);
-        d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
-        d.loopStart = std::clamp (value (lp[9]), 0.0f, 0.999f);
-        const float loopEnd = value (lp[10]);
-        d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
-        d.position = std::clamp (value (lp[11]), 0.0f, 1.0f);
-        d.stretch = std::clamp (value (lp[12]), 0.05f, 2.0f);
-        d.coarse = std::clamp (value (lp[13]), -24.0f, 24.0f);
-        d.fine = std::clamp (value (lp[14]), -100.0f, 100.0f);
-        d.root = std::clamp (value (lp[15]), 0.0f, 127.0f);
-        d.level = std::clamp (value (lp[16]), 0.0f, 1.25f);
-        d.pan = std::clamp (value (lp[17]), -1.0f, 1.0f);
-        d.width = std::clamp (value (lp[18]), 0.0f, 2.0f);
-        d.attack = std::clamp (value (lp[19]), 0.001f, 5.0f);
-        d.release = std::clamp (value (lp[20]), 0.003f, 12.0f);
-        d.grainSize = std::clamp (value (lp[21]), 10.0f, 1000.0f);
-        d.grainDensity = std::clamp (value (lp[22]), 0.5f, 60.0f);
-        d.grainSpray = std::clamp (value (lp[23]), 0.0f, 1.0f);
-        d.grainPitch = std::clamp (value (lp[24]), 0.0f, 24.0f);
-        d.grainStereo = std::clamp (value (lp[25]), 0.0f, 1.0f);
-        (n == 0 ? dadorar1 : dadorar2).setParameters (d);
-    }
+        auto& source = s.sources[k];
+        source.extraVoices = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
+        source.detune = value (p.unisonDetune[k]);
+        source.spread = value (p.unisonSpread[k]);
+        source.waveform = std::clamp (index (p.wave[k]), 0, 2);
+        source.wavetable = std::clamp (index (p.wavetable[k]), 0, 1024);
+        source.morph = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
 
-    // Accent circuit.
-    {
-        const float decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-        const float accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-        accent.setDecayTimes (decay, accentDecay);
+        s.oscOn[k] = isOn (p.oscOn[k]);
+        s.level[k] = s.oscOn[k] ? value (p.oscLevel[k]) : 0.0f;
+        s.pitchOffset[k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
     }
-    accent.accentStack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
+}
 
-    // Filters.
-    const int oversampling = quality == 0 ? 1 : (quality == 1 ? 2 : 4);
-    const int filter1Model = std::clamp (index (p.filterMode), 0, 9);
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (trim);
-        f->setModel (filter1Model);
-        f->setOversampling (oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (std::clamp (filter2Model, 0, 9));
-        f->setOversampling (oversampling);
-    }
+void SynthEngine::readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept
+{
+    d.on = isOn (lp.on);
+    d.loop = isOn (lp.loop);
+    d.reverse = isOn (lp.reverse);
+    d.granular = isOn (lp.granular);
+    d.freeze = isOn (lp.freeze);
+    d.reverseGrains = isOn (lp.reverseGrains);
+    d.keyTrack = isOn (lp.keyTrack);
+    d.start = std::clamp (value (lp.start), 0.0f, 0.999f);
+    const float end = value (lp.end);
+    d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
+    d.loopStart = std::clamp (value (lp.loopStart), 0.0f, 0.999f);
+    const float loopEnd = value (lp.loopEnd);
+    d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
+    d.position = std::clamp (value (lp.position), 0.0f, 1.0f);
+    d.stretch = std::clamp (value (lp.stretch), 0.05f, 2.0f);
+    d.coarse = std::clamp (value (lp.coarse), -24.0f, 24.0f);
+    d.fine = std::clamp (value (lp.fine), -100.0f, 100.0f);
+    d.root = std::clamp (value (lp.root), 0.0f, 127.0f);
+    d.level = std::clamp (value (lp.level), 0.0f, 1.25f);
+    d.pan = std::clamp (value (lp.pan), -1.0f, 1.0f);
+    d.width = std::clamp (value (lp.width), 0.0f, 2.0f);
+    d.attack = std::clamp (value (lp.attack), 0.001f, 5.0f);
+    d.release = std::clamp (value (lp.release), 0.003f, 12.0f);
+    d.grainSize = std::clamp (value (lp.grainSize), 10.0f, 1000.0f);
+    d.grainDensity = std::clamp (value (lp.grainDensity), 0.5f, 60.0f);
+    d.grainSpray = std::clamp (value (lp.grainSpray), 0.0f, 1.0f);
+    d.grainPitch = std::clamp (value (lp.grainPitch), 0.0f, 24.0f);
+    d.grainStereo = std::clamp (value (lp.grainStereo), 0.0f, 1.0f);
+}
 
-    // Oscillators.
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& osc = oscillators[(size_t) k];
-        osc.waveform = waveform[(size_t) k];
-        osc.wavetableIndex = wavetable[(size_t) k];
-        osc.morph = morph[(size_t) k];
-        osc.analog = osc.waveform < 2;
-        osc.condition = s.condition;
-        osc.setUnison (extraVoices[(size_t) k], detune[(size_t) k] + 3.5f * space,
-                       std::clamp (spread[(size_t) k] + 0.52f * space, 0.0f, 1.0f));
-    }
+void SynthEngine::readOutputSettings (BlockSettings& s)
+{
+    auto& p = params;
+    const float drive = s.driveMacro, space = s.space;
 
-    // Distortion.
-    {
-        const int type = index (p.driveMode);
-        const float distDrive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
-        distortion.setType (type);
-        distortion.setMix (std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f));
-        distortion.setDrive (distDrive);
-        distortion.setOn (isOn (p.driveOn));
-        distortion.setLevel (Distortion::levelFromDecibels (value (p.driveLevel)));
-        distortion.setToneCoef (
-            Distortion::toneCoefficient (std::clamp (value (p.driveTone), 0.0f, 1.0f), distortion.getSampleRate()));
-        distortion.setMakeup (Distortion::makeupFor (type, distDrive));
-    }
+    auto& d = s.distortion;
+    d.type = index (p.driveMode);
+    d.drive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
+    d.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
+    d.on = isOn (p.driveOn);
+    d.levelDecibels = value (p.driveLevel);
+    d.tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
 
     s.outputGain = Distortion::levelFromDecibels (value (p.output));
     s.limiterOn = isOn (p.limiter);
@@ -610,7 +557,7 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
     // sees them switched off.
     for (size_t n = 0; n < 4; ++n)
     {
-        auto& fx = s.fx[(size_t) n];
+        auto& fx = s.fx[n];
         fx.on = isOn (p.fxOn[n]);
         fx.program = index (p.fxType[n]);
         fx.paramA = value (p.fxA[n]);
@@ -618,11 +565,64 @@ void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
         fx.paramC = value (p.fxC[n]);
         fx.paramD = value (p.fxD[n]);
         fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
-        s.fxRoute[(size_t) n] = std::clamp (index (p.fxRoute[n]), 0, 6);
-        s.postFx[(size_t) n] = fx;
-        if (s.fxRoute[(size_t) n] != 0)
-            s.postFx[(size_t) n].on = false;
+        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, 6);
+        s.postFx[n] = fx;
+        if (s.fxRoute[n] != 0)
+            s.postFx[n].on = false;
     }
+}
+
+void SynthEngine::applyUnitSettings (const BlockSettings& s)
+{
+    dadorar1.setParameters (s.dadorar[0]);
+    dadorar2.setParameters (s.dadorar[1]);
+
+    accent.setDecayTimes (s.accentCircuit.decay, s.accentCircuit.accentDecay);
+    accent.accentStack = s.accentCircuit.stack;
+    accentVca = s.accentCircuit.vca;
+
+    const auto& units = s.filterUnits;
+    for (auto* f : { &filter1Left, &filter1Right })
+    {
+        f->setDrive (s.filterDrive);
+        f->setCharacter (s.character);
+        f->setCondition (s.condition);
+        f->setTrim (units.trim);
+        f->setModel (units.model1);
+        f->setOversampling (units.oversampling);
+    }
+    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
+    for (auto* f : { &filter2Left, &filter2Right })
+    {
+        f->setDrive (s.filter2Drive);
+        f->setCharacter (character2);
+        f->setCondition (s.condition);
+        f->setTrim (0.0f);
+        f->setModel (units.model2);
+        f->setOversampling (units.oversampling);
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto& osc = oscillators[k];
+        const auto& source = s.sources[k];
+        osc.waveform = source.waveform;
+        osc.wavetableIndex = source.wavetable;
+        osc.morph = source.morph;
+        osc.analog = osc.waveform < 2;
+        osc.condition = s.condition;
+        osc.setUnison (source.extraVoices, source.detune + 3.5f * s.space,
+                       std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
+    }
+
+    const auto& d = s.distortion;
+    distortion.setType (d.type);
+    distortion.setMix (d.mix);
+    distortion.setDrive (d.drive);
+    distortion.setOn (d.on);
+    distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
+    distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
+    distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
 }
 
 //==============================================================================
@@ -634,10 +634,11 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     modulation.updateSources (numSamples, hostBpm);
     readBlockSettings (s, hostBpm);
+    applyUnitSettings (s);
 
     handleMidi (midi, s);
 
-    s.fxTempo = sanitiseTempo (hostBpm, 40.0, 300.0);
+    s.fxTempo = fxTempoFromHost (hostBpm);
     s.levelUp = onePoleFactor (sampleRate, 0.0018);
     s.levelDown = onePoleFactor (sampleRate, 0.026);
     s.levelAccentDown = onePoleFactor (sampleRate, 0.041);
@@ -647,7 +648,8 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         sumSquares += l * l;
     s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
 
-    restartChangedLanes (s);
+    for (size_t k = 0; k < 4; ++k)
+        sequencerLanes[k].restartIfChanged (s.lanes[k]);
 
     if (numSamples <= 0)
         return;
@@ -693,7 +695,7 @@ void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings&
                 if (gateHeld && t > 0.0055f)
                 {
                     midiGlideEnabled[(size_t) k] = true;
-                    midiGlideCoef[(size_t) k] = (float) (1.0 - std::exp (-ln100 / (std::max (t, 0.005f) * sampleRate)));
+                    midiGlideCoef[(size_t) k] = glideCoefficient (t, sampleRate);
                 }
                 else
                 {
@@ -735,7 +737,7 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
 {
     midiNoteHeld = false;
 
-    if (std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; }))
+    if (anyLaneGateOpen())
     {
         gateHeld = true;
     }
@@ -788,17 +790,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
         if (laneOn[(size_t) k])
             continue;
 
-        glideTarget[(size_t) k] = midiNote;
-        glideCoef[(size_t) k] = midiGlideCoef[(size_t) k];
-        if (legato && midiGlideEnabled[(size_t) k])
-        {
-            gliding[(size_t) k] = true;
-        }
-        else
-        {
-            gliding[(size_t) k] = false;
-            glidePitch[(size_t) k] = midiNote;
-        }
+        glides[(size_t) k].start (midiNote, midiGlideCoef[(size_t) k], legato && midiGlideEnabled[(size_t) k]);
     }
 
     startNoteEnvelopes (accentOn, g, legato);
@@ -817,211 +809,51 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 }
 
 //==============================================================================
-void SynthEngine::restartChangedLanes (const BlockSettings& s)
+// Called on every sample of the sources stage, like the helpers below it.
+forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
 {
-    for (int k = 0; k < 4; ++k)
+    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    for (size_t k = 0; k < 4; ++k)
     {
-        const auto& lane = s.lanes[(size_t) k];
-        if (lane.memory == laneLastMemory[(size_t) k] && lane.length == laneLastLength[(size_t) k])
-            continue;
+        const auto& lane = s.lanes[k];
+        const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
+        if (! running && sequencerLanes[k].isAtRest())
+            continue; // the common case of a lane that is off, kept out of the call
 
-        laneLastMemory[(size_t) k] = lane.memory;
-        laneLastLength[(size_t) k] = lane.length;
-        laneIndex[(size_t) k] = -1;
-        laneDirection[(size_t) k] = 1;
-        laneInvertCounter[(size_t) k] = 0;
-        lanePhase[(size_t) k] = 0.0;
-        laneStepLength[(size_t) k] = 0.0;
-        laneRatchetIndex[(size_t) k] = 0;
-        laneStepPlays[(size_t) k] = false;
-        laneGate[(size_t) k] = false;
-        laneLevelTarget[(size_t) k] = 0.0f;
+        const auto tick = sequencerLanes[k].advance (lane, running, patterns[k], s.accentAmount, accentVca, levels);
+        if (tick.stepStarted || tick.ratchetHit)
+            playLaneTick (k, tick, s);
     }
 }
 
-void SynthEngine::stopLane (int k) noexcept
+void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept
 {
-    laneIndex[(size_t) k] = -1;
-    lanePhase[(size_t) k] = 0.0;
-    laneStepLength[(size_t) k] = 0.0;
-    laneGate[(size_t) k] = false;
-    laneLevelTarget[(size_t) k] = 0.0f;
+    if (tick.stepStarted)
+    {
+        // The step's note on oscillator k: a slide glides there in the lane's
+        // slide time, anything else jumps.
+        const float glideFactor = glideCoefficient (s.lanes[k].slideTime, sampleRate);
+        glides[k].start ((float) tick.note, tick.glide ? glideFactor : 1.0f, tick.legato && tick.glide);
+
+        lastAccent = tick.accentLevel;
+        startNoteEnvelopes (tick.accent, tick.accentLevel, tick.legato);
+        modulation.noteOn (tick.legato);
+    }
+
+    // A ratchet hit restarts the envelopes at the lane's full accent amount.
+    if (tick.ratchetHit)
+        startNoteEnvelopes (tick.ratchetAccent, s.accentAmount, false);
 }
 
-int SynthEngine::nextStepIndex (int lane, int length, int playMode) noexcept
+forcedinline bool SynthEngine::anyLaneGateOpen() const noexcept
 {
-    const auto k = (size_t) std::clamp (lane, 0, 3);
-    const int n = std::max (length, 1);
-    const int cur = laneIndex[k];
-
-    if (cur < 0)
-    {
-        laneDirection[k] = 1;
-        laneInvertCounter[k] = 0;
-        return playMode == 1 ? n - 1 : 0;
-    }
-
-    switch (playMode)
-    {
-        case 1: // Reverse
-            return (cur + n - 1) % n;
-
-        case 2: // Fwd & Rev: the end steps are not repeated
-        {
-            const int c = cur + laneDirection[k];
-            if (c >= n)
-            {
-                laneDirection[k] = -1;
-                return std::max (n - 2, 0);
-            }
-            if (c < 0)
-            {
-                laneDirection[k] = 1;
-                return std::min (n - 1, 1);
-            }
-            return c;
-        }
-
-        case 3: // Invert: outside-in
-        {
-            const int e = ++laneInvertCounter[k];
-            const int h = e / 2;
-            const int candidate = (e % 2 == 1) ? n - h - 1 : h;
-            if (h >= (n + 1) / 2)
-            {
-                laneInvertCounter[k] = 0;
-                return 0;
-            }
-            return std::clamp (candidate, 0, n - 1);
-        }
-
-        case 4: // Random
-            return (int) (xorshift (laneSeed[k]) % (uint32_t) n);
-
-        default:
-            return (cur + 1) % n;
-    }
+    return std::any_of (sequencerLanes.begin(), sequencerLanes.end(),
+                        [] (const SequencerLane& lane) { return lane.isGateOpen(); });
 }
 
-void SynthEngine::triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
-                                   float glideFactor) noexcept
+forcedinline void SynthEngine::releaseIfNoGate() noexcept
 {
-    const auto k = (size_t) std::clamp (lane, 0, 3);
-    glideTarget[k] = (float) std::clamp (note, 0, 127);
-
-    if (legato && glide)
-    {
-        gliding[k] = true;
-        glideCoef[k] = glideFactor;
-    }
-    else
-    {
-        gliding[k] = false;
-        glideCoef[k] = glide ? glideFactor : 1.0f;
-        glidePitch[k] = glideTarget[k];
-    }
-
-    laneGate[k] = true;
-    const float g = accentOn ? std::clamp (accentAmount, 0.0f, 1.0f) : 0.0f;
-    laneAccent[k] = g;
-    laneLevelTarget[k] = g * 0.18f * accentVca + 0.64f;
-    lastAccent = g;
-
-    startNoteEnvelopes (accentOn, g, legato);
-
-    modulation.noteOn (legato);
-}
-
-void SynthEngine::advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept
-{
-    const auto kk = (size_t) k;
-    const auto& lane = s.lanes[kk];
-
-    if (settlingIdle || ! lane.on || (lane.hostSync && ! hostPlaying))
-    {
-        // A lane already at rest stays at rest: nothing to stop, no level to move.
-        if (laneIndex[kk] < 0 && ! laneGate[kk] && laneLevel[kk] == 0.0f && laneLevelTarget[kk] == 0.0f)
-            return;
-
-        stopLane (k);
-    }
-    else
-    {
-        // A step ends on the sample where its length is reached; the small tolerance
-        // keeps float parameter values (a swing of 0.6 stored as 0.59999996) from
-        // pushing a boundary a whole sample late.
-        if (laneIndex[kk] < 0 || lanePhase[kk] >= laneStepLength[kk] - stepEndToleranceSamples)
-        {
-            const bool hadPrevious = laneIndex[kk] >= 0;
-            if (hadPrevious)
-                lanePhase[kk] -= laneStepLength[kk]; // the overshoot carries over: no drift
-
-            const bool previousSlide = laneStep[kk].slide;
-            const bool previousTie = laneStep[kk].tie;
-
-            laneIndex[kk] = nextStepIndex (k, lane.length, lane.playMode);
-            laneStep[kk] = unpackStepWord (
-                patterns[kk].getStepWord (std::clamp (lane.memory, 0, 63), std::clamp (laneIndex[kk], 0, 63)));
-            laneRatchetIndex[kk] = 0;
-
-            const uint32_t draw = xorshift (laneSeed[kk]);
-            const bool plays = laneStep[kk].active && (int) (draw % 100u) + 1 <= laneStep[kk].probability;
-            laneStepPlays[kk] = plays;
-
-            const bool glide = hadPrevious && previousSlide && plays;
-            const bool tie = hadPrevious && previousTie && plays;
-
-            if (plays)
-            {
-                const int note = std::clamp (lane.transpose + laneStep[kk].octave * 12 + laneStep[kk].note, 0, 127);
-                const float glideFactor =
-                    (float) (1.0 - std::exp (-ln100 / (std::max (lane.slideTime, 0.005f) * sampleRate)));
-                triggerLaneStep (k, note, laneStep[kk].accent, glide || tie, glide, s.accentAmount, glideFactor);
-            }
-            else
-            {
-                laneGate[kk] = false;
-                laneLevelTarget[kk] = 0.0f;
-            }
-
-            const double swingFactor = (laneIndex[kk] % 2 == 1) ? 1.0 + lane.swing * 0.5 : 1.0 - lane.swing * 0.5;
-            laneStepLength[kk] = std::max (1.0, lane.stepBase * swingFactor);
-        }
-
-        lanePhase[kk] += 1.0;
-
-        if (laneIndex[kk] >= 0 && laneStepPlays[kk])
-        {
-            const auto& step = laneStep[kk];
-            const double pos = std::clamp (lanePhase[kk] / std::max (laneStepLength[kk], 1.0), 0.0, 1.0);
-            const int r = std::clamp (step.ratchet, 1, 4);
-            const int hit = std::min ((int) (r * pos), r - 1);
-            const bool held = step.tie || step.slide;
-
-            if (hit > laneRatchetIndex[kk] && ! held)
-            {
-                laneRatchetIndex[kk] = hit;
-                startNoteEnvelopes (step.accent, s.accentAmount, false);
-                laneLevelTarget[kk] = laneAccent[kk] * 0.18f * accentVca + 0.64f;
-            }
-
-            if (! held && pos >= std::clamp (step.gate, 10, 100) / 100.0)
-            {
-                laneGate[kk] = false;
-                laneLevelTarget[kk] = 0.0f;
-            }
-        }
-    }
-
-    const float c =
-        laneLevelTarget[kk] > laneLevel[kk] ? s.levelUp : (laneAccent[kk] > 0.001f ? s.levelAccentDown : s.levelDown);
-    laneLevel[kk] += (laneLevelTarget[kk] - laneLevel[kk]) * c;
-}
-
-void SynthEngine::releaseIfNoGate() noexcept
-{
-    const bool anyLaneGate = std::any_of (laneGate.begin(), laneGate.end(), [] (bool g) { return g; });
-    if (midiNoteHeld || anyLaneGate)
+    if (midiNoteHeld || anyLaneGateOpen())
     {
         gateHeld = true;
     }
@@ -1034,383 +866,405 @@ void SynthEngine::releaseIfNoGate() noexcept
 }
 
 //==============================================================================
+/** Values of the voice chain fixed for one block. */
+struct SynthEngine::RenderConstants
+{
+    float cutoffSweepScale, cutoffMacroOffset, filter2MacroOffset, motionScale, motionIncrement;
+    float accentDriveScale, bodyCoef, bodyMix, vcaAcidScale;
+    float sweepRiseCoef, sweepFallCoef, cutoff1Up, cutoff1Down, cutoff2Coef;
+    float satAmount, bias, tanhBias, asymmetryQ, asymmetryGain, tanhAsymmetryQ, finalGain;
+    bool asymmetryOn, postFxRuns;
+    // Which oscillators are heard, directly or through a routed slot (the others
+    // only keep their phases running), and which slots run on the oscillators.
+    std::array<bool, 4> oscHeard, slotRuns;
+};
+
+/** One chunk of the block between the stages: what the sources stage leaves for
+    the filters and the output stage. */
+struct SynthEngine::Chunk
+{
+    static constexpr int maxSamples = 64;
+    int length = 0;
+    std::array<float, maxSamples> filterInL, filterInR, cutoff1, cutoff2, bodyL, bodyR, vca, bodyGain, filterOutL,
+        filterOutR;
+
+    // An oscillator's pitch mostly holds still for a block: its frequency is
+    // worked out again only when the pitch changes.
+    std::array<float, 4> lastPitch{}, lastFrequency{};
+    std::array<bool, 4> frequencyKnown{};
+};
+
+SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
+{
+    const double rate = sampleRate;
+    RenderConstants k{};
+    k.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
+    k.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
+    k.filter2MacroOffset = s.tension * 0.22f;
+    k.motionScale = s.tension * 0.8f + 0.55f;
+    const float motionSpeed = (float) (s.fxTempo / 60.0);
+    k.motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
+    k.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
+    const float bodyCutoff = 105.0f + 115.0f * s.body;
+    k.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
+    k.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
+    k.vcaAcidScale = s.acid * 0.3f + 0.34f;
+
+    // The accent sweep's one-pole takes one of two times, both fixed for the block.
+    k.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
+    k.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
+    k.cutoff1Up = onePoleFactor (rate, 0.0014);
+    k.cutoff1Down = onePoleFactor (rate, 0.00065);
+    k.cutoff2Coef = onePoleFactor (rate, 0.001);
+
+    k.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
+    k.bias = s.asymmetry * 0.028f + 0.01f;
+    k.tanhBias = fastTanh (k.bias);
+    k.asymmetryQ = s.asymmetry * 0.045f;
+    k.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
+    k.tanhAsymmetryQ = fastTanh (k.asymmetryQ);
+    k.asymmetryOn = s.asymmetry > 0.001f;
+    k.finalGain = s.outputGain * 0.84f;
+
+    for (size_t n = 0; n < 4; ++n)
+        k.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
+    for (size_t m = 0; m < 4; ++m)
+        k.oscHeard[m] = s.level[m] != 0.0f;
+
+    // The post chain does nothing at all while none of its slots runs.
+    k.postFxRuns = false;
+    for (const auto& fx : s.postFx)
+        k.postFxRuns = k.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
+    return k;
+}
+
 void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const double rate = sampleRate;
+    const auto constants = renderConstants (s);
 
-    // Per-block values of the voice chain.
-    const float cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    const float cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    const float filter2MacroOffset = s.tension * 0.22f;
-    const float motionScale = s.tension * 0.8f + 0.55f;
-    const float motionSpeed = (float) (s.fxTempo / 60.0);
-    const float accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
-    const float bodyCutoff = 105.0f + 115.0f * s.body;
-    const float bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    const float satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    const float vcaAcidScale = s.acid * 0.3f + 0.34f;
-    const float bias = s.asymmetry * 0.028f + 0.01f;
-    const float finalGain = s.outputGain * 0.84f;
-    const float bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    const float motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
-    const float cutoff1Up = onePoleFactor (rate, 0.0014);
-    const float cutoff1Down = onePoleFactor (rate, 0.00065);
-    const float cutoff2Coef = onePoleFactor (rate, 0.001);
-    const float asymmetryQ = s.asymmetry * 0.045f;
-    const float asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    const float tanhAsymmetryQ = fastTanh (asymmetryQ);
-    const bool asymmetryOn = s.asymmetry > 0.001f;
-    const float filter2Mix = s.filter2Mix;
-    const float tanhBias = fastTanh (bias);
-
-    // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    const float sweepRiseSeconds = s.resonance * 0.052f + 0.0035f;
-    const float sweepFallSeconds = s.resonance * 0.12f + 0.11f;
-    const float sweepRiseCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepRiseSeconds)));
-    const float sweepFallCoef = (float) (1.0 - std::exp (-1.0 / (rate * sweepFallSeconds)));
-
-    // An oscillator's pitch mostly holds still for a block: its frequency is
-    // worked out again only when the pitch changes.
-    std::array<float, 4> lastPitch{}, lastFrequency{};
-    std::array<bool, 4> frequencyKnown{};
-
-    // Which oscillators are heard, directly or through a routed slot; the others
-    // only keep their phases running.
-    std::array<bool, 4> oscHeard{};
-    std::array<bool, 4> slotRuns{};
-    for (int n = 0; n < 4; ++n)
-        slotRuns[(size_t) n] = s.fx[(size_t) n].on && s.fxRoute[(size_t) n] != 0 && s.fx[(size_t) n].mix > 1e-4f;
-    for (int k = 0; k < 4; ++k)
-        oscHeard[(size_t) k] = s.level[(size_t) k] != 0.0f;
-
-    // The post chain does nothing at all while none of its slots runs.
-    bool postFxRuns = false;
-    for (const auto& fx : s.postFx)
-        postFxRuns = postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
-
+    // The block runs in three stages over chunks of it: the sources up to the
+    // filter inputs, the filters, and the output stage. Nothing before the
+    // filters depends on the audio after them and every unit still sees its
+    // samples in order, so the output is the same as that of one pass sample by
+    // sample. What changes is the pace: the filters' recursion is one long chain
+    // of dependent tanh() calls, and with the stages apart the processor
+    // overlaps the independent work of neighbouring samples instead of waiting
+    // on that chain sample after sample.
+    Chunk chunk;
     bool nonFinite = false;
-
-    // The steps run in three passes over chunks of the block: steps 1-17 up to
-    // the filter inputs, the filters (18-19), and the output stage (20-27).
-    // Nothing before the filters depends on the audio after them and every unit
-    // still sees its samples in order, so the output is the same as that of one
-    // pass sample by sample. What changes is the pace: the filters' recursion is
-    // one long chain of dependent tanh() calls, and with the passes apart the
-    // processor overlaps the independent work of neighbouring samples instead of
-    // waiting on that chain sample after sample.
-    constexpr int chunkSamples = 64;
-    std::array<float, chunkSamples> filterInL, filterInR, cutoff1Chunk, cutoff2Chunk, bodyL, bodyR, vcaChunk,
-        bodyGainChunk, filterOutL, filterOutR;
-
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSamples)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += Chunk::maxSamples)
     {
-        const int chunkLength = std::min (chunkSamples, numSamples - chunkStart);
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 1. Lanes.
-            for (int k = 0; k < 4; ++k)
-                advanceLane (k, s, hostPlaying);
-
-            // 2. Gate bookkeeping and MIDI level.
-            releaseIfNoGate();
-            {
-                const float c =
-                    midiLevelTarget > midiLevel ? s.levelUp : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
-                midiLevel += (midiLevelTarget - midiLevel) * c;
-            }
-
-            // 3. Glide, key note and oscillator frequencies.
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto kk = (size_t) k;
-                if (gliding[kk])
-                {
-                    glidePitch[kk] += (glideTarget[kk] - glidePitch[kk]) * glideCoef[kk];
-                    if (std::abs (glideTarget[kk] - glidePitch[kk]) < 0.002f)
-                    {
-                        glidePitch[kk] = glideTarget[kk];
-                        gliding[kk] = false;
-                    }
-                }
-                else
-                {
-                    glidePitch[kk] = glideTarget[kk];
-                }
-            }
-            keyNote = (glidePitch[0] + glidePitch[1] + glidePitch[2] + glidePitch[3]) * 0.25f;
-
-            // 4-6. Oscillators, gates and routed effects.
-            std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto kk = (size_t) k;
-                auto& osc = oscillators[kk];
-                const float pitch = glidePitch[kk] + s.tune[kk] + s.masterTune + s.pitchOffset[kk];
-                if (! frequencyKnown[kk] || ! sameBits (pitch, lastPitch[kk]))
-                {
-                    frequencyKnown[kk] = true;
-                    lastPitch[kk] = pitch;
-                    lastFrequency[kk] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-                }
-                osc.frequency = lastFrequency[kk];
-
-                if (oscHeard[kk])
-                    osc.renderStereo (rawL[kk], rawR[kk]);
-                else
-                    osc.advancePhases();
-
-                const float gate = s.lanes[kk].on ? laneLevel[kk] : midiLevel;
-                gatedL[kk] = rawL[kk] * gate;
-                gatedR[kk] = rawR[kk] * gate;
-            }
-
-            for (int n = 0; n < 4; ++n)
-            {
-                if (! slotRuns[(size_t) n])
-                    continue;
-
-                const auto& fx = s.fx[(size_t) n];
-                const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
-                for (int m = 0; m < 4; ++m)
-                {
-                    if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
-                        continue;
-
-                    const auto mm = (size_t) m;
-                    float wetL = gatedL[mm], wetR = gatedR[mm];
-                    oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
-                    gatedL[mm] += (wetL - gatedL[mm]) * mix;
-                    gatedR[mm] += (wetR - gatedR[mm]) * mix;
-                }
-            }
-
-            // 7. Sample layers.
-            float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-            dadorar1.renderSample (oL1, oR1);
-            dadorar2.renderSample (oL2, oR2);
-
-            // 8. Display feed: one value in four samples.
-            if (++displayCounter >= 4)
-            {
-                displayCounter = 0;
-                for (int k = 0; k < 4; ++k)
-                    oscillatorDisplays[(size_t) k].push ((rawL[(size_t) k] + rawR[(size_t) k]) * 0.5f);
-            }
-
-            // 9. Mix.
-            float mixL = 0.0f, mixR = 0.0f;
-            for (int k = 0; k < 4; ++k)
-            {
-                mixL += s.level[(size_t) k] * gatedL[(size_t) k];
-                mixR += s.level[(size_t) k] * gatedR[(size_t) k];
-            }
-            mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
-            mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
-
-            // 10. Accent circuit.
-            accent.step();
-
-            // 11. Accent sweep.
-            accentSweep += (accent.accentFollower > accentSweep ? sweepRiseCoef : sweepFallCoef)
-                           * (accent.accentFollower - accentSweep);
-
-            // 12. Filter-motion LFO.
-            filterLfoPhase += motionIncrement;
-            if (filterLfoPhase >= 1.0f)
-                filterLfoPhase -= std::floor (filterLfoPhase);
-            float m1 = 0.0f, m2 = 0.0f;
-            if (s.motionDepth > 0.0f)
-            {
-                const float ph = filterLfoPhase;
-                float shape;
-                switch (s.motionShape)
-                {
-                    case 0:
-                        shape = 1.0f - 4.0f * std::abs (ph - 0.5f);
-                        break;
-                    case 1:
-                        shape = std::sin (twoPi * ph);
-                        break;
-                    case 2:
-                        shape = 2.0f * ph - 1.0f;
-                        break;
-                    case 3:
-                        shape = 1.0f - 2.0f * ph;
-                        break;
-                    case 4:
-                        shape = ph < 0.5f ? 1.0f : -1.0f;
-                        break;
-                    default:
-                        shape = 0.0f;
-                        break;
-                }
-                const float m = shape * s.motionDepth * motionScale;
-                switch (s.motionTarget)
-                {
-                    case 0:
-                        m1 = m;
-                        break;
-                    case 1:
-                        m2 = m;
-                        break;
-                    case 2:
-                        m1 = m2 = m;
-                        break;
-                    case 3:
-                        m1 = m;
-                        m2 = -m;
-                        break;
-                    default:
-                        break;
-                }
-            }
-
-            // 13. Filter 1 cutoff.
-            {
-                const float exponent = cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                                       + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod
-                                       + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + cutoffMacroOffset;
-                const float target1 = std::clamp (s.cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-                if (cutoff1 <= 0.0f)
-                    cutoff1 = target1;
-                cutoff1 += (target1 > cutoff1 ? cutoff1Up : cutoff1Down) * (target1 - cutoff1);
-            }
-
-            // 14. Filter 2 cutoff (also while filter 2 is off).
-            {
-                const float exponent = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                                       + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                                       + filter2MacroOffset;
-                const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent), 22.0f, 18000.0f);
-                if (cutoff2 <= 0.0f)
-                    cutoff2 = target2;
-                cutoff2 += cutoff2Coef * (target2 - cutoff2);
-            }
-
-            // 15. Drive gain.
-            const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
-                                    * (accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-
-            // 16. Pre-drive. From here on, a stage whose left and right inputs are
-            // equal (a mono signal) works its curve out once for both: the curves
-            // are pure functions, so the result is the same bit for bit.
-            const bool monoMix = sameBits (mixL, mixR);
-            const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
-            const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
-
-            // 17. Body filter.
-            bodyState[0] += bodyCoef * (inL - bodyState[0]);
-            bodyState[1] += bodyCoef * (inR - bodyState[1]);
-
-            // What the later passes need of this sample; the accent circuit's
-            // values for step 20 as they stand now.
-            const auto jj = (size_t) j;
-            filterInL[jj] = inL;
-            filterInR[jj] = inR;
-            cutoff1Chunk[jj] = cutoff1;
-            cutoff2Chunk[jj] = cutoff2;
-            bodyL[jj] = bodyState[0];
-            bodyR[jj] = bodyState[1];
-            vcaChunk[jj] = (accent.driveCharge * s.accentAmount * accentVca * vcaAcidScale + 1.0f)
-                           * (accent.accentEnvelope * 0.075f + 1.0f);
-            bodyGainChunk[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * bodyMix;
-        }
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 18-19. Filters, with their cutoffs from steps 13 and 14. While filter
-            // 2 is off its coefficients are left alone: nothing reads them until
-            // it runs again, and setParameters() then works them out from the
-            // cutoff of that very sample, as it would have done anyway.
-            const auto jj = (size_t) j;
-            MultimodeFilter::setParameters (filter1Left, filter1Right, cutoff1Chunk[jj], s.resonance);
-            if (s.filter2On)
-                MultimodeFilter::setParameters (filter2Left, filter2Right, cutoff2Chunk[jj], s.filter2Resonance);
-
-            const float inL = filterInL[jj], inR = filterInR[jj];
-            float f1L = inL, f1R = inR;
-            MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
-            float outL = f1L, outR = f1R;
-            if (s.filter2On)
-            {
-                const bool serial = s.routing == 0;
-                float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
-                MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-                outL = f1L + (f2L - f1L) * filter2Mix;
-                outR = f1R + (f2R - f1R) * filter2Mix;
-            }
-            filterOutL[jj] = outL;
-            filterOutR[jj] = outR;
-        }
-
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            // 20. Saturation and the accented VCA.
-            const auto jj = (size_t) j;
-            const float vca = vcaChunk[jj];
-            const float satInL = filterOutL[jj] + bodyGainChunk[jj] * bodyL[jj];
-            const float satInR = filterOutR[jj] + bodyGainChunk[jj] * bodyR[jj];
-            float yL = saturate (satAmount, bias, tanhBias, satInL) * vca;
-            float yR = sameBits (satInL, satInR) ? yL : saturate (satAmount, bias, tanhBias, satInR) * vca;
-
-            // 21. Asymmetry.
-            if (asymmetryOn)
-            {
-                const bool same = sameBits (yL, yR);
-                yL = fastTanh (asymmetryGain * yL + asymmetryQ) - tanhAsymmetryQ;
-                yR = same ? yL : fastTanh (asymmetryGain * yR + asymmetryQ) - tanhAsymmetryQ;
-            }
-
-            // 22. Output DC blocker.
-            {
-                const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-                outputDcInput[0] = yL;
-                outputDcOutput[0] = dL;
-                const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-                outputDcInput[1] = yR;
-                outputDcOutput[1] = dR;
-                yL = dL;
-                yR = dR;
-            }
-
-            // 23. Distortion.
-            distortion.processStereo (yL, yR);
-
-            // 24. Post effects.
-            if (postFxRuns)
-                postFx.process (yL, yR, s.postFx, s.fxTempo);
-
-            // 25-26. Output gain and limiter.
-            yL *= finalGain;
-            yR *= finalGain;
-            if (s.limiterOn)
-            {
-                yL = softLimit (yL, limiterKnee, limiterCeiling);
-                yR = softLimit (yR, limiterKnee, limiterCeiling);
-            }
-
-            // Nothing non-finite ever reaches the host.
-            if (! std::isfinite (yL) || ! std::isfinite (yR))
-            {
-                yL = yR = 0.0f;
-                nonFinite = true;
-            }
-
-            // 27. Output.
-            if (outLeft != nullptr)
-                outLeft[chunkStart + j] = yL;
-            if (outRight != nullptr)
-                outRight[chunkStart + j] = yR;
-        }
+        chunk.length = std::min (Chunk::maxSamples, numSamples - chunkStart);
+        renderSources (chunk, s, constants, hostPlaying);
+        renderFilters (chunk, s);
+        nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
     }
 
     if (nonFinite)
         recoverFromNonFiniteState();
+}
+
+//==============================================================================
+// The per-sample helpers of the sources stage are forced inline: called out of
+// line they cost several per cent of the render time.
+forcedinline void SynthEngine::advanceGlides() noexcept
+{
+    const float p0 = glides[0].advance(), p1 = glides[1].advance(), p2 = glides[2].advance(), p3 = glides[3].advance();
+    keyNote = (p0 + p1 + p2 + p3) * 0.25f;
+}
+
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+                                                  std::array<float, 4>& rawL, std::array<float, 4>& rawR,
+                                                  std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
+{
+    for (size_t m = 0; m < 4; ++m)
+    {
+        auto& osc = oscillators[m];
+        const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
+        if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
+        {
+            chunk.frequencyKnown[m] = true;
+            chunk.lastPitch[m] = pitch;
+            chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+        }
+        osc.frequency = chunk.lastFrequency[m];
+
+        if (k.oscHeard[m])
+            osc.renderStereo (rawL[m], rawR[m]);
+        else
+            osc.advancePhases();
+
+        const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+        gatedL[m] = rawL[m] * gate;
+        gatedR[m] = rawR[m] * gate;
+    }
+
+    // Effect slots routed to oscillators run on the oscillators' own racks.
+    for (int n = 0; n < 4; ++n)
+    {
+        if (! k.slotRuns[(size_t) n])
+            continue;
+
+        const auto& fx = s.fx[(size_t) n];
+        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+        for (int m = 0; m < 4; ++m)
+        {
+            if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
+                continue;
+
+            const auto mm = (size_t) m;
+            float wetL = gatedL[mm], wetR = gatedR[mm];
+            oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
+            gatedL[mm] += (wetL - gatedL[mm]) * mix;
+            gatedR[mm] += (wetR - gatedR[mm]) * mix;
+        }
+    }
+}
+
+forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
+                                                                       const RenderConstants& k) noexcept
+{
+    filterLfoPhase += k.motionIncrement;
+    if (filterLfoPhase >= 1.0f)
+        filterLfoPhase -= std::floor (filterLfoPhase);
+    if (! (s.motionDepth > 0.0f))
+        return { 0.0f, 0.0f };
+
+    float shape = 0.0f;
+    switch (s.motionShape)
+    {
+        case MotionShape::triangle:
+            shape = periodicShape (PeriodicShape::triangle, filterLfoPhase);
+            break;
+        case MotionShape::sine:
+            shape = periodicShape (PeriodicShape::sine, filterLfoPhase);
+            break;
+        case MotionShape::sawUp:
+            shape = periodicShape (PeriodicShape::sawUp, filterLfoPhase);
+            break;
+        case MotionShape::sawDown:
+            shape = periodicShape (PeriodicShape::sawDown, filterLfoPhase);
+            break;
+        case MotionShape::square:
+            shape = periodicShape (PeriodicShape::square, filterLfoPhase);
+            break;
+        case MotionShape::count:
+        default:
+            break;
+    }
+
+    const float m = shape * s.motionDepth * k.motionScale;
+    switch (s.motionTarget)
+    {
+        case MotionTarget::filter1:
+            return { m, 0.0f };
+        case MotionTarget::filter2:
+            return { 0.0f, m };
+        case MotionTarget::both:
+            return { m, m };
+        case MotionTarget::opposed:
+            return { m, -m };
+        case MotionTarget::count:
+        default:
+            return { 0.0f, 0.0f };
+    }
+}
+
+forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1,
+                                               float m2) noexcept
+{
+    const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                            + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
+                            + m1 + k.cutoffMacroOffset;
+    const float target1 = std::clamp (s.cutoff * std::exp2 (exponent1), 22.0f, 18000.0f);
+    if (cutoff1 <= 0.0f)
+        cutoff1 = target1;
+    cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
+
+    // Filter 2 follows its own target also while it is off.
+    const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                            + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+    const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent2), 22.0f, 18000.0f);
+    if (cutoff2 <= 0.0f)
+        cutoff2 = target2;
+    cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
+}
+
+void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                 bool hostPlaying) noexcept
+{
+    const RenderConstants k = constants; // a local copy: nothing written below can alias it
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        advanceLanes (s, hostPlaying);
+
+        // Gate bookkeeping and the MIDI level.
+        releaseIfNoGate();
+        {
+            const float c =
+                midiLevelTarget > midiLevel ? s.levelUp : (lastAccent > 0.001f ? s.levelAccentDown : s.levelDown);
+            midiLevel += (midiLevelTarget - midiLevel) * c;
+        }
+
+        advanceGlides();
+
+        std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
+        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
+
+        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+        dadorar1.renderSample (oL1, oR1);
+        dadorar2.renderSample (oL2, oR2);
+
+        // Display feed: one value in four samples.
+        if (++displayCounter >= 4)
+        {
+            displayCounter = 0;
+            for (size_t m = 0; m < 4; ++m)
+                oscillatorDisplays[m].push ((rawL[m] + rawR[m]) * 0.5f);
+        }
+
+        float mixL = 0.0f, mixR = 0.0f;
+        for (size_t m = 0; m < 4; ++m)
+        {
+            mixL += s.level[m] * gatedL[m];
+            mixR += s.level[m] * gatedR[m];
+        }
+        mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
+        mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
+
+        accent.step();
+        accentSweep += (accent.accentFollower > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+                       * (accent.accentFollower - accentSweep);
+
+        const auto [m1, m2] = advanceFilterMotion (s, k);
+        advanceCutoffs (s, k, m1, m2);
+
+        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
+                                * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+
+        // Pre-drive. From here on, a stage whose left and right inputs are equal
+        // (a mono signal) works its curve out once for both: the curves are pure
+        // functions, so the result is the same bit for bit.
+        const bool monoMix = sameBits (mixL, mixR);
+        const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
+        const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
+
+        // Body filter.
+        bodyState[0] += k.bodyCoef * (inL - bodyState[0]);
+        bodyState[1] += k.bodyCoef * (inR - bodyState[1]);
+
+        // What the later stages need of this sample; the accent circuit's values
+        // for the VCA as they stand now.
+        const auto jj = (size_t) j;
+        chunk.filterInL[jj] = inL;
+        chunk.filterInR[jj] = inR;
+        chunk.cutoff1[jj] = cutoff1;
+        chunk.cutoff2[jj] = cutoff2;
+        chunk.bodyL[jj] = bodyState[0];
+        chunk.bodyR[jj] = bodyState[1];
+        chunk.vca[jj] = (accent.driveCharge * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                        * (accent.accentEnvelope * 0.075f + 1.0f);
+        chunk.bodyGain[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * k.bodyMix;
+    }
+}
+
+void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
+{
+    const float filter2Mix = s.filter2Mix;
+    const bool serial = s.routing == FilterRouting::serial;
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        // While filter 2 is off its coefficients are left alone: nothing reads
+        // them until it runs again, and setParameters() then works them out from
+        // the cutoff of that very sample, as it would have done anyway.
+        const auto jj = (size_t) j;
+        MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
+        if (s.filter2On)
+            MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[jj], s.filter2Resonance);
+
+        const float inL = chunk.filterInL[jj], inR = chunk.filterInR[jj];
+        float f1L = inL, f1R = inR;
+        MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
+        float outL = f1L, outR = f1R;
+        if (s.filter2On)
+        {
+            float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
+            MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
+            outL = f1L + (f2L - f1L) * filter2Mix;
+            outR = f1R + (f2R - f1R) * filter2Mix;
+        }
+        chunk.filterOutL[jj] = outL;
+        chunk.filterOutR[jj] = outR;
+    }
+}
+
+bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                     float* outLeft, float* outRight, int offset) noexcept
+{
+    const RenderConstants k = constants;
+    bool nonFinite = false;
+
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        // Saturation and the accented VCA.
+        const auto jj = (size_t) j;
+        const float vca = chunk.vca[jj];
+        const float satInL = chunk.filterOutL[jj] + chunk.bodyGain[jj] * chunk.bodyL[jj];
+        const float satInR = chunk.filterOutR[jj] + chunk.bodyGain[jj] * chunk.bodyR[jj];
+        float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
+        float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
+
+        if (k.asymmetryOn)
+        {
+            const bool same = sameBits (yL, yR);
+            yL = fastTanh (k.asymmetryGain * yL + k.asymmetryQ) - k.tanhAsymmetryQ;
+            yR = same ? yL : fastTanh (k.asymmetryGain * yR + k.asymmetryQ) - k.tanhAsymmetryQ;
+        }
+
+        // Output DC blocker.
+        {
+            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
+            outputDcInput[0] = yL;
+            outputDcOutput[0] = dL;
+            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
+            outputDcInput[1] = yR;
+            outputDcOutput[1] = dR;
+            yL = dL;
+            yR = dR;
+        }
+
+        distortion.processStereo (yL, yR);
+
+        if (k.postFxRuns)
+            postFx.process (yL, yR, s.postFx, s.fxTempo);
+
+        yL *= k.finalGain;
+        yR *= k.finalGain;
+        if (s.limiterOn)
+        {
+            yL = softLimit (yL, limiterKnee, limiterCeiling);
+            yR = softLimit (yR, limiterKnee, limiterCeiling);
+        }
+
+        // Nothing non-finite ever reaches the host.
+        if (! std::isfinite (yL) || ! std::isfinite (yR))
+        {
+            yL = yR = 0.0f;
+            nonFinite = true;
+        }
+
+        if (outLeft != nullptr)
+            outLeft[offset + j] = yL;
+        if (outRight != nullptr)
+            outRight[offset + j] = yR;
+    }
+    return nonFinite;
 }
 
 } // namespace tarnwell

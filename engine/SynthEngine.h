@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/DisplayFifo.h"
+#include "engine/ParameterChoices.h"
 #include "engine/dadorar/DadorarSampler.h"
 #include "engine/effects/Distortion.h"
 #include "engine/effects/FxRack.h"
@@ -14,7 +15,9 @@
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/oscillators/Oscillator.h"
 #include "engine/sequencer/PatternStore.h"
+#include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
+#include "engine/voice/PitchGlide.h"
 
 namespace tarnwell
 {
@@ -74,27 +77,57 @@ public:
     float getModulatedValue (const CachedParameter& p) const noexcept;
 
     //==============================================================================
-    struct LaneSettings
+    using LaneSettings = SequencerLane::Settings;
+
+    /** What an oscillator plays: its source and its unison. */
+    struct OscillatorSource
     {
-        bool on = false, hostSync = true;
-        int division = 2, transpose = 0, memory = 0, playMode = 0, length = 64;
-        float swing = 0.0f, slideTime = 0.06f;
-        double tempo = 120.0, stepBase = 0.0;
+        int waveform = 0, wavetable = 0, extraVoices = 0;
+        float morph = 0.0f, detune = 0.0f, spread = 0.0f;
     };
 
+    /** The filter settings that go to the filter units, not to the sample loop. */
+    struct FilterUnitSettings
+    {
+        int model1 = 0, model2 = 3, oversampling = 2;
+        float trim = 0.0f;
+    };
+
+    struct DistortionSettings
+    {
+        int type = 1;
+        bool on = true;
+        float drive = 0.0f, mix = 0.0f, levelDecibels = 0.0f, tone = 0.62f;
+    };
+
+    /** Decay times in seconds, the stack and the accent's share of the VCA. */
+    struct AccentCircuitSettings
+    {
+        float decay = 0.32f, accentDecay = 0.2f, stack = 0.72f, vca = 0.62f;
+    };
+
+    /** What one block plays with: every parameter read once, after the
+        modulation sources have moved and before anything changes. */
     struct BlockSettings
     {
         std::array<LaneSettings, 4> lanes;
         std::array<float, 4> tune{}, glide{}, pitchOffset{}, level{};
         std::array<bool, 4> oscOn{};
+        std::array<OscillatorSource, 4> sources{};
+        std::array<DadorarSettings, 2> dadorar{};
+        FilterUnitSettings filterUnits;
+        DistortionSettings distortion;
+        AccentCircuitSettings accentCircuit;
         float masterTune = 0.0f;
         float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
         float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
         float keyTrack = 0.0f, character = 0.5f, preDrive = 0.0f, body = 0.0f, condition = 0.18f;
         bool filter2On = false;
-        int routing = 0;
+        FilterRouting routing = FilterRouting::serial;
         float filter2Cutoff = 2400.0f, filter2Resonance = 0.0f, filter2Drive = 0.0f, filter2Mix = 1.0f;
-        int motionRate = 2, motionShape = 0, motionTarget = 2;
+        int motionRate = 2;
+        MotionShape motionShape = MotionShape::triangle;
+        MotionTarget motionTarget = MotionTarget::both;
         float motionDepth = 0.0f, filter2EnvAmount = 0.0f, filter2KeyTrack = 0.0f;
         float accentToCutoff = 0.0f, accentToDrive = 0.0f, postFilterSat = 0.0f, asymmetry = 0.0f;
         float outputGain = 1.0f;
@@ -113,11 +146,20 @@ public:
     const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
     const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
     /** Current step index of lane 0..3 (-1 while stopped). */
-    int getLaneIndex (int k) const noexcept { return laneIndex[(size_t) std::clamp (k, 0, 3)]; }
-    bool isLaneGateOpen (int k) const noexcept { return laneGate[(size_t) std::clamp (k, 0, 3)]; }
+    int getLaneIndex (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].getIndex(); }
+    bool isLaneGateOpen (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].isGateOpen(); }
     float getLastAccent() const noexcept { return lastAccent; }
 
 private:
+    /** The parameters of one sample layer. */
+    struct DadorarParameters
+    {
+        CachedParameter on, loop, reverse, granular, freeze, reverseGrains, keyTrack;
+        CachedParameter start, end, loopStart, loopEnd, position, stretch, coarse, fine, root;
+        CachedParameter level, pan, width, attack, release;
+        CachedParameter grainSize, grainDensity, grainSpray, grainPitch, grainStereo;
+    };
+
     /** Pointers to every parameter the engine reads, resolved once at construction. */
     struct Parameters
     {
@@ -131,7 +173,7 @@ private:
         CachedParameter filter2EnvMod, filter2KeyTrack, accentCutoff, accentDrive, accentVca, postFilterSat;
         CachedParameter outputAsymmetry, quality, filterMode;
         std::array<CachedParameter, 4> wave, wavetable, morph, oscLevel, semitone, fine, oscOn;
-        std::array<std::array<CachedParameter, 26>, 2> dadorar;
+        std::array<DadorarParameters, 2> dadorar;
         CachedParameter decay, accentDecay, accentStack;
         CachedParameter driveMode, driveMix, drive, driveOn, driveLevel, driveTone, output, limiter;
         std::array<CachedParameter, 4> fxOn, fxType, fxA, fxB, fxC, fxD, fxMix, fxRoute;
@@ -143,32 +185,48 @@ private:
     bool isOn (const CachedParameter& p) const noexcept { return getModulatedValue (p) > 0.5f; }
     int index (const CachedParameter& p) const noexcept { return (int) getModulatedValue (p); }
 
+    /** Reads every parameter of the block into s; changes no unit. */
     void readBlockSettings (BlockSettings& s, double hostBpm);
+    void readLaneSettings (BlockSettings& s, double hostBpm);
+    void readVoiceSettings (BlockSettings& s);
+    void readSourceSettings (BlockSettings& s);
+    void readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept;
+    void readOutputSettings (BlockSettings& s);
+    /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
     void startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept;
-    void restartChangedLanes (const BlockSettings& s);
-    void stopLane (int k) noexcept;
-    void advanceLane (int k, const BlockSettings& s, bool hostPlaying) noexcept;
-    int nextStepIndex (int lane, int length, int playMode) noexcept;
-    void triggerLaneStep (int lane, int note, bool accentOn, bool legato, bool glide, float accentAmount,
-                          float glideFactor) noexcept;
+    void advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept;
+    void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
+    bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
+    // Rendering, in stages over chunks of the block.
+    struct RenderConstants;
+    struct Chunk;
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    RenderConstants renderConstants (const BlockSettings& s) const noexcept;
+    /** Lanes, gates, glides, oscillators, sample layers, the accent circuit and
+        the cutoffs, up to the filter inputs. */
+    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                        bool hostPlaying) noexcept;
+    void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
+        limiter; returns whether a non-finite sample was caught. */
+    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                            float* outLeft, float* outRight, int offset) noexcept;
+    void advanceGlides() noexcept;
+    void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
+                            std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
+                            std::array<float, 4>& gatedR) noexcept;
+    /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
+    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
+    void advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
     void resetRuntime() noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
-
-    static uint32_t xorshift (uint32_t& state) noexcept
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState* parameters;
@@ -179,6 +237,8 @@ private:
     FxRack postFx;
     std::array<FxRack, 4> oscillatorFx;
     std::array<PatternStore, 4> patterns;
+    std::array<SequencerLane, 4> sequencerLanes{ SequencerLane (0x7F4A7C15u), SequencerLane (0x41C64E6Du),
+                                                 SequencerLane (0x9E3779B9u), SequencerLane (0x6A09E667u) };
     std::array<DisplayFifo, 4> oscillatorDisplays;
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
@@ -189,26 +249,17 @@ private:
     //==============================================================================
     // Run-time state.
     double sampleRate = 44100.0;
-    std::array<double, 4> lanePhase{}, laneStepLength{};
-    std::array<int, 4> laneIndex{}, laneDirection{}, laneInvertCounter{};
     int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
-    std::array<float, 4> glidePitch{}, glideTarget{}, glideCoef{};
-    std::array<bool, 4> gliding{}, midiGlideEnabled{};
+    std::array<PitchGlide, 4> glides;
+    std::array<bool, 4> midiGlideEnabled{};
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    std::array<float, 4> laneLevel{}, laneLevelTarget{};
-    std::array<bool, 4> laneGate{};
-    std::array<float, 4> laneAccent{};
     float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
     std::array<float, 2> bodyState{}, outputDcInput{}, outputDcOutput{};
     float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
     bool gateHeld = false;
-    std::array<SequencerStep, 4> laneStep{};
-    std::array<int, 4> laneLastMemory{}, laneLastLength{}, laneRatchetIndex{};
-    std::array<bool, 4> laneStepPlays{};
-    std::array<uint32_t, 4> laneSeed{};
 
     // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
     // note-off held back to the next block so that a note that starts and ends

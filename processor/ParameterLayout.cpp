@@ -1,5 +1,6 @@
 #include "processor/ParameterLayout.h"
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "processor/EffectProgramNames.h"
@@ -7,38 +8,31 @@
 
 namespace tarnwell
 {
+namespace
+{
+    template <std::size_t n>
+    juce::StringArray itemsOf (const char* const (&names)[n])
+    {
+        return juce::StringArray (names, (int) n);
+    }
+} // namespace
+
 namespace choices
 {
-    juce::StringArray filterModels()
-    {
-        return { "Vantor Diode LP", "18dB LP",        "24dB Ladder LP", "High Pass", "Band Pass",
-                 "Notch",           "Morph LP/BP/HP", "Resonator",      "Comb",      "Formant" };
-    }
-    juce::StringArray playModes() { return { "Forward", "Reverse", "Fwd & Rev", "Invert", "Random" }; }
-    juce::StringArray oscSources() { return { "Saw", "Square", "Wavetable" }; }
-    juce::StringArray filterRoutings() { return { "Serial", "Parallel" }; }
-    juce::StringArray filterMotionRates() { return { "1/2", "1/4", "1/8", "1/16", "3/16", "1/32" }; }
-    juce::StringArray filterMotionShapes() { return { "Triangle", "Sine", "Saw Up", "Saw Down", "Square" }; }
-    juce::StringArray filterMotionTargets() { return { "Filter 1", "Filter 2", "Both", "Opposed" }; }
-    juce::StringArray lfoDivisions()
-    {
-        return { "4/1",  "2/1",  "1/1",  "1/2",   "1/4",  "1/8",  "1/16",
-                 "1/32", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T", "1/16T" };
-    }
-    juce::StringArray lfoShapes()
-    {
-        return { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H", "Smooth Random", "DRAW" };
-    }
-    juce::StringArray distortionTypes()
-    {
-        return {
-            "Clean", "Warm", "Tube", "Diode", "Acid Clip", "Fold", "Fuzz", "Transistor", "Rectifier", "Hard Clip"
-        };
-    }
-    juce::StringArray stepDivisions() { return { "1/4", "1/8", "1/16", "1/16T", "1/32", "1/4T", "1/8T", "1/32T" }; }
-    juce::StringArray patternLengths() { return { "4", "8", "16", "32", "64" }; }
-    juce::StringArray qualities() { return { "Eco", "Normal", "High" }; }
-    juce::StringArray fxRoutes() { return { "ALL", "OSC 1", "OSC 2", "OSC 3", "OSC 4", "OSC 1-2", "OSC 3-4" }; }
+    juce::StringArray filterModels() { return itemsOf (choices::filterModelNames); }
+    juce::StringArray playModes() { return itemsOf (choices::playModeNames); }
+    juce::StringArray oscSources() { return itemsOf (choices::oscSourceNames); }
+    juce::StringArray filterRoutings() { return itemsOf (choices::filterRoutingNames); }
+    juce::StringArray filterMotionRates() { return itemsOf (choices::filterMotionRateNames); }
+    juce::StringArray filterMotionShapes() { return itemsOf (choices::filterMotionShapeNames); }
+    juce::StringArray filterMotionTargets() { return itemsOf (choices::filterMotionTargetNames); }
+    juce::StringArray lfoDivisions() { return itemsOf (choices::lfoDivisionNames); }
+    juce::StringArray lfoShapes() { return itemsOf (choices::lfoShapeNames); }
+    juce::StringArray distortionTypes() { return itemsOf (choices::distortionTypeNames); }
+    juce::StringArray stepDivisions() { return itemsOf (choices::stepDivisionNames); }
+    juce::StringArray patternLengths() { return itemsOf (choices::patternLengthNames); }
+    juce::StringArray qualities() { return itemsOf (choices::qualityNames); }
+    juce::StringArray fxRoutes() { return itemsOf (choices::fxRouteNames); }
 } // namespace choices
 
 namespace
@@ -100,17 +94,17 @@ namespace
     //==========================================================================
     void addGlobalAndOscillators (LayoutBuilder& b)
     {
-        b.floatParam ("masterTune", "Master Tune", -100.0f, 100.0f, 0.1f, 1.0f, 0.0f);
-        b.floatParam ("condition", "Vintage Condition", 0.0f, 1.0f, 0.18f);
-        b.floatParam ("vcfTrim", "VCF Trim", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f);
-        b.floatParam ("accentDecay", "Accent Decay", 0.08f, 0.4f, 0.001f, 0.55f, 0.2f);
-        b.floatParam ("accentStack", "Accent Stack", 0.0f, 1.0f, 0.72f);
-        b.floatParam ("slideTime", "Slide Time", 0.02f, 0.2f, 0.001f, 0.55f, 0.06f);
-        b.floatParam ("outputAsymmetry", "Output Asymmetry", 0.0f, 1.0f, 0.32f);
-        b.choiceParam ("filterMode", "Filter Model", choices::filterModels(), 0);
-        b.choiceParam ("playMode", "Play Mode", choices::playModes(), 0);
-        b.intParam ("variation", "Variation", 1, 8, 1);
-        b.floatParam ("tune", "OSC 1 Tune", -12.0f, 12.0f, 0.0f);
+        b.floatParam (ids::masterTune, "Master Tune", -100.0f, 100.0f, 0.1f, 1.0f, 0.0f);
+        b.floatParam (ids::condition, "Vintage Condition", 0.0f, 1.0f, 0.18f);
+        b.floatParam (ids::vcfTrim, "VCF Trim", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f);
+        b.floatParam (ids::accentDecay, "Accent Decay", 0.08f, 0.4f, 0.001f, 0.55f, 0.2f);
+        b.floatParam (ids::accentStack, "Accent Stack", 0.0f, 1.0f, 0.72f);
+        b.floatParam (ids::slideTime[0], "Slide Time", 0.02f, 0.2f, 0.001f, 0.55f, 0.06f);
+        b.floatParam (ids::outputAsymmetry, "Output Asymmetry", 0.0f, 1.0f, 0.32f);
+        b.choiceParam (ids::filterMode, "Filter Model", choices::filterModels(), 0);
+        b.choiceParam (ids::playMode[0], "Play Mode", choices::playModes(), 0);
+        b.intParam (ids::variation[0], "Variation", 1, 8, 1);
+        b.floatParam (ids::tune[0], "OSC 1 Tune", -12.0f, 12.0f, 0.0f);
 
         static constexpr const char* letters[4] = { "A", "B", "C", "D" };
         static constexpr bool onDefaults[4] = { true, true, false, false };
@@ -184,37 +178,37 @@ namespace
 
     void addFilters (LayoutBuilder& b)
     {
-        b.floatParam ("cutoff", "Cutoff", 40.0f, 16000.0f, 0.0f, 0.28f, 850.0f);
-        b.floatParam ("resonance", "Resonance", 0.0f, 1.0f, 0.28f);
-        b.floatParam ("envMod", "Env Mod", 0.0f, 1.0f, 0.58f);
-        b.floatParam ("decay", "Decay", 0.04f, 1.5f, 0.001f, 0.45f, 0.32f);
-        b.floatParam ("accent", "Accent", 0.0f, 1.0f, 0.65f);
-        b.floatParam ("filterDrive", "Filter Drive", 0.0f, 1.0f, 0.12f);
-        b.floatParam ("filterKeyTrack", "Filter Key Track", 0.0f, 1.0f, 0.0f);
-        b.floatParam ("filterCharacter", "Filter Character", 0.0f, 1.0f, 0.5f);
-        b.floatParam ("preDrive", "Pre Filter Drive", 0.0f, 1.0f, 0.18f);
-        b.floatParam ("bodyComp", "Low Body", 0.0f, 1.0f, 0.28f);
-        b.boolParam ("filter2On", "Filter 2 On", false);
-        b.choiceParam ("filter2Mode", "Filter 2 Model", choices::filterModels(), 3);
-        b.floatParam ("filter2Cutoff", "Filter 2 Cutoff", 40.0f, 18000.0f, 0.0f, 0.28f, 2400.0f);
-        b.floatParam ("filter2Resonance", "Filter 2 Resonance", 0.0f, 1.0f, 0.18f);
-        b.floatParam ("filter2Drive", "Filter 2 Drive", 0.0f, 1.0f, 0.08f);
-        b.floatParam ("filter2Mix", "Filter 2 Mix", 0.0f, 1.0f, 1.0f);
-        b.choiceParam ("filterRouting", "Filter Routing", choices::filterRoutings(), 0);
-        b.choiceParam ("filterLfoRate", "Filter Motion Rate", choices::filterMotionRates(), 2);
-        b.floatParam ("filterLfoDepth", "Filter Motion", 0.0f, 1.0f, 0.0f);
-        b.choiceParam ("filterLfoShape", "Filter Motion Shape", choices::filterMotionShapes(), 0);
-        b.choiceParam ("filterLfoTarget", "Filter Motion Target", choices::filterMotionTargets(), 2);
-        b.floatParam ("filter2EnvMod", "Filter 2 Env Mod", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f);
-        b.floatParam ("filter2KeyTrack", "Filter 2 Key Track", 0.0f, 1.0f, 0.0f);
-        b.floatParam ("accentCutoff", "Accent To Cutoff", 0.0f, 1.0f, 0.72f);
-        b.floatParam ("accentDrive", "Accent To Drive", 0.0f, 1.0f, 0.48f);
-        b.floatParam ("accentVca", "Accent To VCA", 0.0f, 1.0f, 0.62f);
-        b.floatParam ("postFilterSat", "Post Filter Saturation", 0.0f, 1.0f, 0.1f);
-        b.floatParam ("macroAcid", "Macro Acid", 0.0f, 1.0f, 0.0f);
-        b.floatParam ("macroDrive", "Macro Drive", 0.0f, 1.0f, 0.0f);
-        b.floatParam ("macroTension", "Macro Tension", 0.0f, 1.0f, 0.0f);
-        b.floatParam ("macroSpace", "Macro Space", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::cutoff, "Cutoff", 40.0f, 16000.0f, 0.0f, 0.28f, 850.0f);
+        b.floatParam (ids::resonance, "Resonance", 0.0f, 1.0f, 0.28f);
+        b.floatParam (ids::envMod, "Env Mod", 0.0f, 1.0f, 0.58f);
+        b.floatParam (ids::decay, "Decay", 0.04f, 1.5f, 0.001f, 0.45f, 0.32f);
+        b.floatParam (ids::accent, "Accent", 0.0f, 1.0f, 0.65f);
+        b.floatParam (ids::filterDrive, "Filter Drive", 0.0f, 1.0f, 0.12f);
+        b.floatParam (ids::filterKeyTrack, "Filter Key Track", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::filterCharacter, "Filter Character", 0.0f, 1.0f, 0.5f);
+        b.floatParam (ids::preDrive, "Pre Filter Drive", 0.0f, 1.0f, 0.18f);
+        b.floatParam (ids::bodyComp, "Low Body", 0.0f, 1.0f, 0.28f);
+        b.boolParam (ids::filter2On, "Filter 2 On", false);
+        b.choiceParam (ids::filter2Mode, "Filter 2 Model", choices::filterModels(), 3);
+        b.floatParam (ids::filter2Cutoff, "Filter 2 Cutoff", 40.0f, 18000.0f, 0.0f, 0.28f, 2400.0f);
+        b.floatParam (ids::filter2Resonance, "Filter 2 Resonance", 0.0f, 1.0f, 0.18f);
+        b.floatParam (ids::filter2Drive, "Filter 2 Drive", 0.0f, 1.0f, 0.08f);
+        b.floatParam (ids::filter2Mix, "Filter 2 Mix", 0.0f, 1.0f, 1.0f);
+        b.choiceParam (ids::filterRouting, "Filter Routing", choices::filterRoutings(), 0);
+        b.choiceParam (ids::filterLfoRate, "Filter Motion Rate", choices::filterMotionRates(), 2);
+        b.floatParam (ids::filterLfoDepth, "Filter Motion", 0.0f, 1.0f, 0.0f);
+        b.choiceParam (ids::filterLfoShape, "Filter Motion Shape", choices::filterMotionShapes(), 0);
+        b.choiceParam (ids::filterLfoTarget, "Filter Motion Target", choices::filterMotionTargets(), 2);
+        b.floatParam (ids::filter2EnvMod, "Filter 2 Env Mod", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f);
+        b.floatParam (ids::filter2KeyTrack, "Filter 2 Key Track", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::accentCutoff, "Accent To Cutoff", 0.0f, 1.0f, 0.72f);
+        b.floatParam (ids::accentDrive, "Accent To Drive", 0.0f, 1.0f, 0.48f);
+        b.floatParam (ids::accentVca, "Accent To VCA", 0.0f, 1.0f, 0.62f);
+        b.floatParam (ids::postFilterSat, "Post Filter Saturation", 0.0f, 1.0f, 0.1f);
+        b.floatParam (ids::macroAcid, "Macro Acid", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::macroDrive, "Macro Drive", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::macroTension, "Macro Tension", 0.0f, 1.0f, 0.0f);
+        b.floatParam (ids::macroSpace, "Macro Space", 0.0f, 1.0f, 0.0f);
     }
 
     void addRoutes (LayoutBuilder& b, const char* prefix, int n, const char* const (&dest)[4],
@@ -264,13 +258,13 @@ namespace
 
     void addOutputSequencerAndEffects (LayoutBuilder& b)
     {
-        b.boolParam ("driveOn", "Distortion On", true);
-        b.floatParam ("drive", "Distortion Drive", 0.0f, 1.0f, 0.15f);
-        b.floatParam ("driveTone", "Distortion Tone", 0.0f, 1.0f, 0.62f);
-        b.floatParam ("driveMix", "Distortion Mix", 0.0f, 1.0f, 0.35f);
-        b.choiceParam ("driveMode", "Distortion Type", choices::distortionTypes(), 1);
-        b.floatParam ("driveLevel", "Distortion Level", -18.0f, 6.0f, 0.0f);
-        b.floatParam ("output", "Output", -24.0f, 6.0f, -6.0f);
+        b.boolParam (ids::driveOn, "Distortion On", true);
+        b.floatParam (ids::drive, "Distortion Drive", 0.0f, 1.0f, 0.15f);
+        b.floatParam (ids::driveTone, "Distortion Tone", 0.0f, 1.0f, 0.62f);
+        b.floatParam (ids::driveMix, "Distortion Mix", 0.0f, 1.0f, 0.35f);
+        b.choiceParam (ids::driveMode, "Distortion Type", choices::distortionTypes(), 1);
+        b.floatParam (ids::driveLevel, "Distortion Level", -18.0f, 6.0f, 0.0f);
+        b.floatParam (ids::output, "Output", -24.0f, 6.0f, -6.0f);
 
         for (int n = 0; n < 4; ++n)
         {
@@ -296,8 +290,8 @@ namespace
             }
         }
 
-        b.boolParam ("limiter", "Safety Limiter", true);
-        b.choiceParam ("quality", "Quality", choices::qualities(), 1);
+        b.boolParam (ids::limiter, "Safety Limiter", true);
+        b.choiceParam (ids::quality, "Quality", choices::qualities(), 1);
 
         const auto programs = getEffectProgramNames();
         static constexpr int typeDefaults[4] = { 0, 23, 30, 90 };

@@ -4,7 +4,8 @@
 
 namespace tarnwell
 {
-/** The fixed choice lists of the parameter layout, in index order. */
+/** The fixed choice lists of the parameter layout, in index order (the names
+    live in engine/ParameterChoices.h). */
 namespace choices
 {
     juce::StringArray filterModels();

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache patch
+    build-essential cmake ninja-build pkg-config ccache patch clang-format
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libsndfile1-dev # sample decoding: WAV, AIFF, FLAC, Ogg Vorbis and MP3

@@ -154,8 +154,8 @@ namespace
     //==========================================================================
     void writeGlobal (const Preset& p, FactoryPresets::Target& t)
     {
-        t.setParameterValue ("masterTune", 0);
-        t.setParameterValue ("tune", 0);
+        t.setParameterValue (ids::masterTune, 0);
+        t.setParameterValue (ids::tune[0], 0);
 
         for (const auto* id : ids::sequencerOn)
             t.setParameterValue (id, 0);
@@ -167,23 +167,23 @@ namespace
         for (const auto* id : ids::transpose)
             t.setParameterValue (id, 0);
 
-        t.setParameterValue ("limiter", 1);
-        t.setParameterValue ("quality", 1);
+        t.setParameterValue (ids::limiter, 1);
+        t.setParameterValue (ids::quality, 1);
 
-        t.setParameterValue ("condition", 0.08f + 0.015f * (float) (p.x % 5));
-        t.setParameterValue ("vcfTrim", 0);
-        t.setParameterValue ("accentDecay", 0.18f + 0.006f * (float) (p.x % 4));
-        t.setParameterValue ("accentStack", 0.42f + 0.025f * (float) (p.x % 4));
-        t.setParameterValue ("slideTime", 0.05f + 0.006f * (float) (p.x % 5));
-        t.setParameterValue ("outputAsymmetry", 0.12f + 0.018f * (float) (p.x % 5));
+        t.setParameterValue (ids::condition, 0.08f + 0.015f * (float) (p.x % 5));
+        t.setParameterValue (ids::vcfTrim, 0);
+        t.setParameterValue (ids::accentDecay, 0.18f + 0.006f * (float) (p.x % 4));
+        t.setParameterValue (ids::accentStack, 0.42f + 0.025f * (float) (p.x % 4));
+        t.setParameterValue (ids::slideTime[0], 0.05f + 0.006f * (float) (p.x % 5));
+        t.setParameterValue (ids::outputAsymmetry, 0.12f + 0.018f * (float) (p.x % 5));
 
-        t.setParameterValue ("filterMode", 0);
+        t.setParameterValue (ids::filterMode, 0);
 
-        t.setParameterValue ("oscAOn", 1);
-        t.setParameterValue ("oscBOn", 1);
-        t.setParameterValue ("globalTuneOn", 1);
-        t.setParameterValue ("unisonOn", 1);
-        t.setParameterValue ("glideOn", 1);
+        t.setParameterValue (ids::oscOn[0], 1);
+        t.setParameterValue (ids::oscOn[1], 1);
+        t.setParameterValue (ids::tuneOn[0], 1);
+        t.setParameterValue (ids::unisonOn[0], 1);
+        t.setParameterValue (ids::glideOn[0], 1);
 
         for (int k = 1; k < 4; ++k)
         {
@@ -237,40 +237,40 @@ namespace
         const int waveA = (p.wavetableBased || (c >= 10 && (v == 3 || v == 7)))
                               ? 2
                               : ((p.x % 4 == 1 || (c >= 10 && v % 3 == 2)) ? 1 : 0);
-        t.setParameterValue ("wave", (float) waveA);
-        t.setParameterValue ("wavetable", (float) ((31 * v + 53 * c + 157) % 1006));
-        t.setParameterValue ("wavetablePosition", waveA == 2 ? 0.05f + 0.1f * vf : 0.0f);
-        t.setParameterValue ("oscALevel", (p.wavetableBased || p.wide) ? 0.82f : 1.0f);
-        t.setParameterValue ("oscASemitone", 0);
-        t.setParameterValue ("oscAFine", 0.45f * (float) ((v % 5) - 2));
+        t.setParameterValue (ids::oscSource[0], (float) waveA);
+        t.setParameterValue (ids::oscWavetable[0], (float) ((31 * v + 53 * c + 157) % 1006));
+        t.setParameterValue (ids::oscMorph[0], waveA == 2 ? 0.05f + 0.1f * vf : 0.0f);
+        t.setParameterValue (ids::oscLevel[0], (p.wavetableBased || p.wide) ? 0.82f : 1.0f);
+        t.setParameterValue (ids::oscSemitone[0], 0);
+        t.setParameterValue (ids::oscFine[0], 0.45f * (float) ((v % 5) - 2));
 
         const int waveB = (p.wavetableBased || (p.extraOscB && v % 2 == 0)) ? 2 : (p.extraOscB ? 1 : 0);
-        t.setParameterValue ("waveB", (float) waveB);
-        t.setParameterValue ("wavetableB", (float) ((29 * v + 47 * c + 311) % 1006));
-        t.setParameterValue ("wavetablePositionB", waveB == 2 ? 0.95f - 0.09f * vf : 0.0f);
-        t.setParameterValue ("oscBLevel", (p.wavetableBased || p.wide)
-                                              ? 0.1f + 0.025f * (float) (v % 4)
-                                              : (p.extraOscB ? 0.055f + 0.014f * (float) (v % 4) : 0.0f));
-        t.setParameterValue ("oscBSemitone", (p.wavetableBased && v > 5) ? 12.0f : 0.0f);
-        t.setParameterValue ("oscBFine", 0.6f * (float) ((v % 7) - 3));
+        t.setParameterValue (ids::oscSource[1], (float) waveB);
+        t.setParameterValue (ids::oscWavetable[1], (float) ((29 * v + 47 * c + 311) % 1006));
+        t.setParameterValue (ids::oscMorph[1], waveB == 2 ? 0.95f - 0.09f * vf : 0.0f);
+        t.setParameterValue (ids::oscLevel[1], (p.wavetableBased || p.wide)
+                                                   ? 0.1f + 0.025f * (float) (v % 4)
+                                                   : (p.extraOscB ? 0.055f + 0.014f * (float) (v % 4) : 0.0f));
+        t.setParameterValue (ids::oscSemitone[1], (p.wavetableBased && v > 5) ? 12.0f : 0.0f);
+        t.setParameterValue (ids::oscFine[1], 0.6f * (float) ((v % 7) - 3));
 
         const bool cOn = p.oscCOn;
-        t.setParameterValue ("oscCOn", flag (cOn));
-        t.setParameterValue ("waveC", (cOn && v % 2 == 0) ? 2.0f : 0.0f);
-        t.setParameterValue ("wavetableC", (float) ((37 * c + 41 * v + 509) % 1006));
-        t.setParameterValue ("wavetablePositionC", cOn ? 0.18f + 0.07f * vf : 0.0f);
-        t.setParameterValue ("oscCLevel", cOn ? 0.045f + 0.012f * (float) (v % 4) : 0.0f);
-        t.setParameterValue ("oscCSemitone", (cOn && v % 3 == 0) ? -12.0f : 0.0f);
-        t.setParameterValue ("oscCFine", cOn ? -2.2f - 0.35f * vf : 0.0f);
+        t.setParameterValue (ids::oscOn[2], flag (cOn));
+        t.setParameterValue (ids::oscSource[2], (cOn && v % 2 == 0) ? 2.0f : 0.0f);
+        t.setParameterValue (ids::oscWavetable[2], (float) ((37 * c + 41 * v + 509) % 1006));
+        t.setParameterValue (ids::oscMorph[2], cOn ? 0.18f + 0.07f * vf : 0.0f);
+        t.setParameterValue (ids::oscLevel[2], cOn ? 0.045f + 0.012f * (float) (v % 4) : 0.0f);
+        t.setParameterValue (ids::oscSemitone[2], (cOn && v % 3 == 0) ? -12.0f : 0.0f);
+        t.setParameterValue (ids::oscFine[2], cOn ? -2.2f - 0.35f * vf : 0.0f);
 
         const bool dOn = p.oscDOn;
-        t.setParameterValue ("oscDOn", flag (dOn));
-        t.setParameterValue ("waveD", dOn ? 2.0f : 0.0f);
-        t.setParameterValue ("wavetableD", (float) ((31 * c + 43 * v + 733) % 1006));
-        t.setParameterValue ("wavetablePositionD", dOn ? 0.72f - 0.05f * vf : 0.0f);
-        t.setParameterValue ("oscDLevel", dOn ? 0.035f + 0.01f * (float) (v % 3) : 0.0f);
-        t.setParameterValue ("oscDSemitone", dOn ? 12.0f : 0.0f);
-        t.setParameterValue ("oscDFine", dOn ? 2.0f + 0.3f * vf : 0.0f);
+        t.setParameterValue (ids::oscOn[3], flag (dOn));
+        t.setParameterValue (ids::oscSource[3], dOn ? 2.0f : 0.0f);
+        t.setParameterValue (ids::oscWavetable[3], (float) ((31 * c + 43 * v + 733) % 1006));
+        t.setParameterValue (ids::oscMorph[3], dOn ? 0.72f - 0.05f * vf : 0.0f);
+        t.setParameterValue (ids::oscLevel[3], dOn ? 0.035f + 0.01f * (float) (v % 3) : 0.0f);
+        t.setParameterValue (ids::oscSemitone[3], dOn ? 12.0f : 0.0f);
+        t.setParameterValue (ids::oscFine[3], dOn ? 2.0f + 0.3f * vf : 0.0f);
     }
 
     void writeUnisonAndGlide (const Preset& p, FactoryPresets::Target& t)
@@ -290,18 +290,18 @@ namespace
         const float vf = p.vf;
         const auto unit = [] (float x) { return std::clamp (x, 0.0f, 1.0f); };
 
-        t.setParameterValue ("cutoff", std::clamp (row.cutoff.at (vf), 100.0f, 4200.0f));
-        t.setParameterValue ("resonance", unit (row.resonance.at (vf)));
-        t.setParameterValue ("envMod", unit (row.envMod.at (vf)));
-        t.setParameterValue ("decay", std::clamp (row.decay.at (vf), 0.08f, 1.2f));
-        t.setParameterValue ("accent", unit (row.accent.at (vf)));
-        t.setParameterValue ("filterDrive", unit (row.drive.at (vf)));
-        t.setParameterValue ("filterKeyTrack", (p.c == wavetableAcid || p.c == wideTechno) ? 0.1f : 0.0f);
-        t.setParameterValue ("filterCharacter", unit (row.character.at (vf)));
+        t.setParameterValue (ids::cutoff, std::clamp (row.cutoff.at (vf), 100.0f, 4200.0f));
+        t.setParameterValue (ids::resonance, unit (row.resonance.at (vf)));
+        t.setParameterValue (ids::envMod, unit (row.envMod.at (vf)));
+        t.setParameterValue (ids::decay, std::clamp (row.decay.at (vf), 0.08f, 1.2f));
+        t.setParameterValue (ids::accent, unit (row.accent.at (vf)));
+        t.setParameterValue (ids::filterDrive, unit (row.drive.at (vf)));
+        t.setParameterValue (ids::filterKeyTrack, (p.c == wavetableAcid || p.c == wideTechno) ? 0.1f : 0.0f);
+        t.setParameterValue (ids::filterCharacter, unit (row.character.at (vf)));
 
         const bool gentlePreDrive = p.c < 10 && p.c != driveClub && p.c != peakShowcase;
         const float preDrive = gentlePreDrive ? 0.04f : 0.08f + 0.014f * vf + (p.c == headlinerAcid ? 0.04f : 0.0f);
-        t.setParameterValue ("preDrive", preDrive);
+        t.setParameterValue (ids::preDrive, preDrive);
 
         float body = p.c < 10 ? 0.22f : 0.3f;
         if (p.c == deepRoll)
@@ -310,7 +310,7 @@ namespace
             body = 0.3f;
         else if (p.c == darkPressure)
             body = 0.44f;
-        t.setParameterValue ("bodyComp", body);
+        t.setParameterValue (ids::bodyComp, body);
     }
 
     void writeFilter2AndMotion (const Preset& p, FactoryPresets::Target& t)
@@ -321,41 +321,41 @@ namespace
             c == filterLab || c == dualFilter || (c == peakShowcase && v >= 5) || (c >= 10 && (v == 4 || v == 8));
         const bool motion = (c == filterLab && v > 3) || (c == spaceFx && v > 5) || (c == peakShowcase && v > 6);
 
-        t.setParameterValue ("filter2On", flag (filter2));
-        t.setParameterValue ("filter2Mode", v % 4 == 3 ? 3.0f : 0.0f);
+        t.setParameterValue (ids::filter2On, flag (filter2));
+        t.setParameterValue (ids::filter2Mode, v % 4 == 3 ? 3.0f : 0.0f);
 
         float cutoff2 = 1500.0f + 120.0f * vf;
         if (c == filterLab)
             cutoff2 = 1200.0f + 210.0f * vf;
         else if (c < 10)
             cutoff2 = 1800.0f + 180.0f * vf;
-        t.setParameterValue ("filter2Cutoff", cutoff2);
+        t.setParameterValue (ids::filter2Cutoff, cutoff2);
 
-        t.setParameterValue ("filter2Resonance", filter2 ? 0.018f * vf + (c < 10 ? 0.12f : 0.1f) : 0.0f);
-        t.setParameterValue ("filter2Drive", filter2 ? 0.04f + 0.012f * vf : 0.0f);
-        t.setParameterValue ("filter2Mix", filter2 ? 0.02f * vf + (c < 10 ? 0.34f : 0.24f) : 0.0f);
-        t.setParameterValue ("filterRouting", (c == dualFilter && v % 2 == 1) ? 1.0f : 0.0f);
-        t.setParameterValue ("filterLfoRate", (float) (v % 3 + 1));
-        t.setParameterValue ("filterLfoDepth", motion ? 0.04f + 0.012f * (float) (v % 4) : 0.0f);
-        t.setParameterValue ("filterLfoShape", 0);
-        t.setParameterValue ("filterLfoTarget", 2);
-        t.setParameterValue ("filter2EnvMod", 0);
-        t.setParameterValue ("filter2KeyTrack", 0);
+        t.setParameterValue (ids::filter2Resonance, filter2 ? 0.018f * vf + (c < 10 ? 0.12f : 0.1f) : 0.0f);
+        t.setParameterValue (ids::filter2Drive, filter2 ? 0.04f + 0.012f * vf : 0.0f);
+        t.setParameterValue (ids::filter2Mix, filter2 ? 0.02f * vf + (c < 10 ? 0.34f : 0.24f) : 0.0f);
+        t.setParameterValue (ids::filterRouting, (c == dualFilter && v % 2 == 1) ? 1.0f : 0.0f);
+        t.setParameterValue (ids::filterLfoRate, (float) (v % 3 + 1));
+        t.setParameterValue (ids::filterLfoDepth, motion ? 0.04f + 0.012f * (float) (v % 4) : 0.0f);
+        t.setParameterValue (ids::filterLfoShape, 0);
+        t.setParameterValue (ids::filterLfoTarget, 2);
+        t.setParameterValue (ids::filter2EnvMod, 0);
+        t.setParameterValue (ids::filter2KeyTrack, 0);
     }
 
     void writeAccentAndSaturation (FactoryPresets::Target& t)
     {
-        t.setParameterValue ("accentCutoff", 0.7f);
-        t.setParameterValue ("accentDrive", 0.46f);
-        t.setParameterValue ("accentVca", 0.62f);
-        t.setParameterValue ("postFilterSat", 0.08f);
+        t.setParameterValue (ids::accentCutoff, 0.7f);
+        t.setParameterValue (ids::accentDrive, 0.46f);
+        t.setParameterValue (ids::accentVca, 0.62f);
+        t.setParameterValue (ids::postFilterSat, 0.08f);
     }
 
     void writeAccentRouting (FactoryPresets::Target& t, float toCutoff, float toDrive, float toVca)
     {
-        t.setParameterValue ("accentCutoff", toCutoff);
-        t.setParameterValue ("accentDrive", toDrive);
-        t.setParameterValue ("accentVca", toVca);
+        t.setParameterValue (ids::accentCutoff, toCutoff);
+        t.setParameterValue (ids::accentDrive, toDrive);
+        t.setParameterValue (ids::accentVca, toVca);
     }
 
     /** The categories whose character lies in one section override what the
@@ -368,17 +368,17 @@ namespace
         switch (p.c)
         {
             case filterMorph:
-                t.setParameterValue ("filterMode", (float) morphFilterModels[(size_t) v]);
-                t.setParameterValue ("filterCharacter", std::clamp (0.08f + 0.095f * vf, 0.0f, 1.0f));
-                t.setParameterValue ("filter2On", flag (v >= 7));
-                t.setParameterValue ("filter2Mode", v < 7 ? 0.0f : (float) (v % 3 + 4));
-                t.setParameterValue ("filter2Mix", v < 7 ? 0.0f : 0.28f);
+                t.setParameterValue (ids::filterMode, (float) morphFilterModels[(size_t) v]);
+                t.setParameterValue (ids::filterCharacter, std::clamp (0.08f + 0.095f * vf, 0.0f, 1.0f));
+                t.setParameterValue (ids::filter2On, flag (v >= 7));
+                t.setParameterValue (ids::filter2Mode, v < 7 ? 0.0f : (float) (v % 3 + 4));
+                t.setParameterValue (ids::filter2Mix, v < 7 ? 0.0f : 0.28f);
                 break;
 
             case resonatorLab:
-                t.setParameterValue ("filterMode", (float) resonatorFilterModels[(size_t) v]);
-                t.setParameterValue ("postFilterSat", 0.12f + 0.018f * vf);
-                t.setParameterValue ("bodyComp", 0.3f + 0.015f * (float) (v % 4));
+                t.setParameterValue (ids::filterMode, (float) resonatorFilterModels[(size_t) v]);
+                t.setParameterValue (ids::postFilterSat, 0.12f + 0.018f * vf);
+                t.setParameterValue (ids::bodyComp, 0.3f + 0.015f * (float) (v % 4));
                 break;
 
             case accentRouting:
@@ -398,32 +398,32 @@ namespace
                     writeAccentRouting (t, 0.7f, 0.58f, 0.72f);
                     writeAccentRouting (t, 0.82f, 0.72f, 0.78f);
                 }
-                t.setParameterValue ("postFilterSat", 0.1f + 0.012f * vf);
+                t.setParameterValue (ids::postFilterSat, 0.1f + 0.012f * vf);
                 break;
 
             case motionVantor:
             {
-                t.setParameterValue ("filterLfoDepth", 0.08f + 0.018f * vf);
-                t.setParameterValue ("filterLfoRate", (float) (v % 6));
-                t.setParameterValue ("filterLfoShape", (float) (v % 5));
+                t.setParameterValue (ids::filterLfoDepth, 0.08f + 0.018f * vf);
+                t.setParameterValue (ids::filterLfoRate, (float) (v % 6));
+                t.setParameterValue (ids::filterLfoShape, (float) (v % 5));
                 // Targets: filter 1, filter 2, both, opposed.
                 const int target = v <= 5 ? 0 : (v <= 7 ? 1 : (v == 8 ? 2 : 3));
-                t.setParameterValue ("filterLfoTarget", (float) target);
-                t.setParameterValue ("filter2On", flag (v >= 6));
-                t.setParameterValue ("filter2Mode", v == 9 ? 5.0f : 3.0f);
-                t.setParameterValue ("filter2EnvMod", v < 6 ? 0.0f : 0.08f * (float) (v - 6) - 0.24f);
-                t.setParameterValue ("filter2KeyTrack", v < 6 ? 0.0f : 0.12f);
-                t.setParameterValue ("filter2Mix", v < 6 ? 0.0f : 0.3f);
+                t.setParameterValue (ids::filterLfoTarget, (float) target);
+                t.setParameterValue (ids::filter2On, flag (v >= 6));
+                t.setParameterValue (ids::filter2Mode, v == 9 ? 5.0f : 3.0f);
+                t.setParameterValue (ids::filter2EnvMod, v < 6 ? 0.0f : 0.08f * (float) (v - 6) - 0.24f);
+                t.setParameterValue (ids::filter2KeyTrack, v < 6 ? 0.0f : 0.12f);
+                t.setParameterValue (ids::filter2Mix, v < 6 ? 0.0f : 0.3f);
                 break;
             }
 
             case filterFxPeak:
-                t.setParameterValue ("filter2On", 1);
-                t.setParameterValue ("filter2Mode", (float) (4 + v % 2));
-                t.setParameterValue ("filter2Mix", 0.24f + 0.018f * vf);
-                t.setParameterValue ("filter2EnvMod", 0.045f * vf - 0.2f);
-                t.setParameterValue ("filter2KeyTrack", 0.1f + 0.015f * (float) (v % 4));
-                t.setParameterValue ("postFilterSat", 0.14f + 0.014f * vf);
+                t.setParameterValue (ids::filter2On, 1);
+                t.setParameterValue (ids::filter2Mode, (float) (4 + v % 2));
+                t.setParameterValue (ids::filter2Mix, 0.24f + 0.018f * vf);
+                t.setParameterValue (ids::filter2EnvMod, 0.045f * vf - 0.2f);
+                t.setParameterValue (ids::filter2KeyTrack, 0.1f + 0.015f * (float) (v % 4));
+                t.setParameterValue (ids::postFilterSat, 0.14f + 0.014f * vf);
                 break;
 
             default:
@@ -452,10 +452,10 @@ namespace
         else if (c == mainroomSquelch || c == headlinerAcid)
             tension = 0.05f + 0.008f * vf;
 
-        t.setParameterValue ("macroAcid", acid);
-        t.setParameterValue ("macroDrive", drive);
-        t.setParameterValue ("macroTension", tension);
-        t.setParameterValue ("macroSpace", c == spaceFx ? 0.06f + 0.012f * vf : 0.0f);
+        t.setParameterValue (ids::macroAcid, acid);
+        t.setParameterValue (ids::macroDrive, drive);
+        t.setParameterValue (ids::macroTension, tension);
+        t.setParameterValue (ids::macroSpace, c == spaceFx ? 0.06f + 0.012f * vf : 0.0f);
     }
 
     void writeDistortionAndOutput (const Preset& p, FactoryPresets::Target& t)
@@ -482,13 +482,13 @@ namespace
                 mode = v % 3 + 7;
         }
 
-        t.setParameterValue ("driveOn", flag (driven));
-        t.setParameterValue ("driveMode", (float) mode);
-        t.setParameterValue ("drive", driven ? (c < 10 ? 0.18f + 0.03f * vf : 0.2f + 0.018f * vf) : 0.0f);
-        t.setParameterValue ("driveTone", 0.46f + 0.02f * (float) (v % 5));
-        t.setParameterValue ("driveMix", driven ? (c < 10 ? 0.16f + 0.02f * vf : 0.18f + 0.012f * vf) : 0.0f);
-        t.setParameterValue ("driveLevel", driven ? (c < 10 ? -1.5f : -2.0f) : 0.0f);
-        t.setParameterValue ("output", c < 10 ? -6.0f : -7.0f);
+        t.setParameterValue (ids::driveOn, flag (driven));
+        t.setParameterValue (ids::driveMode, (float) mode);
+        t.setParameterValue (ids::drive, driven ? (c < 10 ? 0.18f + 0.03f * vf : 0.2f + 0.018f * vf) : 0.0f);
+        t.setParameterValue (ids::driveTone, 0.46f + 0.02f * (float) (v % 5));
+        t.setParameterValue (ids::driveMix, driven ? (c < 10 ? 0.16f + 0.02f * vf : 0.18f + 0.012f * vf) : 0.0f);
+        t.setParameterValue (ids::driveLevel, driven ? (c < 10 ? -1.5f : -2.0f) : 0.0f);
+        t.setParameterValue (ids::output, c < 10 ? -6.0f : -7.0f);
     }
 
     // Effect programs used: 3 Delay / Dotted 1-8, 8 Delay / Dub, 13 Echo / Dark
@@ -509,14 +509,14 @@ namespace
             {
                 // A plate behind the space program, written slot parameter by
                 // slot parameter.
-                t.setParameterValue ("fx2On", 1);
-                t.setParameterValue ("fx2Type", 23);
-                t.setParameterValue ("fx2Route", 0);
-                t.setParameterValue ("fx2A", 0.28f);
-                t.setParameterValue ("fx2B", 0.22f);
-                t.setParameterValue ("fx2C", 0.4f);
-                t.setParameterValue ("fx2D", 0.52f);
-                t.setParameterValue ("fx2Mix", 0.07f);
+                t.setParameterValue (ids::fxOn[1], 1);
+                t.setParameterValue (ids::fxType[1], 23);
+                t.setParameterValue (ids::fxRoute[1], 0);
+                t.setParameterValue (ids::fxA[1], 0.28f);
+                t.setParameterValue (ids::fxB[1], 0.22f);
+                t.setParameterValue (ids::fxC[1], 0.4f);
+                t.setParameterValue (ids::fxD[1], 0.52f);
+                t.setParameterValue (ids::fxMix[1], 0.07f);
             }
         }
         else if (c == peakShowcase)

@@ -256,6 +256,13 @@ void PresetManager::resetFxRack()
 
 void PresetManager::resetModulation()
 {
+    // The layout holds each parameter's default; a reset reads it from there.
+    const auto resetToDefault = [this] (const char* id)
+    {
+        if (auto* parameter = parameters != nullptr ? parameters->getParameter (id) : nullptr)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    };
+
     const auto resetRoutes = [this] (const char* const(&destinations)[4], const char* const(&amounts)[4])
     {
         for (int route = 0; route < 4; ++route)
@@ -267,15 +274,10 @@ void PresetManager::resetModulation()
 
     for (int e = 0; e < 5; ++e)
     {
-        setParameterValue (ids::envAttack[e], 0.008f);
-        setParameterValue (ids::envDecay[e], 0.24f);
-        setParameterValue (ids::envSustain[e], 0.0f);
-        setParameterValue (ids::envRelease[e], 0.2f);
-        setParameterValue (ids::envCurve[e], 0.0f);
-        setParameterValue (ids::envRetrig[e], 1.0f);
-        setParameterValue (ids::envDrawMode[e], 0.0f);
-        setParameterValue (ids::envDrawTime[e], 1.0f);
-        setParameterValue (ids::envDrawLoop[e], 0.0f);
+        for (const auto* id :
+             { ids::envAttack[e], ids::envDecay[e], ids::envSustain[e], ids::envRelease[e], ids::envCurve[e],
+               ids::envRetrig[e], ids::envDrawMode[e], ids::envDrawTime[e], ids::envDrawLoop[e] })
+            resetToDefault (id);
 
         if (modulation != nullptr)
             modulation->setDefaultEnvelopeCurve (e);
@@ -285,13 +287,9 @@ void PresetManager::resetModulation()
 
     for (int l = 0; l < 5; ++l)
     {
-        setParameterValue (ids::lfoRate[l], 1.0f);
-        setParameterValue (ids::lfoSync[l], 1.0f);
-        setParameterValue (ids::lfoDivision[l], 5.0f); // 1/8
-        setParameterValue (ids::lfoShape[l], 0.0f);    // Sine
-        setParameterValue (ids::lfoPhase[l], 0.0f);
-        setParameterValue (ids::lfoFade[l], 0.0f);
-        setParameterValue (ids::lfoRetrig[l], 0.0f);
+        for (const auto* id : { ids::lfoRate[l], ids::lfoSync[l], ids::lfoDivision[l], ids::lfoShape[l],
+                                ids::lfoPhase[l], ids::lfoFade[l], ids::lfoRetrig[l] })
+            resetToDefault (id);
 
         if (modulation != nullptr)
             modulation->setDefaultLfoCurve (l);
@@ -318,15 +316,15 @@ void PresetManager::loadInitPatch()
     for (const auto* id : ids::oscLevel)
         setParameterValue (id, 0.0f);
 
-    setParameterValue ("globalTuneOn", 0.0f);
-    setParameterValue ("unisonOn", 0.0f);
-    setParameterValue ("glideOn", 0.0f);
-    setParameterValue ("masterTune", 0.0f);
-    setParameterValue ("tune", 0.0f);
-    setParameterValue ("unisonVoices", 0.0f);
-    setParameterValue ("unisonDetune", 3.0f);
-    setParameterValue ("unisonSpread", 0.0f);
-    setParameterValue ("glide", 0.005f);
+    setParameterValue (ids::tuneOn[0], 0.0f);
+    setParameterValue (ids::unisonOn[0], 0.0f);
+    setParameterValue (ids::glideOn[0], 0.0f);
+    setParameterValue (ids::masterTune, 0.0f);
+    setParameterValue (ids::tune[0], 0.0f);
+    setParameterValue (ids::unisonVoices[0], 0.0f);
+    setParameterValue (ids::unisonDetune[0], 3.0f);
+    setParameterValue (ids::unisonSpread[0], 0.0f);
+    setParameterValue (ids::glide[0], 0.005f);
 
     for (int k = 1; k < 4; ++k)
     {
@@ -340,9 +338,9 @@ void PresetManager::loadInitPatch()
         setParameterValue (ids::glide[k], 0.005f);
     }
 
-    setParameterValue ("filter2On", 0.0f);
-    setParameterValue ("filterLfoDepth", 0.0f);
-    setParameterValue ("driveOn", 0.0f);
+    setParameterValue (ids::filter2On, 0.0f);
+    setParameterValue (ids::filterLfoDepth, 0.0f);
+    setParameterValue (ids::driveOn, 0.0f);
 
     for (int k = 0; k < 4; ++k)
     {
@@ -359,10 +357,10 @@ void PresetManager::loadInitPatch()
         setParameterValue (ids::slideTime[k], 0.06f);
     }
 
-    setParameterValue ("macroAcid", 0.0f);
-    setParameterValue ("macroDrive", 0.0f);
-    setParameterValue ("macroTension", 0.0f);
-    setParameterValue ("macroSpace", 0.0f);
+    setParameterValue (ids::macroAcid, 0.0f);
+    setParameterValue (ids::macroDrive, 0.0f);
+    setParameterValue (ids::macroTension, 0.0f);
+    setParameterValue (ids::macroSpace, 0.0f);
 
     for (int n = 0; n < 2; ++n)
     {
@@ -389,16 +387,16 @@ void PresetManager::loadInitPatch()
         setParameterValue (ids::dadorarRelease[n], 0.25f);
     }
 
-    setParameterValue ("filterMode", 0.0f);
-    setParameterValue ("cutoff", 1200.0f);
-    setParameterValue ("resonance", 0.0f);
-    setParameterValue ("envMod", 0.0f);
-    setParameterValue ("accent", 0.0f);
-    setParameterValue ("filterDrive", 0.0f);
-    setParameterValue ("preDrive", 0.0f);
-    setParameterValue ("postFilterSat", 0.0f);
-    setParameterValue ("output", -6.0f);
-    setParameterValue ("limiter", 1.0f);
+    setParameterValue (ids::filterMode, 0.0f);
+    setParameterValue (ids::cutoff, 1200.0f);
+    setParameterValue (ids::resonance, 0.0f);
+    setParameterValue (ids::envMod, 0.0f);
+    setParameterValue (ids::accent, 0.0f);
+    setParameterValue (ids::filterDrive, 0.0f);
+    setParameterValue (ids::preDrive, 0.0f);
+    setParameterValue (ids::postFilterSat, 0.0f);
+    setParameterValue (ids::output, -6.0f);
+    setParameterValue (ids::limiter, 1.0f);
 }
 
 void PresetManager::applyFactoryPreset (int index)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/tables/DozoDevuTables.h"
 #include "views/SequencerPanelGeometry.h"
 
 namespace tarnwell
@@ -100,9 +101,8 @@ void SequencerPanel::initialiseStepControls()
 void SequencerPanel::initialiseGeneratorControls()
 {
     addItems (keyBox, { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" });
-    addItems (scaleBox, { "NATURAL MINOR", "MAJOR", "DORIAN", "PHRYGIAN", "MIXOLYDIAN", "HARMONIC MINOR",
-                          "MELODIC MINOR", "MINOR PENTATONIC", "BLUES", "CHROMATIC" });
-    addItems (styleBox, { "PEAK-TIME", "ROLLING", "HYPNOTIC", "RAVE", "DARK" });
+    addItems (scaleBox, juce::StringArray (dozoDevuScaleNames, numDozoDevuScales));
+    addItems (styleBox, juce::StringArray (dozoDevuStyleNames, numDozoDevuStyles));
 
     keyBox.setSelectedId (patternStore->getRootKey() + 1, juce::dontSendNotification);
     scaleBox.setSelectedId (patternStore->getScale() + 1, juce::dontSendNotification);

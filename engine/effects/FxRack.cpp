@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "engine/dsp/Tempo.h"
 #include "engine/effects/DelayLineRead.h"
 
 namespace tarnwell
@@ -53,13 +54,7 @@ namespace
     inline float echoWowHz (int variant) noexcept { return 0.3f + 0.06f * static_cast<float> (variant); }
 } // namespace
 
-double fxTempoFromHost (double hostBpm) noexcept
-{
-    // A host that reports no tempo sends 0 (or garbage); the negated test catches NaN too.
-    if (! (hostBpm > 1.0))
-        return 120.0;
-    return std::clamp (hostBpm, 40.0, 300.0);
-}
+double fxTempoFromHost (double hostBpm) noexcept { return sanitiseTempo (hostBpm, 40.0, 300.0); }
 
 //==============================================================================
 void FxRack::prepare (double newSampleRate)

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
+#include "engine/dsp/PeriodicShapes.h"
+#include "engine/dsp/Tempo.h"
+#include "engine/dsp/Xorshift.h"
 
 namespace tarnwell
 {
@@ -24,7 +28,6 @@ namespace
     constexpr float lfoRouteDepth = 0.5f;      // a full LFO route swings half the normalised range either way
     constexpr double minimumSyncBpm = 20.0;
     constexpr double maximumSyncBpm = 400.0;
-    constexpr double fallbackBpm = 120.0;
     constexpr std::uint32_t seedStep = 0x9E3779B9u; // 2^32 / golden ratio: spreads the five LFO seeds apart
     constexpr int lastPoint = ModulationMatrix::numCurvePoints - 1;
 
@@ -50,10 +53,7 @@ namespace
     /** One xorshift32 step (shifts 13, 17, 5), mapped from its low 24 bits to -1..1. */
     float nextRandom (std::uint32_t& state) noexcept
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) (state & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
+        return (float) (xorshift32 (state) & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
     }
 
     /** Smoothstep t^2 (3 - 2t) from a to b, t in 0..1: flat at both points, so a drawn curve has no corners. */
@@ -85,14 +85,7 @@ float applyEnvelopeCurve (float value, float curve) noexcept
     return c > 0.0f ? std::pow (v, k) : 1.0f - std::pow (1.0f - v, k);
 }
 
-double syncedLfoTempo (double hostBpm) noexcept
-{
-    // A host that reports no tempo sends 0 (or 1); a broken one may send anything. Both mean "no tempo".
-    if (! std::isfinite (hostBpm) || hostBpm <= 1.0)
-        return fallbackBpm;
-
-    return juce::jlimit (minimumSyncBpm, maximumSyncBpm, hostBpm);
-}
+double syncedLfoTempo (double hostBpm) noexcept { return sanitiseTempo (hostBpm, minimumSyncBpm, maximumSyncBpm); }
 
 //==============================================================================
 ModulationMatrix::ModulationMatrix (juce::AudioProcessorValueTreeState* parameterTree) : parameters (parameterTree)
@@ -365,7 +358,7 @@ void ModulationMatrix::stepLfo (int index, int numSamples, float dt, float bpm) 
     const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
     const auto phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
     const auto increment = rateHz * dt;
-    const auto randomShape = shape == 5 || shape == 6;
+    const auto randomShape = shape == (int) LfoShape::sampleAndHold || shape == (int) LfoShape::smoothRandom;
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -392,24 +385,26 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
 {
     const auto x = wrapPhase (phase);
 
-    switch (shape)
+    switch ((LfoShape) shape)
     {
-        case 1:
-            return 1.0f - 4.0f * std::abs (x - 0.5f); // starts at -1, peaks at +1 mid-cycle
-        case 2:
-            return 2.0f * x - 1.0f;
-        case 3:
-            return 1.0f - 2.0f * x;
-        case 4:
-            return x < 0.5f ? 1.0f : -1.0f;
-        case 5:
+        case LfoShape::triangle:
+            return periodicShape (PeriodicShape::triangle, x);
+        case LfoShape::sawUp:
+            return periodicShape (PeriodicShape::sawUp, x);
+        case LfoShape::sawDown:
+            return periodicShape (PeriodicShape::sawDown, x);
+        case LfoShape::square:
+            return periodicShape (PeriodicShape::square, x);
+        case LfoShape::sampleAndHold:
             return state.randomCurrent; // held for the cycle
-        case 6:
+        case LfoShape::smoothRandom:
             return state.randomCurrent + (state.randomTarget - state.randomCurrent) * x;
-        case 7:
+        case LfoShape::drawn:
             return evaluateLfoCurve (lfo, x);
+        case LfoShape::sine:
+        case LfoShape::count:
         default:
-            return std::sin (juce::MathConstants<float>::twoPi * x);
+            return periodicShape (PeriodicShape::sine, x);
     }
 }
 

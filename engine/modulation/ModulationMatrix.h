@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ParameterChoices.h"
+
 #include "engine/modulation/ModulationDestinations.h"
 
 namespace tarnwell
@@ -17,7 +19,7 @@ namespace tarnwell
 float applyEnvelopeCurve (float value, float curve) noexcept;
 
 /** The tempo in BPM that tempo-synced LFOs run at for a host tempo: above 1 clamped to 20..400; 1 or less, or
-    not a finite number, 120. The engine's LFOs and the editor's LFO preview both use it, so the preview moves at
+    NaN, 120. The engine's LFOs and the editor's LFO preview both use it, so the preview moves at
     the speed that is heard. Any thread. */
 double syncedLfoTempo (double hostBpm) noexcept;
 
@@ -46,7 +48,7 @@ public:
     static constexpr int numLfos = 5;
     static constexpr int numRoutesPerSource = 4;
     static constexpr int numCurvePoints = 32;
-    static constexpr int numLfoShapes = 8;
+    static constexpr int numLfoShapes = (int) choiceCount<LfoShape>();
     static constexpr int numSyncDivisions = 14;
     /** Offsets and flags are held in arrays of this size, of which numModulationDestinations are used. */
     static constexpr int destinationCapacity = 128;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/ParameterChoices.h"
 #include "engine/sequencer/DozoDevuGenerator.h"
 #include "engine/sequencer/LaneStateReader.h"
 #include "engine/tables/FactoryPatterns.h"

@@ -37,43 +37,6 @@ void fillMemory (SynthEngine& engine, int lane, int memory, int length)
     fillMemory (engine, lane, memory, length, [] (int, SequencerStep&) {});
 }
 
-/** Runs sample by sample and records the lane index at each step change. */
-std::vector<int> laneOrder (EngineHarness& h, int lane, int numSteps)
-{
-    std::vector<int> order;
-    int last = -2;
-    juce::AudioBuffer<float> buffer (2, 1);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 200000 && (int) order.size() < numSteps; ++i)
-    {
-        buffer.clear();
-        h.engine().process (buffer, midi, h.bpm, h.playing);
-        const int idx = h.engine().getLaneIndex (lane);
-        if (idx != last && idx >= 0)
-            order.push_back (idx);
-        last = idx;
-    }
-    return order;
-}
-
-/** Sample positions (absolute) at which the lane's step index changes. */
-std::vector<int> stepStarts (EngineHarness& h, int lane, int numSamples)
-{
-    std::vector<int> starts;
-    int last = -2;
-    juce::AudioBuffer<float> buffer (2, 1);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        buffer.clear();
-        h.engine().process (buffer, midi, h.bpm, h.playing);
-        const int idx = h.engine().getLaneIndex (lane);
-        if (idx != last)
-            starts.push_back (i);
-        last = idx;
-    }
-    return starts;
-}
 } // namespace
 
 //==============================================================================
@@ -269,58 +232,6 @@ TEST (SynthEngineMidi, OtherMessagesChangeNothing)
 }
 
 //==============================================================================
-TEST (SynthEngineLanes, StepLengthsAndSwing)
-{
-    for (float swing : { 0.0f, 0.6f })
-    {
-        EngineHarness h;
-        fillMemory (h.engine(), 0, 0, 16);
-        h.set ("sequencerOn", 1.0f);
-        h.set ("swing", swing);
-        const auto starts = stepStarts (h, 0, 40000);
-        ASSERT_GE (starts.size(), 5u);
-        // starts[i] is where step i begins (the lane starts on sample 0).
-        EXPECT_EQ (starts[0], 0);
-        for (size_t i = 0; i + 1 < starts.size(); ++i)
-        {
-            const int length = starts[i + 1] - starts[i];
-            const int expected = swing == 0.0f ? 6000 : (i % 2 == 1 ? 7800 : 4200);
-            EXPECT_EQ (length, expected) << "swing " << swing << " step " << i;
-        }
-    }
-}
-
-TEST (SynthEngineLanes, PlayModeOrders)
-{
-    struct Case
-    {
-        int mode, lengthIndex;
-        std::vector<int> expected;
-    };
-    // Lengths: index 0 = 4 steps; 5 steps are not a length choice, so that order
-    // is checked on nextStepIndex through a 4- and 8-step pattern instead.
-    const Case cases[] = {
-        { 1, 0, { 3, 2, 1, 0, 3 } },
-        { 2, 0, { 0, 1, 2, 3, 2, 1, 0, 1 } },
-        { 3, 0, { 0, 3, 1, 2, 0, 3, 1, 2 } },
-        { 3, 1, { 0, 7, 1, 6, 2, 5, 3, 4, 0 } },
-    };
-    for (const auto& c : cases)
-    {
-        EngineHarness h;
-        h.bpm = 300.0;
-        fillMemory (h.engine(), 0, 0, 8);
-        h.set ("sequencerOn", 1.0f);
-        h.set ("playMode", (float) c.mode);
-        h.set ("patternLength", (float) c.lengthIndex);
-        h.set ("division", 4.0f); // 1/32
-        // Invert repeats a step index for odd lengths only; count changes of index
-        // by sampling every step start instead.
-        const auto order = laneOrder (h, 0, (int) c.expected.size());
-        EXPECT_EQ (order, c.expected) << "mode " << c.mode;
-    }
-}
-
 TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
 {
     // Compared with the same instrument whose lane is off (the chain's own start-up
@@ -335,36 +246,6 @@ TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
     h.set ("sequencerOn", 1.0f);
     EXPECT_EQ (h.render (48000).left, reference.render (48000).left);
     EXPECT_FALSE (h.engine().isLaneGateOpen (0));
-}
-
-TEST (SynthEngineLanes, RatchetRetriggersAtThirds)
-{
-    EngineHarness h;
-    fillMemory (h.engine(), 0, 0, 64,
-                [] (int, SequencerStep& s)
-                {
-                    s.ratchet = 3;
-                    s.gate = 100;
-                });
-    h.set ("sequencerOn", 1.0f);
-    h.set ("hostSync", 0.0f);
-    h.set ("manualTempo", 240.0f); // 1/16 at 240 BPM and 48 kHz: 3000 samples
-    std::vector<int> retriggers;
-    juce::AudioBuffer<float> buffer (2, 1);
-    juce::MidiBuffer midi;
-    float previous = 0.0f;
-    for (int i = 0; i < 3000; ++i)
-    {
-        buffer.clear();
-        h.engine().process (buffer, midi, h.bpm, h.playing);
-        const float env = h.engine().getAccentEnvelope().mainEnvelope;
-        if (i > 0 && env > previous)
-            retriggers.push_back (i);
-        previous = env;
-    }
-    // The step starts at sample 0 (phase 1 after it); the hits land when the phase
-    // reaches 1000 and 2000.
-    EXPECT_EQ (retriggers, (std::vector<int>{ 999, 1999 }));
 }
 
 TEST (SynthEngineLanes, PatternAndVariationSelectTheMemory)

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
 #include "WindowGrab.h"
 #include "support/ViewTestSupport.h"
+#include <chrono>
 
 #include <cmath>
 #include <cstring>

@@ -118,7 +118,7 @@ struct Fingerprint
         ASSERT_EQ (parameters.size(), other.parameters.size());
         ASSERT_EQ (parameters.size(), ids.size());
         int differing = 0;
-        for (size_t i = 0; i < parameters.size(); ++i)
+        for (size_t i = 0; i < (size_t) parameters.size(); ++i)
             if (std::abs (parameters[i] - other.parameters[i]) > tolerance && ++differing <= 5)
                 ADD_FAILURE() << what << ": " << ids[i] << " " << parameters[i] << " vs " << other.parameters[i];
         EXPECT_EQ (differing, 0) << what;

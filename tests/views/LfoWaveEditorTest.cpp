@@ -96,7 +96,7 @@ TEST (LfoWaveEditor, HostTempoIsTheTempoTheEnginesLfosRunAt)
         double stored;
     };
     const Case cases[] = { { 0.0, 120.0 },   { 1.0, 120.0 },   { 10.0, 20.0 },          { 97.0, 97.0 },
-                           { 999.0, 400.0 }, { -30.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 120.0 } };
+                           { 999.0, 400.0 }, { -30.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 400.0 } };
 
     LfoWaveEditor editor;
     for (const auto& c : cases)

@@ -455,7 +455,7 @@ TEST (ModulationLfo, HostTempoIsClampedTo20To400And120WhenMissing)
         double expectedBpm;
     };
     const Case cases[] = { { 0.0, 120.0 },   { 1.0, 120.0 },   { 10.0, 20.0 },          { 150.0, 150.0 },
-                           { 999.0, 400.0 }, { -50.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 120.0 } };
+                           { 999.0, 400.0 }, { -50.0, 120.0 }, { (double) nan, 120.0 }, { (double) inf, 400.0 } };
 
     for (const auto& c : cases)
     {

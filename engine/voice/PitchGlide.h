@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cmath>
+
+namespace tarnwell
+{
+/** The pitch of one oscillator, in (fractional) MIDI notes, on its way to the
+    note it was last given: a one-pole glide that snaps to the target once it is
+    within 0.002 of a semitone, or a jump. Audio thread. */
+class PitchGlide
+{
+public:
+    /** Back to rest on note 36. */
+    void reset() noexcept
+    {
+        pitch = target = 36.0f;
+        coefficient = 1.0f;
+        gliding = false;
+    }
+
+    /** Sets a new target note: glides there with the one-pole coefficient (see
+        the engine's glide coefficient), or jumps at once. */
+    void start (float note, float glideCoefficient, bool glide) noexcept
+    {
+        target = note;
+        coefficient = glideCoefficient;
+        gliding = glide;
+        if (! glide)
+            pitch = note;
+    }
+
+    /** One sample; returns the pitch. */
+    float advance() noexcept
+    {
+        if (gliding)
+        {
+            pitch += (target - pitch) * coefficient;
+            if (std::abs (target - pitch) < 0.002f)
+            {
+                pitch = target;
+                gliding = false;
+            }
+        }
+        else
+        {
+            pitch = target;
+        }
+        return pitch;
+    }
+
+    float getPitch() const noexcept { return pitch; }
+
+private:
+    float pitch = 36.0f, target = 36.0f, coefficient = 1.0f;
+    bool gliding = false;
+};
+
+} // namespace tarnwell
