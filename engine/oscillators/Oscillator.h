@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/tables/WavetableCatalog.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -34,6 +36,9 @@ class Oscillator
 {
 public:
     static constexpr int maxUnisonVoices = 13;
+    /** The per-voice state arrays hold 13 voices padded to whole groups of four,
+        which the shaped path works on side by side. */
+    static constexpr int numLanes = 16;
 
     /** Settings at their defaults, every voice's phase and state at 0, the
         unison tables computed for one voice. */
@@ -64,16 +69,16 @@ public:
     /** Phase of each voice, 0 <= phase < 1. */
     std::array<double, maxUnisonVoices> voicePhase{};
     /** One-pole state of each voice's shaped square. */
-    std::array<float, maxUnisonVoices> squareSlew{};
+    alignas (16) std::array<float, numLanes> squareSlew{};
     /** One-pole state of each voice's slewed saw. */
-    std::array<float, maxUnisonVoices> shapeSlew{};
+    alignas (16) std::array<float, numLanes> shapeSlew{};
     /** DC blocker state of each voice: previous input and previous output. */
-    std::array<float, maxUnisonVoices> dcInput{};
-    std::array<float, maxUnisonVoices> dcOutput{};
+    alignas (16) std::array<float, numLanes> dcInput{};
+    alignas (16) std::array<float, numLanes> dcOutput{};
     /** Frequency ratio and left/right gains of each voice (from updateUnisonSpread). */
     std::array<float, maxUnisonVoices> voiceRatio{};
-    std::array<float, maxUnisonVoices> voicePanLeft{};
-    std::array<float, maxUnisonVoices> voicePanRight{};
+    alignas (16) std::array<float, numLanes> voicePanLeft{};
+    alignas (16) std::array<float, numLanes> voicePanRight{};
 
     //==============================================================================
     /** Spreads the voices' start phases (voice i at the fractional part of
@@ -150,28 +155,7 @@ public:
         {
             const auto shape = makeShapeSettings();
 
-            if (waveform == 0)
-            {
-                for (int v = 0; v < numVoices; ++v)
-                {
-                    const double increment = increments[(size_t) v];
-                    const float s = renderShapedSaw (v, voicePhase[(size_t) v], increment, shape);
-                    sumLeft += s * voicePanLeft[(size_t) v];
-                    sumRight += s * voicePanRight[(size_t) v];
-                    advancePhase (v, increment);
-                }
-            }
-            else
-            {
-                for (int v = 0; v < numVoices; ++v)
-                {
-                    const double increment = increments[(size_t) v];
-                    const float s = renderShapedSquare (v, voicePhase[(size_t) v], increment, shape);
-                    sumLeft += s * voicePanLeft[(size_t) v];
-                    sumRight += s * voicePanRight[(size_t) v];
-                    advancePhase (v, increment);
-                }
-            }
+            renderShapedVoices (numVoices, shape, sumLeft, sumRight);
         }
         else
         {
@@ -305,9 +289,9 @@ private:
 
         // soft knee on the top of the ramp
         if (o > s.knee)
-            o = s.knee + 0.18f * fastTanh (4.8f * (o - s.knee));
+            o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
 
-        return blockDc (v, 0.96f * fastTanh ((o + s.sawOffset) * s.sawDrive));
+        return blockDc (v, 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive));
     }
 
     float renderShapedSquare (int v, double phase, double increment, const ShapeSettings& s) noexcept
@@ -316,12 +300,121 @@ private:
 
         // the slewed saw overdriven into a square with a small offset, then slewed
         // faster at higher pitch so the edges keep their shape across the range
-        const float q = fastTanh ((o + s.squareBias) * s.squareDrive);
-        const float k2 = clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
+        const float q = approx::tanh ((o + s.squareBias) * s.squareDrive);
+        const float k2 = squareSlewRate (increment);
         float& state = squareSlew[(size_t) v];
         state += (q - state) * k2;
         return blockDc (v, 0.83f * state);
     }
+
+    static float squareSlewRate (double increment) noexcept
+    {
+        return clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
+    }
+
+    /** The shaped path of every voice, sums panned: first each voice's
+        PolyBLEP saw in double (its phase advanced), then the slews, curves and
+        DC blockers of four voices at a time. */
+    void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
+    {
+        alignas (16) std::array<float, numLanes> saw{};
+        alignas (16) std::array<float, numLanes> squareRate{};
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const double increment = increments[(size_t) v];
+            const double phase = voicePhase[(size_t) v];
+            saw[(size_t) v] = (float) (2.0 * phase - 1.0 - polyBlep (phase, increment));
+            squareRate[(size_t) v] = squareSlewRate (increment);
+            advancePhase (v, increment);
+        }
+
+        for (int first = 0; first < numVoices; first += 4)
+            shapeFourVoices (first, numVoices, shape, saw, squareRate, sumLeft, sumRight);
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** Voices first..first + 3 of the shaped path; lanes from numVoices on keep
+        their state and add nothing. */
+    void shapeFourVoices (int first, int numVoices, const ShapeSettings& s, const std::array<float, numLanes>& saw,
+                          const std::array<float, numLanes>& squareRate, float& sumLeft, float& sumRight) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto k = [] (float v) { return _mm_set1_ps (v); };
+        const auto lane = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+        const auto live = _mm_cmplt_ps (_mm_add_ps (lane, k ((float) first)), k ((float) numVoices));
+        const auto keep = [&] (__m128 next, __m128 old)
+        { return _mm_or_ps (_mm_and_ps (live, next), _mm_andnot_ps (live, old)); };
+
+        const auto slewOld = _mm_load_ps (shapeSlew.data() + i);
+        const auto o =
+            _mm_add_ps (slewOld, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (saw.data() + i), slewOld), k (s.slew)));
+        _mm_store_ps (shapeSlew.data() + i, keep (o, slewOld));
+
+        __m128 t;
+        if (waveform == 0)
+        {
+            const auto bent = _mm_add_ps (
+                k (s.knee), _mm_mul_ps (k (0.18f), approx::tanh4 (_mm_mul_ps (k (4.8f), _mm_sub_ps (o, k (s.knee))))));
+            const auto over = _mm_cmpgt_ps (o, k (s.knee));
+            const auto kneed = _mm_or_ps (_mm_and_ps (over, bent), _mm_andnot_ps (over, o));
+            t = _mm_mul_ps (k (0.96f),
+                            approx::tanh4 (_mm_mul_ps (_mm_add_ps (kneed, k (s.sawOffset)), k (s.sawDrive))));
+        }
+        else
+        {
+            const auto q = approx::tanh4 (_mm_mul_ps (_mm_add_ps (o, k (s.squareBias)), k (s.squareDrive)));
+            const auto squareOld = _mm_load_ps (squareSlew.data() + i);
+            const auto square =
+                _mm_add_ps (squareOld, _mm_mul_ps (_mm_sub_ps (q, squareOld), _mm_load_ps (squareRate.data() + i)));
+            _mm_store_ps (squareSlew.data() + i, keep (square, squareOld));
+            t = _mm_mul_ps (k (0.83f), square);
+        }
+
+        const auto inOld = _mm_load_ps (dcInput.data() + i);
+        const auto outOld = _mm_load_ps (dcOutput.data() + i);
+        const auto y = _mm_add_ps (_mm_sub_ps (t, inOld), _mm_mul_ps (k (0.9975f), outOld));
+        _mm_store_ps (dcInput.data() + i, keep (t, inOld));
+        _mm_store_ps (dcOutput.data() + i, keep (y, outOld));
+
+        const auto heard = _mm_and_ps (live, y);
+        sumLeft += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
+        sumRight += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
+    }
+
+    static float horizontalSum (__m128 x) noexcept
+    {
+        const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
+        return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+#else
+    void shapeFourVoices (int first, int numVoices, const ShapeSettings& s, const std::array<float, numLanes>& saw,
+                          const std::array<float, numLanes>& squareRate, float& sumLeft, float& sumRight) noexcept
+    {
+        for (int v = first; v < std::min (first + 4, numVoices); ++v)
+        {
+            float& slew = shapeSlew[(size_t) v];
+            slew += (saw[(size_t) v] - slew) * s.slew;
+            float o = slew, t;
+            if (waveform == 0)
+            {
+                if (o > s.knee)
+                    o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
+                t = 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive);
+            }
+            else
+            {
+                const float q = approx::tanh ((o + s.squareBias) * s.squareDrive);
+                float& square = squareSlew[(size_t) v];
+                square += (q - square) * squareRate[(size_t) v];
+                t = 0.83f * square;
+            }
+            const float y = blockDc (v, t);
+            sumLeft += y * voicePanLeft[(size_t) v];
+            sumRight += y * voicePanRight[(size_t) v];
+        }
+    }
+#endif
 
     //==============================================================================
     /** The three tables of a morph and the morph position, for one sample. */
