@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -61,25 +63,29 @@ namespace approx
 #endif
 
     /** tan(x) for |x| <= 1.25 (a trapezoidal corner up to 0.4 of the rate): the
-        Taylor series of sine and cosine in double, divided. Within 1e-10 of the
-        true value, so the float result is the correctly rounded one but for
-        rare ties; no library call. */
+        Taylor series of sine and cosine in double (their factors multiplied as reciprocals), divided once. Within 1e-10
+       of the true value, so the float result is the correctly rounded one but for rare ties; no library call. */
     inline float tanSmall (float x) noexcept
     {
+        // sin (a) / a and cos (a) as polynomials in s = a^2, highest power first
+        constexpr double sineTerms[] = {
+            1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        constexpr double cosineTerms[] = { -1.0 / 87178291200.0,
+                                           1.0 / 479001600.0,
+                                           -1.0 / 3628800.0,
+                                           1.0 / 40320.0,
+                                           -1.0 / 720.0,
+                                           1.0 / 24.0,
+                                           -0.5,
+                                           1.0 };
         const double a = x, s = a * a;
-        const double sine =
-            a
-            * (1.0
-               - s / 6.0
-                     * (1.0 - s / 20.0 * (1.0 - s / 42.0 * (1.0 - s / 72.0 * (1.0 - s / 110.0 * (1.0 - s / 156.0))))));
-        const double cosine =
-            1.0
-            - s / 2.0
-                  * (1.0
-                     - s / 12.0
-                           * (1.0
-                              - s / 30.0
-                                    * (1.0 - s / 56.0 * (1.0 - s / 90.0 * (1.0 - s / 132.0 * (1.0 - s / 182.0))))));
+        double sine = 0.0, cosine = 0.0;
+        for (const auto c : sineTerms)
+            sine = sine * s + c;
+        for (const auto c : cosineTerms)
+            cosine = cosine * s + c;
+        sine *= a;
         return (float) (sine / cosine);
     }
 
@@ -91,8 +97,11 @@ namespace approx
             return std::exp (x);
 
         const double a = x;
-        return (float) (1.0
-                        + a * (1.0 + a / 2.0 * (1.0 + a / 3.0 * (1.0 + a / 4.0 * (1.0 + a / 5.0 * (1.0 + a / 6.0))))));
+        const double c[] = { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+        double sum = c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * a + c[i];
+        return (float) sum;
     }
 } // namespace approx
 } // namespace tarnwell
