@@ -233,6 +233,18 @@ private:
             return;
 
 #if TARNWELL_HAS_SSE2
+        if (numVoices == 1)
+        {
+            // the lone voice is rendered without vectors (see renderShapedVoices)
+            increments[0] = voiceIncrement (0);
+            squareRates[0] = squareSlewRate (increments[0]);
+            incrementsVoices = 1;
+            incrementsFrequencyBits = frequencyBits;
+            incrementsRate = sampleRate;
+            incrementsTablesVersion = tablesVersion;
+            return;
+        }
+
         // Whole vectors only, so that the renderer's vector reads of them are
         // served straight from these stores.
         const auto rate = _mm_set1_pd (sampleRate);
