@@ -31,7 +31,7 @@ namespace
 
     /** t = tan(pi hz / rate) of a trapezoidal one-pole at corner hz; its
         coefficient is G = t / (1 + t). */
-    float cornerTan (float hz, float rate) noexcept { return std::tan (pi * hz / rate); }
+    float cornerTan (float hz, float rate) noexcept { return approx::tanSmall (pi * hz / rate); }
 
     /** The resonance loop, taken small-signal around silence, as the quadratic
         in the loop gain k whose first positive root is where the loop stops
@@ -130,7 +130,8 @@ MultimodeFilter::MultimodeFilter()
     conditionFactor = 1.0f - 0.03f * condition;
     updateStageShapes();
     // A one-pole between 72 and 130 Hz: smoothing for the construction feedback.
-    inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
+    inputSmoothingCoef =
+        1.0f - approx::expSmall (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
     combDelay = combDelayFor (processRate, cutoff);
 }
 
@@ -294,7 +295,8 @@ void MultimodeFilter::updateCoefficients() noexcept
 
     // Smoothing of the input for the resonance bleed: 130 Hz without feedback
     // down to 72 Hz at full feedback.
-    inputSmoothingCoef = 1.0f - std::exp (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
+    inputSmoothingCoef =
+        1.0f - approx::expSmall (-2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / (float) sampleRate);
 
     // One period of the cutoff at the process rate, from 40 Hz up; the ring holds
     // at most 4094 samples of delay.
@@ -343,8 +345,7 @@ void MultimodeFilter::updateStageShapes() noexcept
         shape.innerGain = 0.96f * shape.gain;
         shape.bias = stageBias[i];
         shape.innerBias = 0.68f * stageBias[i];
-        shape.offset = 0.0f;
-        shape.offset = shape.curve (0.0f);
+        shape.setTermsAtZero();
     }
 
     inputGain = 1.0f + 2.1f * drive;

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
 
 namespace tarnwell
@@ -246,18 +247,40 @@ private:
         setting; offset is the curve's value at 0. */
     struct StageShape
     {
-        float gain = 1.0f;       // g
-        float innerGain = 0.96f; // 0.96 g
-        float bias = 0.0f;       // b
-        float innerBias = 0.0f;  // 0.68 b
-        float offset = 0.0f;     // curve (0)
+        float gain = 1.0f;                            // g
+        float innerGain = 0.96f;                      // 0.96 g
+        float bias = 0.0f;                            // b
+        float innerBias = 0.0f;                       // 0.68 b
+        float offset = 0.0f;                          // curve (0)
+        float outerAtZero = 0.0f, innerAtZero = 0.0f; // the two tanh terms at 0
 
         float curve (float a) const noexcept
         {
-            return 0.515f * fastTanh (gain * (a + bias)) + 0.485f * fastTanh (innerGain * (a - innerBias));
+            return 0.515f * approx::tanh (gain * (a + bias)) + 0.485f * approx::tanh (innerGain * (a - innerBias));
         }
 
         float operator() (float a) const noexcept { return curve (a) - offset; }
+
+        /** G times the curve's two terms at a, summed as the vector path does. */
+        float weightedTerms (float a, float g) const noexcept
+        {
+            return approx::tanh (gain * (a + bias)) * (0.515f * g)
+                   + approx::tanh (innerGain * (a - innerBias)) * (0.485f * g);
+        }
+
+        /** weightedTerms (0, g) to the bit, from the terms kept by setTermsAtZero(). */
+        float weightedOffset (float g) const noexcept
+        {
+            return outerAtZero * (0.515f * g) + innerAtZero * (0.485f * g);
+        }
+
+        void setTermsAtZero() noexcept
+        {
+            outerAtZero = approx::tanh (gain * (0.0f + bias));
+            innerAtZero = approx::tanh (innerGain * (0.0f - innerBias));
+            offset = 0.0f;
+            offset = curve (0.0f);
+        }
     };
 
     /** Everything that moves from sample to sample and that reset() clears, apart
@@ -343,28 +366,68 @@ private:
             u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.loopFeedback;
         }
 
-        for (size_t i = 0; i < N; ++i)
-            y1[i] = f[i]->stageStep (0, u[i], f[i]->inputStageCoef);
-        for (size_t i = 0; i < N; ++i)
-            y2[i] = f[i]->stageStep (1, y1[i], f[i]->stageCoef);
-        for (size_t i = 0; i < N; ++i)
-            y3[i] = f[i]->stageStep (2, y2[i], f[i]->stageCoef);
-        for (size_t i = 0; i < N; ++i)
-            y4[i] = f[i]->stageStep (3, y3[i], f[i]->stageCoef);
+        stageLanes<N> (f, 0, u, y1);
+        stageLanes<N> (f, 1, y1, y2);
+        stageLanes<N> (f, 2, y2, y3);
+        stageLanes<N> (f, 3, y3, y4);
 
         for (size_t i = 0; i < N; ++i)
             out[i] = f[i]->modelOutput (x[i], y1[i], y2[i], y3[i], y4[i]);
     }
 
-    /** Stage k as a trapezoidal one-pole of its saturated input with coefficient
-        g: v = (in - s) g, y = s + v, s' = y + v. Returns y. */
-    float stageStep (size_t k, float in, float g) noexcept
+    /** Stage k of N filters, two at a time (their four tanh terms side by side):
+        each a trapezoidal one-pole of its saturated input with coefficient G,
+        v = (curve (in) - s) G, y = s + v, s' = y + v. G is folded into the
+        curve's two weights and the offset, so that from the tanh terms to y are
+        one multiply and three adds; the offset is taken off as the same sum of
+        the same terms at 0, so silence stays exactly silent. */
+    template <size_t N>
+    static void stageLanes (const std::array<MultimodeFilter*, N>& f, size_t k, const std::array<float, N>& in,
+                            std::array<float, N>& out) noexcept
     {
-        auto& s = state.stageState[k];
-        const auto v = (stageShapes[k](in) - s) * g;
-        const auto y = s + v;
-        s = y + v;
-        return y;
+        for (size_t i = 0; i < N; i += 2)
+        {
+            const auto j = i + 1 < N ? i + 1 : i;
+            float second;
+            f[i]->stageTwo (*f[j], k, in[i], in[j], out[i], second);
+            out[j] = second;
+        }
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            auto& s = f[i]->state.stageState[k];
+            s = out[i] + (out[i] - s);
+        }
+    }
+
+    float stageCoefFor (size_t k) const noexcept { return k == 0 ? inputStageCoef : stageCoef; }
+
+    /** Stage k's output y of this filter for input a and of other for input b,
+        without touching the states. */
+    void stageTwo (const MultimodeFilter& other, size_t k, float a, float b, float& outThis,
+                   float& outOther) const noexcept
+    {
+        const auto& p = stageShapes[k];
+        const auto& q = other.stageShapes[k];
+        const auto gp = stageCoefFor (k), gq = other.stageCoefFor (k);
+        const auto sp = state.stageState[k], sq = other.state.stageState[k];
+        const auto restP = p.weightedOffset (gp) + sp * gp;
+        const auto restQ = q.weightedOffset (gq) + sq * gq;
+#if TARNWELL_HAS_SSE2
+        const auto in = _mm_setr_ps (a, a, b, b);
+        const auto bias = _mm_setr_ps (p.bias, -p.innerBias, q.bias, -q.innerBias);
+        const auto gain = _mm_setr_ps (p.gain, p.innerGain, q.gain, q.innerGain);
+        const auto weight = _mm_setr_ps (0.515f * gp, 0.485f * gp, 0.515f * gq, 0.485f * gq);
+        const auto w = _mm_mul_ps (approx::tanh4 (_mm_mul_ps (_mm_add_ps (in, bias), gain)), weight);
+        const auto sum = _mm_add_ps (w, _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
+        const auto y =
+            _mm_add_ps (_mm_sub_ps (sum, _mm_setr_ps (restP, 0.0f, restQ, 0.0f)), _mm_setr_ps (sp, 0.0f, sq, 0.0f));
+        outThis = _mm_cvtss_f32 (y);
+        outOther = _mm_cvtss_f32 (_mm_movehl_ps (y, y));
+#else
+        outThis = sp + (p.weightedTerms (a, gp) - restP);
+        outOther = sq + (q.weightedTerms (b, gq) - restQ);
+#endif
     }
 
     float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/tables/WavetableCatalog.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -34,6 +36,9 @@ class Oscillator
 {
 public:
     static constexpr int maxUnisonVoices = 13;
+    /** The per-voice state arrays hold 13 voices padded to whole groups of four,
+        which the shaped path works on side by side. */
+    static constexpr int numLanes = 16;
 
     /** Settings at their defaults, every voice's phase and state at 0, the
         unison tables computed for one voice. */
@@ -62,18 +67,18 @@ public:
     float condition = 0.18f;
 
     /** Phase of each voice, 0 <= phase < 1. */
-    std::array<double, maxUnisonVoices> voicePhase{};
+    alignas (16) std::array<double, numLanes> voicePhase{};
     /** One-pole state of each voice's shaped square. */
-    std::array<float, maxUnisonVoices> squareSlew{};
+    alignas (16) std::array<float, numLanes> squareSlew{};
     /** One-pole state of each voice's slewed saw. */
-    std::array<float, maxUnisonVoices> shapeSlew{};
+    alignas (16) std::array<float, numLanes> shapeSlew{};
     /** DC blocker state of each voice: previous input and previous output. */
-    std::array<float, maxUnisonVoices> dcInput{};
-    std::array<float, maxUnisonVoices> dcOutput{};
+    alignas (16) std::array<float, numLanes> dcInput{};
+    alignas (16) std::array<float, numLanes> dcOutput{};
     /** Frequency ratio and left/right gains of each voice (from updateUnisonSpread). */
-    std::array<float, maxUnisonVoices> voiceRatio{};
-    std::array<float, maxUnisonVoices> voicePanLeft{};
-    std::array<float, maxUnisonVoices> voicePanRight{};
+    alignas (16) std::array<float, numLanes> voiceRatio{};
+    alignas (16) std::array<float, numLanes> voicePanLeft{};
+    alignas (16) std::array<float, numLanes> voicePanRight{};
 
     //==============================================================================
     /** Spreads the voices' start phases (voice i at the fractional part of
@@ -150,28 +155,7 @@ public:
         {
             const auto shape = makeShapeSettings();
 
-            if (waveform == 0)
-            {
-                for (int v = 0; v < numVoices; ++v)
-                {
-                    const double increment = increments[(size_t) v];
-                    const float s = renderShapedSaw (v, voicePhase[(size_t) v], increment, shape);
-                    sumLeft += s * voicePanLeft[(size_t) v];
-                    sumRight += s * voicePanRight[(size_t) v];
-                    advancePhase (v, increment);
-                }
-            }
-            else
-            {
-                for (int v = 0; v < numVoices; ++v)
-                {
-                    const double increment = increments[(size_t) v];
-                    const float s = renderShapedSquare (v, voicePhase[(size_t) v], increment, shape);
-                    sumLeft += s * voicePanLeft[(size_t) v];
-                    sumRight += s * voicePanRight[(size_t) v];
-                    advancePhase (v, increment);
-                }
-            }
+            renderShapedVoices (numVoices, shape, sumLeft, sumRight);
         }
         else
         {
@@ -225,9 +209,22 @@ private:
         return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
     }
 
-    /** Works out the increments of voices 0..numVoices - 1 again, unless the
-        frequency, the rate and the unison tables are those they were last worked
-        out from: the pitch mostly holds still from sample to sample. */
+#if TARNWELL_HAS_SSE2
+    /** 1 / x to about 48 bits (the float estimate refined twice by Newton's
+        step), without a division. For 1e-7 <= x <= 0.45. */
+    static __m128d reciprocal (__m128d x) noexcept
+    {
+        const auto two = _mm_set1_pd (2.0);
+        auto r = _mm_cvtps_pd (_mm_rcp_ps (_mm_cvtpd_ps (x)));
+        r = _mm_mul_pd (r, _mm_sub_pd (two, _mm_mul_pd (x, r)));
+        return _mm_mul_pd (r, _mm_sub_pd (two, _mm_mul_pd (x, r)));
+    }
+#endif
+
+    /** Works out the increments of the rendered voices' lanes again (with their reciprocals and
+        the shaped square's slew rates), unless the frequency, the rate and the
+        unison tables are those they were last worked out from: the pitch mostly
+        holds still from sample to sample. */
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
@@ -235,10 +232,55 @@ private:
             && tablesVersion == incrementsTablesVersion)
             return;
 
-        for (int v = 0; v < numVoices; ++v)
-            increments[(size_t) v] = voiceIncrement (v);
+#if TARNWELL_HAS_SSE2
+        if (numVoices == 1)
+        {
+            // the lone voice is rendered without vectors (see renderShapedVoices)
+            increments[0] = voiceIncrement (0);
+            squareRates[0] = squareSlewRate (increments[0]);
+            incrementsVoices = 1;
+            incrementsFrequencyBits = frequencyBits;
+            incrementsRate = sampleRate;
+            incrementsTablesVersion = tablesVersion;
+            return;
+        }
 
-        incrementsVoices = numVoices;
+        // Whole vectors only, so that the renderer's vector reads of them are
+        // served straight from these stores.
+        const auto rate = _mm_set1_pd (sampleRate);
+        const auto lo = _mm_set1_pd (1.0e-7), hi = _mm_set1_pd (0.45);
+        const auto lanes = (size_t) (numVoices + 3) & ~(size_t) 3;
+        for (size_t i = 0; i < lanes; i += 4)
+        {
+            const auto hz = _mm_mul_ps (_mm_load_ps (voiceRatio.data() + i), _mm_set1_ps (frequency));
+            __m128d inc[2];
+            for (size_t h = 0; h < 2; ++h)
+            {
+                const auto x = _mm_div_pd (_mm_cvtps_pd (h == 0 ? hz : _mm_movehl_ps (hz, hz)), rate);
+                const auto above = _mm_cmpgt_pd (x, lo);
+                inc[h] = _mm_or_pd (_mm_and_pd (above, _mm_min_pd (x, hi)), _mm_andnot_pd (above, lo));
+                _mm_store_pd (increments.data() + i + 2 * h, inc[h]);
+                _mm_store_pd (reciprocals.data() + i + 2 * h, reciprocal (inc[h]));
+            }
+            const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
+            const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
+            _mm_store_ps (squareRates.data() + i,
+                          _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
+        }
+#else
+        for (int v = 0; v < numLanes; ++v)
+        {
+            increments[(size_t) v] = voiceIncrement (v);
+            reciprocals[(size_t) v] = 1.0 / increments[(size_t) v];
+            squareRates[(size_t) v] = squareSlewRate (increments[(size_t) v]);
+        }
+#endif
+
+#if TARNWELL_HAS_SSE2
+        incrementsVoices = (int) lanes;
+#else
+        incrementsVoices = numLanes;
+#endif
         incrementsFrequencyBits = frequencyBits;
         incrementsRate = sampleRate;
         incrementsTablesVersion = tablesVersion;
@@ -305,9 +347,9 @@ private:
 
         // soft knee on the top of the ramp
         if (o > s.knee)
-            o = s.knee + 0.18f * fastTanh (4.8f * (o - s.knee));
+            o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
 
-        return blockDc (v, 0.96f * fastTanh ((o + s.sawOffset) * s.sawDrive));
+        return blockDc (v, 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive));
     }
 
     float renderShapedSquare (int v, double phase, double increment, const ShapeSettings& s) noexcept
@@ -316,12 +358,139 @@ private:
 
         // the slewed saw overdriven into a square with a small offset, then slewed
         // faster at higher pitch so the edges keep their shape across the range
-        const float q = fastTanh ((o + s.squareBias) * s.squareDrive);
-        const float k2 = clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
+        const float q = approx::tanh ((o + s.squareBias) * s.squareDrive);
+        const float k2 = squareSlewRate (increment);
         float& state = squareSlew[(size_t) v];
         state += (q - state) * k2;
         return blockDc (v, 0.83f * state);
     }
+
+    static float squareSlewRate (double increment) noexcept
+    {
+        return clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** The shaped path of every voice, four at a time, sums panned; a lone
+        voice on its own, which is cheaper than a vector of one. */
+    void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
+    {
+        if (numVoices == 1)
+        {
+            const double increment = increments[0];
+            const float y = waveform == 0 ? renderShapedSaw (0, voicePhase[0], increment, shape)
+                                          : renderShapedSquare (0, voicePhase[0], increment, shape);
+            sumLeft += y * voicePanLeft[0];
+            sumRight += y * voicePanRight[0];
+            advancePhase (0, increment);
+            return;
+        }
+
+        for (int first = 0; first < numVoices; first += 4)
+            shapeFourVoices (first, numVoices, shape, sumLeft, sumRight);
+    }
+
+    /** The PolyBLEP saws of voices i and i + 1 at their phases, which move on
+        where `live` (both halves of a lane set) is set. */
+    __m128 sawTwoVoices (size_t i, __m128d live) noexcept
+    {
+        const auto one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0);
+        const auto p = _mm_load_pd (voicePhase.data() + i);
+        const auto inc = _mm_load_pd (increments.data() + i);
+        const auto r = _mm_load_pd (reciprocals.data() + i);
+
+        // 2t - t^2 - 1 just after the wrap, t^2 + 2t + 1 just before it
+        const auto t1 = _mm_mul_pd (p, r);
+        const auto after = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (two, t1), _mm_mul_pd (t1, t1)), one);
+        const auto t2 = _mm_mul_pd (_mm_sub_pd (p, one), r);
+        const auto before = _mm_add_pd (_mm_add_pd (_mm_mul_pd (t2, t2), _mm_mul_pd (two, t2)), one);
+        const auto isAfter = _mm_cmplt_pd (p, inc);
+        const auto isBefore = _mm_andnot_pd (isAfter, _mm_cmpgt_pd (p, _mm_sub_pd (one, inc)));
+        const auto blep = _mm_or_pd (_mm_and_pd (isAfter, after), _mm_and_pd (isBefore, before));
+        const auto saw = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (two, p), one), blep);
+
+        auto next = _mm_add_pd (p, inc);
+        next = _mm_sub_pd (next, _mm_and_pd (_mm_cmpge_pd (next, one), one));
+        _mm_store_pd (voicePhase.data() + i, _mm_or_pd (_mm_and_pd (live, next), _mm_andnot_pd (live, p)));
+        return _mm_cvtpd_ps (saw);
+    }
+
+    /** Voices first..first + 3 of the shaped path; lanes from numVoices on keep
+        their state and add nothing. */
+    void shapeFourVoices (int first, int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto k = [] (float v) { return _mm_set1_ps (v); };
+        const auto liveBits =
+            _mm_cmplt_epi32 (_mm_setr_epi32 (first, first + 1, first + 2, first + 3), _mm_set1_epi32 (numVoices));
+        const auto live = _mm_castsi128_ps (liveBits);
+        const auto keep = [&] (__m128 next, __m128 old)
+        { return _mm_or_ps (_mm_and_ps (live, next), _mm_andnot_ps (live, old)); };
+
+        const auto saw =
+            _mm_movelh_ps (sawTwoVoices (i, _mm_castsi128_pd (_mm_unpacklo_epi32 (liveBits, liveBits))),
+                           sawTwoVoices (i + 2, _mm_castsi128_pd (_mm_unpackhi_epi32 (liveBits, liveBits))));
+
+        const auto slewOld = _mm_load_ps (shapeSlew.data() + i);
+        const auto o = _mm_add_ps (slewOld, _mm_mul_ps (_mm_sub_ps (saw, slewOld), k (s.slew)));
+        _mm_store_ps (shapeSlew.data() + i, keep (o, slewOld));
+        __m128 t;
+        if (waveform == 0)
+        {
+            // the knee bends only the top of the ramp, which most samples miss
+            const auto over = _mm_and_ps (live, _mm_cmpgt_ps (o, k (s.knee)));
+            auto kneed = o;
+            if (_mm_movemask_ps (over) != 0)
+            {
+                const auto bent = _mm_add_ps (
+                    k (s.knee),
+                    _mm_mul_ps (k (0.18f), approx::tanh4 (_mm_mul_ps (k (4.8f), _mm_sub_ps (o, k (s.knee))))));
+                kneed = _mm_or_ps (_mm_and_ps (over, bent), _mm_andnot_ps (over, o));
+            }
+            t = _mm_mul_ps (k (0.96f),
+                            approx::tanh4 (_mm_mul_ps (_mm_add_ps (kneed, k (s.sawOffset)), k (s.sawDrive))));
+        }
+        else
+        {
+            const auto q = approx::tanh4 (_mm_mul_ps (_mm_add_ps (o, k (s.squareBias)), k (s.squareDrive)));
+            const auto squareOld = _mm_load_ps (squareSlew.data() + i);
+            const auto square =
+                _mm_add_ps (squareOld, _mm_mul_ps (_mm_sub_ps (q, squareOld), _mm_load_ps (squareRates.data() + i)));
+            _mm_store_ps (squareSlew.data() + i, keep (square, squareOld));
+            t = _mm_mul_ps (k (0.83f), square);
+        }
+
+        const auto inOld = _mm_load_ps (dcInput.data() + i);
+        const auto outOld = _mm_load_ps (dcOutput.data() + i);
+        const auto y = _mm_add_ps (_mm_sub_ps (t, inOld), _mm_mul_ps (k (0.9975f), outOld));
+        _mm_store_ps (dcInput.data() + i, keep (t, inOld));
+        _mm_store_ps (dcOutput.data() + i, keep (y, outOld));
+
+        const auto heard = _mm_and_ps (live, y);
+        sumLeft += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
+        sumRight += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
+    }
+
+    static float horizontalSum (__m128 x) noexcept
+    {
+        const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
+        return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+#else
+    /** The shaped path of every voice, sums panned. */
+    void renderShapedVoices (int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
+    {
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const double increment = increments[(size_t) v];
+            const float y = waveform == 0 ? renderShapedSaw (v, voicePhase[(size_t) v], increment, s)
+                                          : renderShapedSquare (v, voicePhase[(size_t) v], increment, s);
+            sumLeft += y * voicePanLeft[(size_t) v];
+            sumRight += y * voicePanRight[(size_t) v];
+            advancePhase (v, increment);
+        }
+    }
+#endif
 
     //==============================================================================
     /** The three tables of a morph and the morph position, for one sample. */
@@ -373,7 +542,9 @@ private:
     std::uint32_t tablesVersion = 0;
 
     // Voice increments and what they were worked out from (see refreshIncrements).
-    std::array<double, maxUnisonVoices> increments{};
+    alignas (16) std::array<double, numLanes> increments{};
+    alignas (16) std::array<double, numLanes> reciprocals{};
+    alignas (16) std::array<float, numLanes> squareRates{};
     int incrementsVoices = 0;
     std::uint32_t incrementsFrequencyBits = 0, incrementsTablesVersion = 0;
     double incrementsRate = 0.0;

@@ -315,7 +315,7 @@ TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
 
     const auto expectPhasesAdvance = [&] (int samples, const char* what)
     {
-        std::array<double, Oscillator::maxUnisonVoices> start = osc->voicePhase;
+        const auto start = osc->voicePhase;
         render (*osc, samples);
         for (int v = 0; v < osc->unisonVoices; ++v)
         {

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TARNWELL_HAS_SSE2 1
+#else
+#define TARNWELL_HAS_SSE2 0
+#endif
+
+namespace tarnwell
+{
+/** Short-latency approximations for the inner loops, where a chain of
+    dependent calls sets the pace and a correctly rounded result is not needed.
+    Pure; any thread. */
+namespace approx
+{
+    /** tanh as an odd [13/6] rational in x, clamped at +-7.905 (where it reaches
+        1 to float precision). Largest error over all floats below 3.6e-7
+        (about 3 ulp near 1); NaN gives 1. Estrin's grouping
+        keeps the path from input to result short. */
+    namespace tanhRational
+    {
+        constexpr float limit = 7.90531110763549805f;
+        constexpr float n0 = 4.89352455891786e-03f, n1 = 6.37261928875436e-04f, n2 = 1.48572235717979e-05f,
+                        n3 = 5.12229709037114e-08f, n4 = -8.60467152213735e-11f, n5 = 2.00018790482477e-13f,
+                        n6 = -2.76076847742355e-16f;
+        constexpr float d0 = 4.89352518554385e-03f, d1 = 2.26843463243900e-03f, d2 = 1.18534705686654e-04f,
+                        d3 = 1.19825839466702e-06f;
+    } // namespace tanhRational
+
+    inline float tanh (float x) noexcept
+    {
+        using namespace tanhRational;
+        const float c = x < limit ? (x > -limit ? x : -limit) : limit;
+        const float z = c * c, z2 = z * z, z4 = z2 * z2;
+        const float num = (n0 + n1 * z) + z2 * (n2 + n3 * z) + z4 * ((n4 + n5 * z) + z2 * n6);
+        const float den = (d0 + d1 * z) + z2 * (d2 + d3 * z);
+        return c / den * num;
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** tanh() on four lanes at once, bit for bit the scalar result of each lane. */
+    inline __m128 tanh4 (__m128 x) noexcept
+    {
+        using namespace tanhRational;
+        const auto k = [] (float v) { return _mm_set1_ps (v); };
+        // min/max return their second operand for a NaN, which lands on the limit
+        const auto c = _mm_max_ps (_mm_min_ps (x, k (limit)), k (-limit));
+        const auto z = _mm_mul_ps (c, c);
+        const auto z2 = _mm_mul_ps (z, z);
+        const auto z4 = _mm_mul_ps (z2, z2);
+        const auto lin = [&] (float a, float b) { return _mm_add_ps (k (a), _mm_mul_ps (k (b), z)); };
+        const auto num = _mm_add_ps (_mm_add_ps (lin (n0, n1), _mm_mul_ps (z2, lin (n2, n3))),
+                                     _mm_mul_ps (z4, _mm_add_ps (lin (n4, n5), _mm_mul_ps (z2, k (n6)))));
+        const auto den = _mm_add_ps (lin (d0, d1), _mm_mul_ps (z2, lin (d2, d3)));
+        // c / den runs beside the numerator, which takes longer
+        return _mm_mul_ps (_mm_div_ps (c, den), num);
+    }
+#endif
+
+    /** tan(x) for |x| <= 1.25 (a trapezoidal corner up to 0.4 of the rate): the
+        Taylor series of sine and cosine in double (their factors multiplied as reciprocals), divided once. Within 1e-10
+       of the true value, so the float result is the correctly rounded one but for rare ties; no library call. */
+    inline float tanSmall (float x) noexcept
+    {
+        // sin (a) / a and cos (a) as polynomials in s = a^2, highest power first
+        constexpr double sineTerms[] = {
+            1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        constexpr double cosineTerms[] = { -1.0 / 87178291200.0,
+                                           1.0 / 479001600.0,
+                                           -1.0 / 3628800.0,
+                                           1.0 / 40320.0,
+                                           -1.0 / 720.0,
+                                           1.0 / 24.0,
+                                           -0.5,
+                                           1.0 };
+        const double a = x, s = a * a;
+        double sine = 0.0, cosine = 0.0;
+        for (const auto c : sineTerms)
+            sine = sine * s + c;
+        for (const auto c : cosineTerms)
+            cosine = cosine * s + c;
+        sine *= a;
+        return (float) (sine / cosine);
+    }
+
+    /** e^x, rounded to float: a degree-6 Taylor polynomial in double for
+        |x| <= 1/16 (relative error below 1e-11), the library beyond. */
+    inline float expSmall (float x) noexcept
+    {
+        if (! (std::abs (x) <= 0.0625f))
+            return std::exp (x);
+
+        const double a = x;
+        const double c[] = { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+        double sum = c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * a + c[i];
+        return (float) sum;
+    }
+} // namespace approx
+} // namespace tarnwell
