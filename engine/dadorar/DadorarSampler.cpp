@@ -155,8 +155,15 @@ juce::String DadorarSampler::getLastLoadMessage() const
     return lastLoadMessage;
 }
 
+DadorarSampler::SamplePointer DadorarSampler::getPublishedSample() const
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    return publishedSample.load();
+}
+
 juce::String DadorarSampler::getStatePath() const
 {
+    const std::lock_guard<std::mutex> lock (publishLock);
     if (const auto data = publishedSample.load())
         return data->path;
 
@@ -217,7 +224,7 @@ int DadorarSampler::getWaveformOverview (float* destination) const
     if (destination == nullptr)
         return 0;
 
-    const auto data = publishedSample.load();
+    const auto data = getPublishedSample();
 
     if (data == nullptr || data->buffer.getNumSamples() < 2)
         return 0;
@@ -242,13 +249,13 @@ int DadorarSampler::getWaveformOverview (float* destination) const
 
 juce::String DadorarSampler::getSamplePath() const
 {
-    const auto data = publishedSample.load();
+    const auto data = getPublishedSample();
     return data != nullptr ? data->path : juce::String();
 }
 
 juce::String DadorarSampler::getSampleName() const
 {
-    const auto data = publishedSample.load();
+    const auto data = getPublishedSample();
     return data != nullptr ? data->fileName : juce::String (noSampleName);
 }
 
@@ -428,9 +435,9 @@ void DadorarSampler::spawnGrain() noexcept
 
     // Three draws per grain, always in this order, so the sequence never depends on the
     // settings: start jitter, pitch jitter, pan.
-    const auto startJitter = (double) nextRandom();
-    const auto pitchJitter = (double) nextRandom();
-    const auto panJitter = nextRandom();
+    const auto startJitter = (double) bipolarRandom (seed);
+    const auto pitchJitter = (double) bipolarRandom (seed);
+    const auto panJitter = bipolarRandom (seed);
 
     const auto span = std::max (regionEnd - regionStart, 2.0);
     const auto offset = juce::jlimit (0.0, 1.0, fractionalPart ((double) settings.position + scanPosition));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/Xorshift.h"
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -137,7 +139,7 @@ public:
 
     /** The published sample (nullptr when none). The returned reference keeps it alive:
         drop it on the same thread. Not the audio thread. */
-    SamplePointer getPublishedSample() const { return publishedSample.load(); }
+    SamplePointer getPublishedSample() const;
 
     //==============================================================================
     /** Sets the engine rate in Hz (below 1, or not a number, taken as 1), then reset().
@@ -205,15 +207,6 @@ private:
     void resetPlayback() noexcept;
     void spawnGrain() noexcept;
 
-    /** xorshift32 (shifts 13, 17, 5), mapped to -1..1. */
-    float nextRandom() noexcept
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return (float) (seed & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
-    }
-
     /** Channel channel of the audio-side sample at frame position x, linearly
         interpolated; x clamped to 0..n - 2. Needs a sample of at least 2 frames. */
     float readSample (int channel, double x) const noexcept
@@ -235,14 +228,17 @@ private:
     /** Picks up the newest published data and announces it in audioInUse. */
     void adoptPublishedSample() noexcept;
 
-    std::atomic<SamplePointer> publishedSample; // owns the published data; written by the message thread only
+    // Owns the published data. Written by the message thread and the background loader, always under
+    // publishLock; readers take the lock too (concurrent access to an atomic shared_ptr races in
+    // libstdc++ 12). The audio thread never touches it: it reads publishedForAudio.
+    std::atomic<SamplePointer> publishedSample;
     std::atomic<const SampleData*> publishedForAudio{ nullptr }; // the same data, for the audio thread
     std::atomic<const SampleData*> audioInUse{ nullptr };        // what the audio thread renders (hazard)
     const SampleData* audioSample = nullptr;                     // the audio thread's current data
 
     mutable std::mutex publishLock;                            // never the audio thread
     std::vector<SamplePointer> retired;                        // replaced samples; under publishLock
-    std::atomic<std::shared_ptr<const juce::String>> keptPath; // a saved path not (yet) loaded
+    std::atomic<std::shared_ptr<const juce::String>> keptPath; // a saved path not (yet) loaded; under publishLock
     juce::String lastLoadMessage;                              // under publishLock
     std::unique_ptr<DadorarBackgroundLoader> backgroundLoader; // reset first in the destructor
 

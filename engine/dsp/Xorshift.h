@@ -14,4 +14,10 @@ inline uint32_t xorshift32 (uint32_t& state) noexcept
     return state;
 }
 
+/** One xorshift32 step mapped from its low 24 bits to -1..1. Any thread. */
+inline float bipolarRandom (uint32_t& state) noexcept
+{
+    return (float) (xorshift32 (state) & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
+}
+
 } // namespace tarnwell

@@ -50,12 +50,6 @@ namespace
         return (int) std::lround (juce::jlimit ((float) first, (float) last, read (parameter)));
     }
 
-    /** One xorshift32 step (shifts 13, 17, 5), mapped from its low 24 bits to -1..1. */
-    float nextRandom (std::uint32_t& state) noexcept
-    {
-        return (float) (xorshift32 (state) & 0xFFFFFFu) / 16777215.0f * 2.0f - 1.0f;
-    }
-
     /** Smoothstep t^2 (3 - 2t) from a to b, t in 0..1: flat at both points, so a drawn curve has no corners. */
     float smoothInterpolate (float a, float b, float t) noexcept { return a + (b - a) * t * t * (3.0f - 2.0f * t); }
 
@@ -174,8 +168,8 @@ void ModulationMatrix::reset() noexcept
         auto& lfo = lfos[k];
         lfo = LfoState{};
         lfo.seed = baseRandomSeed ^ ((std::uint32_t) (k + 1) * seedStep); // wraps modulo 2^32
-        lfo.randomCurrent = nextRandom (lfo.seed);
-        lfo.randomTarget = nextRandom (lfo.seed);
+        lfo.randomCurrent = bipolarRandom (lfo.seed);
+        lfo.randomTarget = bipolarRandom (lfo.seed);
     }
 }
 
@@ -371,7 +365,7 @@ void ModulationMatrix::stepLfo (int index, int numSamples, float dt, float bpm) 
             if (randomShape)
             {
                 lfo.randomCurrent = lfo.randomTarget;
-                lfo.randomTarget = nextRandom (lfo.seed);
+                lfo.randomTarget = bipolarRandom (lfo.seed);
             }
         }
 
