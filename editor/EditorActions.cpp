@@ -1,6 +1,7 @@
 #include "editor/EditorActions.h"
 
 #include "state/PresetManager.h"
+#include "views/LfoWaveEditor.h"
 
 namespace tarnwell::actions
 {
@@ -24,9 +25,6 @@ namespace
     }
 
     bool isCancelled (const juce::File& file) { return file == juce::File(); }
-
-    /** The index of the last shape item, "DRAW". */
-    constexpr int drawShapeItemIndex = 7;
 } // namespace
 
 void tellHostStateChanged (TarnwellAudioProcessor& processor)
@@ -169,7 +167,7 @@ void editLfoCurve (TarnwellAudioProcessor& processor, int lfo, LfoCurveEdit edit
     }
 
     // The edited curve is only heard when the LFO plays it.
-    shapeBox.setSelectedItemIndex (drawShapeItemIndex, juce::sendNotificationSync);
+    shapeBox.setSelectedItemIndex (lfoDrawShapeIndex, juce::sendNotificationSync);
     tellHostStateChanged (processor);
 }
 

@@ -24,8 +24,6 @@ namespace
     const juce::Identifier oscillatorProperty ("oscillator");
     const juce::Identifier valueProperty ("value");
 
-    constexpr uint32_t chunkMagic = 0x21324356; // "VC2!"
-
     void removeFirstChildOfType (juce::ValueTree& tree, const juce::Identifier& type)
     {
         const auto child = tree.getChildWithName (type);
@@ -181,7 +179,7 @@ namespace
             return;
 
         const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
+        if (juce::ByteOrder::littleEndianInt (data) == stateChunkMagic && declaredLength > 0)
         {
             const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
             if (length > maxStateBytes)
@@ -238,7 +236,7 @@ namespace
         };
 
         juce::MemoryOutputStream out (chunk, false);
-        out.writeInt ((int) chunkMagic);
+        out.writeInt ((int) stateChunkMagic);
         out.writeInt (0);
         if (! writePlainXml (state, out, writeLanes))
             return false;

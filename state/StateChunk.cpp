@@ -9,7 +9,6 @@ namespace tarnwell
 {
 namespace
 {
-    constexpr uint32_t chunkMagic = 0x21324356; // "VC2!"
 
     bool startsWith (const char* p, const char* end, const char* prefix) noexcept
     {
@@ -140,7 +139,7 @@ std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInB
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
-    if (juce::ByteOrder::littleEndianInt (data) != chunkMagic)
+    if (juce::ByteOrder::littleEndianInt (data) != stateChunkMagic)
         return {};
 
     const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

@@ -5,12 +5,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/modulation/ModulationMatrix.h"
 #include "views/ScopeFeed.h"
 
 namespace tarnwell
 {
 /** Number of points of a drawn envelope or LFO curve (the modulation matrix's curve length). */
-inline constexpr int curveEditorPoints = 32;
+inline constexpr int curveEditorPoints = ModulationMatrix::numCurvePoints;
 
 //==============================================================================
 // Slider access shared by the envelope and LFO curve editors. A handle moves its knob by the knob's own

@@ -194,8 +194,7 @@ void DadorarDisplay::paintPlayPositionAndGrains (juce::Graphics& g)
 
     // Copied first: the audio thread rewrites them every sample.
     std::array<float, DadorarSampler::numGrains> markers{};
-    for (size_t k = 0; k < markers.size(); ++k)
-        markers[k] = sampler->grainMarkers[k].load (std::memory_order_relaxed);
+    sampler->getGrainPositions (markers.data());
 
     const auto x = dadorarPositionX (w, sampler->displayPosition.load (std::memory_order_relaxed));
     g.setColour (positionColour);

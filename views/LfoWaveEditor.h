@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/ParameterChoices.h"
 #include "engine/modulation/ModulationMatrix.h"
 #include "views/CurveEditorHelpers.h"
 
@@ -14,7 +15,7 @@ namespace tarnwell
 // Geometry and preview maths of the LFO editor. Plain functions so tests check them directly.
 
 /** Index of the "DRAW" item in the SHAPE box (the shapes in the engine's order). */
-inline constexpr int lfoDrawShapeIndex = 7;
+inline constexpr int lfoDrawShapeIndex = (int) LfoShape::drawn;
 
 /** The plot area of an LFO editor of the given size: (18, 30, max(w - 36, 0), max(h - 60, 0)). */
 juce::Rectangle<float> lfoPlotArea (int width, int height) noexcept;

@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "WindowGrab.h"
+#include "editor/EditorLayout.h"
 #include "support/ViewTestSupport.h"
 #include <chrono>
 
@@ -385,8 +386,10 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
 
     // The plug-in painted its window: the dark background at the top left and a
     // panel's fill inside the PERFORMANCE page's lower panel.
-    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (5, 50), juce::Colour (0xff090c10), 8));
-    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (40, 700), juce::Colour (0xff151b22), 8));
+    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (5, 50),
+                                                juce::Colour (tarnwell::layout::colours::backgroundTop), 8));
+    EXPECT_TRUE (tarnwell::testing::colourNear (image.getPixelAt (40, 700),
+                                                juce::Colour (tarnwell::layout::colours::panelFill), 8));
     editor.reset();
 }
 

@@ -340,7 +340,9 @@ TEST (LfoWaveEditor, PreviewNoiseStaysWithinOneEvenWhereTheSineIsNegative)
         const auto n = lfoPreviewNoise (k);
         EXPECT_GE (n, -1.0f) << k;
         EXPECT_LT (n, 1.0f) << k;
-        EXPECT_EQ (n, lfoPreviewNoise (k)) << "deterministic";
+        // The formula written out: fract(y) = y - floor(y), also for negative y.
+        const float y = std::sin (12.9898f * (float) k + 4.1414f) * 43758.547f;
+        EXPECT_FLOAT_EQ (n, 2.0f * (y - std::floor (y)) - 1.0f) << k;
     }
     EXPECT_GT (negativeSines, 20);
 }
