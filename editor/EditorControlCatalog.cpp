@@ -1,5 +1,6 @@
 #include "editor/EditorControlCatalog.h"
 
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/tables/WavetableCatalog.h"
 
@@ -215,16 +216,25 @@ int fxCategoryForItemIndex (int itemIndex) noexcept
 }
 
 //==============================================================================
+// Boxes whose items read as the parameter's own choice names take them from the
+// engine's lists, so a box can never drift from its parameter; the others show
+// the window's own capitalised texts.
+template <size_t n>
+static juce::StringArray itemsOf (const char* const (&names)[n])
+{
+    return juce::StringArray (names, (int) n);
+}
+
 juce::StringArray filterModelItems()
 {
     return { "VANTOR DIODE LP", "18dB LP",        "24dB LADDER LP", "HIGH PASS", "BAND PASS",
              "NOTCH",           "MORPH LP/BP/HP", "RESONATOR",      "COMB",      "FORMANT" };
 }
 juce::StringArray filterRoutingItems() { return { "SERIAL", "PARALLEL" }; }
-juce::StringArray motionRateItems() { return { "1/2", "1/4", "1/8", "1/16", "3/16", "1/32" }; }
+juce::StringArray motionRateItems() { return itemsOf (choices::filterMotionRateNames); }
 juce::StringArray motionShapeItems() { return { "TRIANGLE", "SINE", "SAW UP", "SAW DOWN", "SQUARE" }; }
 juce::StringArray motionTargetItems() { return { "FILTER 1", "FILTER 2", "BOTH", "OPPOSED" }; }
-juce::StringArray stepDivisionItems() { return { "1/4", "1/8", "1/16", "1/16T", "1/32", "1/4T", "1/8T", "1/32T" }; }
+juce::StringArray stepDivisionItems() { return itemsOf (choices::stepDivisionNames); }
 juce::StringArray playModeItems() { return { "FORWARD", "REVERSE", "FWD & REV", "INVERT", "RANDOM" }; }
 juce::StringArray patternLengthItems() { return { "4 STEPS", "8 STEPS", "16 STEPS", "32 STEPS", "64 STEPS" }; }
 
@@ -237,11 +247,8 @@ static juce::StringArray numberedItems (const char* prefix)
 }
 juce::StringArray patternItems() { return numberedItems ("PATTERN "); }
 juce::StringArray variationItems() { return numberedItems ("VAR "); }
-juce::StringArray oscSourceItems() { return { "Saw", "Square", "Wavetable" }; }
-juce::StringArray distortionTypeItems()
-{
-    return { "Clean", "Warm", "Tube", "Diode", "Acid Clip", "Fold", "Fuzz", "Transistor", "Rectifier", "Hard Clip" };
-}
+juce::StringArray oscSourceItems() { return itemsOf (choices::oscSourceNames); }
+juce::StringArray distortionTypeItems() { return itemsOf (choices::distortionTypeNames); }
 juce::StringArray wavetableBankItems()
 {
     juce::StringArray items;
@@ -249,16 +256,8 @@ juce::StringArray wavetableBankItems()
         items.add (getWavetableBankName (b));
     return items;
 }
-juce::StringArray lfoDivisionItems()
-{
-    return {
-        "4/1", "2/1", "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T", "1/16T"
-    };
-}
-juce::StringArray lfoShapeItems()
-{
-    return { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H", "Smooth Random", "DRAW" };
-}
-juce::StringArray fxRouteItems() { return { "ALL", "OSC 1", "OSC 2", "OSC 3", "OSC 4", "OSC 1-2", "OSC 3-4" }; }
+juce::StringArray lfoDivisionItems() { return itemsOf (choices::lfoDivisionNames); }
+juce::StringArray lfoShapeItems() { return itemsOf (choices::lfoShapeNames); }
+juce::StringArray fxRouteItems() { return itemsOf (choices::fxRouteNames); }
 
 } // namespace tarnwell::catalog
