@@ -17,11 +17,7 @@ constexpr juce::uint32 captionColour = 0xffadb5bf;
 // "STEREO SPREAD" do not fit even squeezed and end in an ellipsis.
 constexpr float captionTextHeight = 13.0f;
 // The plug-in's version, as the build gives it to the host.
-#ifdef JucePlugin_VersionString
 constexpr const char* versionText = JucePlugin_VersionString;
-#else
-constexpr const char* versionText = "0.7.1";
-#endif
 } // namespace
 
 //==============================================================================

@@ -10,9 +10,7 @@ TarnwellAudioProcessor::TarnwellAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameters)
 {
-    presetManager.connect (parameters, engine.getPatternStore (0), engine.getPatternStore (1),
-                           engine.getPatternStore (2), engine.getPatternStore (3), engine.getModulationMatrix(),
-                           engine.getDadorarSampler (false), engine.getDadorarSampler (true));
+    presetManager.connect (parameters, tarnwell::ExtendedStateObjects::of (engine));
 }
 
 TarnwellAudioProcessor::~TarnwellAudioProcessor() = default;

@@ -36,7 +36,8 @@ namespace
     /** Symbolic links followed before a save gives up (a loop of links). */
     constexpr int maxLinkHops = 40;
 
-    constexpr const char* pluginVersion = "0.7.1";
+    // The project's version, which the build also gives the plug-in bundle.
+    constexpr const char* pluginVersion = JucePlugin_VersionString;
     constexpr const char* productName = "KELSTRON";
 
     /** Buffer of the stream that writes a preset file. */
@@ -194,22 +195,19 @@ namespace
 } // namespace
 
 //==============================================================================
-void PresetManager::connect (juce::AudioProcessorValueTreeState& parameterTree, PatternStore& lane0,
-                             PatternStore& lane1, PatternStore& lane2, PatternStore& lane3,
-                             ModulationMatrix& modulationMatrix, DadorarSampler& dadorarLayer1,
-                             DadorarSampler& dadorarLayer2) noexcept
+void PresetManager::connect (juce::AudioProcessorValueTreeState& parameterTree,
+                             const ExtendedStateObjects& engineObjects) noexcept
 {
     parameters = &parameterTree;
-    lanes = { &lane0, &lane1, &lane2, &lane3 };
-    modulation = &modulationMatrix;
-    dadorar1 = &dadorarLayer1;
-    dadorar2 = &dadorarLayer2;
+    objects = engineObjects;
 }
 
 bool PresetManager::isConnected() const noexcept
 {
-    return parameters != nullptr && modulation != nullptr && dadorar1 != nullptr && dadorar2 != nullptr
-           && std::all_of (lanes.begin(), lanes.end(), [] (const auto* lane) { return lane != nullptr; });
+    return parameters != nullptr && objects.modulation != nullptr && objects.dadorar1 != nullptr
+           && objects.dadorar2 != nullptr
+           && std::all_of (objects.lanes.begin(), objects.lanes.end(),
+                           [] (const auto* lane) { return lane != nullptr; });
 }
 
 void PresetManager::clearLane (PatternStore* lane) noexcept
@@ -279,8 +277,8 @@ void PresetManager::resetModulation()
                ids::envRetrig[e], ids::envDrawMode[e], ids::envDrawTime[e], ids::envDrawLoop[e] })
             resetToDefault (id);
 
-        if (modulation != nullptr)
-            modulation->setDefaultEnvelopeCurve (e);
+        if (objects.modulation != nullptr)
+            objects.modulation->setDefaultEnvelopeCurve (e);
 
         resetRoutes (ids::envDest[e], ids::envAmount[e]);
     }
@@ -291,8 +289,8 @@ void PresetManager::resetModulation()
                                 ids::lfoPhase[l], ids::lfoFade[l], ids::lfoRetrig[l] })
             resetToDefault (id);
 
-        if (modulation != nullptr)
-            modulation->setDefaultLfoCurve (l);
+        if (objects.modulation != nullptr)
+            objects.modulation->setDefaultLfoCurve (l);
 
         resetRoutes (ids::lfoDest[l], ids::lfoAmount[l]);
     }
@@ -303,13 +301,12 @@ void PresetManager::loadInitPatch()
     resetModulation();
     resetFxRack();
 
-    for (auto* lane : lanes)
+    for (auto* lane : objects.lanes)
         clearLane (lane);
 
-    if (dadorar1 != nullptr)
-        dadorar1->clearSample();
-    if (dadorar2 != nullptr)
-        dadorar2->clearSample();
+    for (auto* layer : { objects.dadorar1, objects.dadorar2 })
+        if (layer != nullptr)
+            layer->clearSample();
 
     for (const auto* id : ids::oscOn)
         setParameterValue (id, 0.0f);
@@ -453,7 +450,6 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
         root.setProperty ("pluginVersion", pluginVersion, nullptr);
         root.setProperty ("productName", productName, nullptr);
 
-        ExtendedStateObjects objects{ lanes, modulation, dadorar1, dadorar2 };
         root.appendChild (buildExtendedState (parameters->copyState(), objects), nullptr);
 
         const auto xml = root.createXml();
@@ -576,7 +572,6 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
             return false;
         }
 
-        ExtendedStateObjects objects{ lanes, modulation, dadorar1, dadorar2 };
         applyExtendedState (state, objects, *parameters);
 
         // Before version 9 a preset held lane 1 only: the other lanes are stopped
@@ -587,7 +582,7 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
             {
                 setParameterValue (ids::sequencerOn[k], 0.0f);
                 setParameterValue (ids::hostSync[k], 0.0f);
-                clearLane (lanes[(size_t) k]);
+                clearLane (objects.lanes[(size_t) k]);
             }
         }
 

@@ -2,9 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/dadorar/DadorarSampler.h"
-#include "engine/modulation/ModulationMatrix.h"
-#include "engine/sequencer/PatternStore.h"
+#include "state/ExtendedState.h"
 
 namespace tarnwell
 {
@@ -13,9 +11,10 @@ namespace tarnwell
     writes by ID from plain values, neutral effects and modulation sections, the
     INIT patch, the 200 factory presets and the user preset files.
 
-    It owns nothing and keeps no state of its own: eight borrowed pointers (the
-    parameter tree, the pattern stores of lanes 0..3, the modulation matrix,
-    sample layers 1 and 2), filled once by the processor after its engine exists.
+    It owns nothing and keeps no state of its own: the borrowed parameter tree
+    and the engine objects a preset file carries besides the parameters (the
+    pattern stores of lanes 0..3, the modulation matrix, sample layers 1 and 2),
+    set once by the processor after its engine exists.
     Parameter values reach the audio thread through the framework's atomic
     parameter values; step words and curve points are written as single 32-bit
     stores while the audio thread may read them. No lock is taken apart from the
@@ -36,11 +35,10 @@ public:
     static constexpr int schemaVersion = 9;
     static constexpr int oldestSchemaVersion = 2;
 
-    /** Fills the eight borrowed pointers, in this order. Called once by the
-        processor's constructor; every object must outlive the manager. */
-    void connect (juce::AudioProcessorValueTreeState& parameterTree, PatternStore& lane0, PatternStore& lane1,
-                  PatternStore& lane2, PatternStore& lane3, ModulationMatrix& modulationMatrix,
-                  DadorarSampler& dadorarLayer1, DadorarSampler& dadorarLayer2) noexcept;
+    /** Borrows the parameter tree and the engine objects. Called once by the
+        processor's constructor; every object must be set and outlive the manager. */
+    void connect (juce::AudioProcessorValueTreeState& parameterTree,
+                  const ExtendedStateObjects& engineObjects) noexcept;
 
     //==============================================================================
     /** Sets a parameter from a plain value: snapped to a legal value of its range
@@ -76,7 +74,7 @@ public:
     void applyFactoryPreset (int index);
 
     /** The 201 preset-box names: "000  INIT", then "001  PURE ACID - Clean Saw"
-        .. "200  FILTER FX PEAK - Full Vantor Showcase". Needs no pointers. */
+        .. "200  FILTER FX PEAK - Full Vantor Showcase". Needs no connection. */
     static juce::StringArray getFactoryPresetNames();
 
     //==============================================================================
@@ -109,10 +107,7 @@ private:
     void clearLane (PatternStore* lane) noexcept;
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
-    std::array<PatternStore*, 4> lanes{};
-    ModulationMatrix* modulation = nullptr;
-    DadorarSampler* dadorar1 = nullptr;
-    DadorarSampler* dadorar2 = nullptr;
+    ExtendedStateObjects objects;
 };
 
 } // namespace tarnwell

@@ -121,7 +121,7 @@ TEST_F (HostedPlugin, DescriptionIdentifiesOneInstrument)
 
     EXPECT_EQ (d.name, "KELSTRON");
     EXPECT_EQ (d.manufacturerName, "ORX-58");
-    EXPECT_EQ (d.version, "0.7.1");
+    EXPECT_EQ (d.version, JucePlugin_VersionString) << "the project's version";
     EXPECT_EQ (d.category, "Instrument|Synth");
     EXPECT_TRUE (d.isInstrument);
     EXPECT_EQ (d.pluginFormatName, "VST3");
@@ -584,7 +584,7 @@ TEST_F (Vst3Interfaces, ComponentAndControllerClasses)
         SCOPED_TRACE (info->category);
         EXPECT_STREQ (info->name, "KELSTRON");
         EXPECT_STREQ (info->vendor, "ORX-58");
-        EXPECT_STREQ (info->version, "0.7.1");
+        EXPECT_STREQ (info->version, JucePlugin_VersionString);
         EXPECT_STREQ (info->subCategories, "Instrument|Synth");
         EXPECT_EQ (info->cardinality, Steinberg::PClassInfo::kManyInstances);
 

@@ -628,7 +628,7 @@ TEST_F (PresetFiles, FileIsLineFeedXmlWithTheIdentifyingRoot)
     // Root attributes in their order, then the state as the only child.
     const int pluginIdAt = text.indexOf ("pluginId=\"ORX58_TARN_WELL\"");
     const int versionAt = text.indexOf ("schemaVersion=\"9\"");
-    const int pluginVersionAt = text.indexOf ("pluginVersion=\"0.7.1\"");
+    const int pluginVersionAt = text.indexOf (juce::String ("pluginVersion=\"") + JucePlugin_VersionString + "\"");
     const int productAt = text.indexOf ("productName=\"KELSTRON\"");
     const int stateAt = text.indexOf ("<TarnwellState");
     EXPECT_TRUE (0 < pluginIdAt && pluginIdAt < versionAt && versionAt < pluginVersionAt && pluginVersionAt < productAt
