@@ -35,6 +35,13 @@ namespace choices
     inline constexpr const char* patternLengthNames[] = { "4", "8", "16", "32", "64" };
     inline constexpr const char* qualityNames[] = { "Eco", "Normal", "High" };
     inline constexpr const char* fxRouteNames[] = { "ALL", "OSC 1", "OSC 2", "OSC 3", "OSC 4", "OSC 1-2", "OSC 3-4" };
+
+    /** Index of a list's last item: the highest index its parameter reads as. */
+    template <std::size_t size>
+    constexpr int lastIndex (const char* const (&)[size]) noexcept
+    {
+        return (int) size - 1;
+    }
 } // namespace choices
 
 /** Order in which a lane walks its steps. */

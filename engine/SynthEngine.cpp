@@ -12,6 +12,7 @@
 #include "engine/effects/SoftLimit.h"
 #include "engine/modulation/ModulatedValue.h"
 #include "engine/modulation/ModulationDestinations.h"
+#include "engine/tables/WavetableCatalog.h"
 
 namespace tarnwell
 {
@@ -420,13 +421,14 @@ void SynthEngine::readLaneSettings (BlockSettings& s, double hostBpm)
         auto& lane = s.lanes[k];
         lane.on = isOn (p.sequencerOn[k]);
         lane.hostSync = isOn (p.hostSync[k]);
-        lane.division = std::clamp (index (p.division[k]), 0, 7);
+        lane.division = std::clamp (index (p.division[k]), 0, choices::lastIndex (choices::stepDivisionNames));
         lane.transpose = index (p.transpose[k]);
         const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
         const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
         lane.memory = (pattern - 1) * 8 + variation - 1;
         lane.playMode = (PlayMode) std::clamp (index (p.playMode[k]), 0, (int) PlayMode::count - 1);
-        lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0, 4)];
+        lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0,
+                                                     choices::lastIndex (choices::patternLengthNames))];
         lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
         lane.slideTime = value (p.slideTime[k]);
         lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
@@ -457,7 +459,7 @@ void SynthEngine::readVoiceSettings (BlockSettings& s)
     s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
     s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
     s.filter2On = isOn (p.filter2On);
-    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, 9);
+    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, choices::lastIndex (choices::filterModelNames));
     s.filter2Cutoff = value (p.filter2Cutoff);
     s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
     s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
@@ -476,7 +478,7 @@ void SynthEngine::readVoiceSettings (BlockSettings& s)
     s.asymmetry = value (p.outputAsymmetry);
     const auto quality = (Quality) index (p.quality);
     s.filterUnits.oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
-    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, 9);
+    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, choices::lastIndex (choices::filterModelNames));
 
     s.accentCircuit.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
     s.accentCircuit.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
@@ -495,8 +497,8 @@ void SynthEngine::readSourceSettings (BlockSettings& s)
         source.extraVoices = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
         source.detune = value (p.unisonDetune[k]);
         source.spread = value (p.unisonSpread[k]);
-        source.waveform = std::clamp (index (p.wave[k]), 0, 2);
-        source.wavetable = std::clamp (index (p.wavetable[k]), 0, 1024);
+        source.waveform = std::clamp (index (p.wave[k]), 0, choices::lastIndex (choices::oscSourceNames));
+        source.wavetable = std::clamp (index (p.wavetable[k]), 0, numWavetables - 1);
         source.morph = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
 
         s.oscOn[k] = isOn (p.oscOn[k]);
@@ -565,7 +567,7 @@ void SynthEngine::readOutputSettings (BlockSettings& s)
         fx.paramC = value (p.fxC[n]);
         fx.paramD = value (p.fxD[n]);
         fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
-        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, 6);
+        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, choices::lastIndex (choices::fxRouteNames));
         s.postFx[n] = fx;
         if (s.fxRoute[n] != 0)
             s.postFx[n].on = false;
@@ -903,7 +905,8 @@ SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& 
     k.filter2MacroOffset = s.tension * 0.22f;
     k.motionScale = s.tension * 0.8f + 0.55f;
     const float motionSpeed = (float) (s.fxTempo / 60.0);
-    k.motionIncrement = motionSpeed / filterMotionRateBeats[std::clamp (s.motionRate, 0, 5)] / (float) rate;
+    const int motionRate = std::clamp (s.motionRate, 0, choices::lastIndex (choices::filterMotionRateNames));
+    k.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
     k.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
     const float bodyCutoff = 105.0f + 115.0f * s.body;
     k.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));

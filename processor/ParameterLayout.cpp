@@ -3,6 +3,7 @@
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
+#include "engine/tables/WavetableCatalog.h"
 #include "processor/EffectProgramNames.h"
 #include "processor/ToggleParameter.h"
 
@@ -66,7 +67,7 @@ namespace
         void wavetableParam (const juce::String& id, const juce::String& name, int defaultValue)
         {
             layout.add (std::make_unique<juce::AudioParameterInt> (
-                juce::ParameterID{ id, 0 }, name, 0, 1024, defaultValue,
+                juce::ParameterID{ id, 0 }, name, 0, numWavetables - 1, defaultValue,
                 juce::AudioParameterIntAttributes().withStringFromValueFunction (wavetableValueToText)));
         }
 
