@@ -16,6 +16,7 @@
 
 #include "WindowGrab.h"
 #include "editor/EditorLayout.h"
+#include "support/StateChunkText.h"
 #include "support/ViewTestSupport.h"
 #include <chrono>
 
@@ -829,17 +830,6 @@ private:
     int references = 1;
 };
 
-/** The plug-in's own chunk around the text, as the processor writes it. */
-juce::MemoryBlock pluginChunk (const char* xml)
-{
-    juce::MemoryBlock chunk;
-    const uint32_t magic = 0x21324356, length = (uint32_t) std::strlen (xml);
-    chunk.append (&magic, 4);
-    chunk.append (&length, 4);
-    chunk.append (xml, std::strlen (xml) + 1);
-    return chunk;
-}
-
 /** The framework client's trailer: a zero marker, the private data, its size
     field (here whatever the case says) and the magic text. */
 juce::MemoryBlock withTrailer (juce::MemoryBlock chunk, const juce::MemoryBlock& privateData, uint64_t sizeField)
@@ -864,7 +854,8 @@ juce::String componentStateText (Steinberg::Vst::IComponent& component)
 TEST_F (Vst3Interfaces, DamagedStateTrailersAreReadInsideTheChunk)
 {
     const ClassInfos classes (*module.factory);
-    const auto state = pluginChunk ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/></TarnwellState>");
+    const auto state =
+        tarnwell::test::chunkFromText ("<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/></TarnwellState>");
     const auto oneGigabyte = (uint64_t) 1 << 30;
 
     // Private data whose counts claim far more than it holds (the framework's

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "processor/TarnwellAudioProcessor.h"
+#include "support/RobustnessSweep.h"
 
 namespace
 {
@@ -244,14 +245,16 @@ TEST (ProcessorBlocks, ZeroAndOddSizedBlocks)
     TarnwellAudioProcessor processor;
     processor.prepareToPlay (sampleRateHz, blockSize);
 
-    for (const int n : { 0, 1, 3, 17, 127, 333, 511, 512 })
-    {
-        juce::AudioBuffer<float> buffer (2, n);
-        fillWith (buffer, std::numeric_limits<float>::quiet_NaN());
-        auto midi = noteOn (36 + n % 24);
-        processor.processBlock (buffer, midi);
-        EXPECT_TRUE (allFinite (buffer)) << n << " samples";
-    }
+    const int sizes[] = { 0, 1, 3, 17, 127, 333, 511, 512 };
+    tarnwell::test::sweepInputs (sizes,
+                                 [&processor] (int n, const auto&)
+                                 {
+                                     juce::AudioBuffer<float> buffer (2, n);
+                                     fillWith (buffer, std::numeric_limits<float>::quiet_NaN());
+                                     auto midi = noteOn (36 + n % 24);
+                                     processor.processBlock (buffer, midi);
+                                     EXPECT_TRUE (allFinite (buffer)) << n << " samples";
+                                 });
 }
 
 TEST (ProcessorBlocks, LeavesDenormalsWorkingForTheCaller)

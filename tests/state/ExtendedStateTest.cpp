@@ -7,6 +7,8 @@
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
+#include "support/RobustnessSweep.h"
+#include "support/StateChunkText.h"
 #include "tests/engine/dadorar/DadorarTestFiles.h"
 
 using namespace tarnwell;
@@ -14,34 +16,12 @@ using namespace tarnwell::test;
 
 namespace
 {
-juce::MemoryBlock saveChunk (TarnwellAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 std::vector<float> parameterValues (TarnwellAudioProcessor& p)
 {
     std::vector<float> values;
     for (auto* param : p.getParameters())
         values.push_back (param->getValue());
     return values;
-}
-
-/** A chunk in the framework's layout around the given text. */
-juce::MemoryBlock chunkFromText (const juce::String& text, int lengthDelta = 0, bool terminate = true)
-{
-    juce::MemoryBlock block;
-    const auto utf8 = text.toRawUTF8();
-    const auto length = (uint32_t) (std::strlen (utf8) + (size_t) lengthDelta);
-    const uint32_t magic = 0x21324356;
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (utf8, std::strlen (utf8));
-    if (terminate)
-        block.append ("", 1);
-    return block;
 }
 
 struct TempWav
@@ -110,10 +90,10 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
     juce::String error;
     ASSERT_TRUE (engine.getDadorarSampler (true).loadSample (wav.file.getFullPathName(), error)) << error;
 
-    const auto chunk = saveChunk (*source.processor);
+    const auto chunk = savedChunk (*source.processor);
 
     EngineHarness target;
-    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    restoreChunk (*target.processor, chunk);
 
     EXPECT_EQ (parameterValues (*target.processor), parameterValues (*source.processor));
     for (int lane = 0; lane < 4; ++lane)
@@ -140,7 +120,7 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
     EXPECT_EQ (target.engine().getDadorarSampler (true).getSamplePath(), wav.file.getFullPathName());
     EXPECT_EQ (target.engine().getDadorarSampler (false).getSamplePath(), juce::String());
 
-    const auto again = saveChunk (*target.processor);
+    const auto again = savedChunk (*target.processor);
     EXPECT_EQ (again, chunk) << "a second save is byte-identical";
 
     // The live parameter tree keeps none of the appended children.
@@ -154,8 +134,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
     {
         EngineHarness h;
         h.set ("cutoff", 1234.0f);
-        const auto chunk = saveChunk (*h.processor);
-        return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+        return textOfChunk (savedChunk (*h.processor));
     }();
 
     juce::String deep;
@@ -196,8 +175,8 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
     cases.push_back ({ "deep nesting", chunkFromText (deep), false });
     {
         juce::MemoryBlock huge (60u * 1024u * 1024u, true);
-        const uint32_t magic = 0x21324356, length = (uint32_t) huge.getSize() - 9;
-        std::memcpy (huge.getData(), &magic, 4);
+        const uint32_t length = (uint32_t) huge.getSize() - 9;
+        std::memcpy (huge.getData(), &frameworkChunkMagic, 4);
         std::memcpy (static_cast<char*> (huge.getData()) + 4, &length, 4);
         cases.push_back ({ "huge", huge, false });
     }
@@ -217,33 +196,34 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
                        true });
     cases.push_back ({ "missing children", chunkFromText ("<TarnwellState/>"), false });
 
-    for (auto& c : cases)
-    {
-        EngineHarness h;
-        h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
+    sweepInputs (cases,
+                 [] (const Case& c, const auto&)
+                 {
+                     EngineHarness h;
+                     restoreChunk (*h.processor, c.chunk);
 
-        auto& state = h.processor->parameters.state;
-        EXPECT_EQ (state.getType().toString(), "TarnwellState") << c.what;
-        for (const auto& child : state)
-            EXPECT_TRUE (child.hasType ("PARAM")) << c.what << ": " << child.getType().toString();
+                     auto& state = h.processor->parameters.state;
+                     EXPECT_EQ (state.getType().toString(), "TarnwellState");
+                     for (const auto& child : state)
+                         EXPECT_TRUE (child.hasType ("PARAM")) << child.getType().toString();
 
-        const float cutoff = h.get ("cutoff");
-        if (c.changesCutoff)
-            EXPECT_NEAR (cutoff, 1234.0f, 0.5f) << c.what;
-        else
-            EXPECT_FLOAT_EQ (cutoff, 850.0f) << c.what;
-        EXPECT_TRUE (std::isfinite (h.get ("resonance"))) << c.what;
+                     const float cutoff = h.get ("cutoff");
+                     if (c.changesCutoff)
+                         EXPECT_NEAR (cutoff, 1234.0f, 0.5f);
+                     else
+                         EXPECT_FLOAT_EQ (cutoff, 850.0f);
+                     EXPECT_TRUE (std::isfinite (h.get ("resonance")));
 
-        const auto out = h.render (4800, 512, { { 0, noteOn (48) } });
-        EXPECT_TRUE (allFinite (out.left)) << c.what;
-        EXPECT_GT (peak (out.left), 1e-3f) << c.what << ": still plays";
+                     const auto out = h.render (4800, 512, { { 0, noteOn (48) } });
+                     EXPECT_TRUE (allFinite (out.left));
+                     EXPECT_GT (peak (out.left), 1e-3f) << "still plays";
 
-        // What is saved next is clean again.
-        const auto saved = saveChunk (*h.processor);
-        const auto reparsed = parseStateChunk (saved.getData(), (int) saved.getSize());
-        ASSERT_NE (reparsed, nullptr) << c.what;
-        EXPECT_EQ (reparsed->getNumChildElements(), 395 + 4) << c.what;
-    }
+                     // What is saved next is clean again.
+                     const auto saved = savedChunk (*h.processor);
+                     const auto reparsed = parseStateChunk (saved.getData(), (int) saved.getSize());
+                     ASSERT_NE (reparsed, nullptr);
+                     EXPECT_EQ (reparsed->getNumChildElements(), 395 + 4);
+                 });
 }
 
 TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
@@ -264,7 +244,7 @@ TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
 
     EngineHarness target;
     const auto lane1Before = target.engine().getPatternStore (1).getStepWord (0, 0);
-    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    restoreChunk (*target.processor, chunk);
     EXPECT_EQ (target.engine().getPatternStore (0).getStep (0, 0).note, 70);
     EXPECT_EQ (target.engine().getPatternStore (1).getStepWord (0, 0), lane1Before);
 }
@@ -325,7 +305,7 @@ TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
 
     EngineHarness target;
     const auto start = std::chrono::steady_clock::now();
-    target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    restoreChunk (*target.processor, chunk);
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
 
     for (const bool second : { false, true })
@@ -386,7 +366,7 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
     EngineHarness h;
     const auto chunk =
         chunkFromText ("<TarnwellState><SequencersState>" + lanes + "</SequencersState></TarnwellState>");
-    h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    restoreChunk (*h.processor, chunk);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (h.engine().getPatternStore (i).getStep (0, 0).note, 40 + i) << "lane " << i;
 }

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "state/StateChunk.h"
 #include "state/XmlScreening.h"
 #include "support/EngineHarness.h"
+#include "support/RobustnessSweep.h"
+#include "support/StateChunkText.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -17,21 +17,6 @@ namespace
 {
 constexpr float defaultCutoff = 850.0f;
 constexpr float savedCutoff = 1234.0f;
-
-juce::MemoryBlock chunkFromText (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    const uint32_t magic = 0x21324356, length = (uint32_t) text.getNumBytesAsUTF8();
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block;
-}
-
-double secondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
 
 struct XmlCase
 {
@@ -81,18 +66,19 @@ juce::String presetText (const XmlCase& c)
 
 TEST (HostileInput, XmlThroughTheHostChunkEndsQuickly)
 {
-    for (const auto& c : xmlCases)
-    {
-        EngineHarness h;
-        const auto chunk = chunkFromText (stateText (c));
-        const auto start = std::chrono::steady_clock::now();
-        h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_LT (secondsSince (start), 1.0) << c.what;
+    sweepInputs (
+        xmlCases,
+        [] (const XmlCase& c, const auto& timed)
+        {
+            EngineHarness h;
+            const auto chunk = chunkFromText (stateText (c));
+            timed ([&] { restoreChunk (*h.processor, chunk); });
 
-        EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f) << c.what;
-        EXPECT_TRUE (std::isfinite (h.get ("resonance"))) << c.what;
-        EXPECT_TRUE (std::isfinite (h.get ("drive"))) << c.what;
-    }
+            EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f);
+            EXPECT_TRUE (std::isfinite (h.get ("resonance")));
+            EXPECT_TRUE (std::isfinite (h.get ("drive")));
+        },
+        SweepLimit (1.0));
 }
 
 TEST (HostileInput, XmlThroughThePresetLoaderEndsQuickly)
@@ -100,21 +86,22 @@ TEST (HostileInput, XmlThroughThePresetLoaderEndsQuickly)
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("hostile", ".tarnwell", false);
 
-    for (const auto& c : xmlCases)
-    {
-        ASSERT_TRUE (file.replaceWithText (presetText (c)));
-        TarnwellAudioProcessor p;
-        juce::String error;
-        const auto start = std::chrono::steady_clock::now();
-        const bool loaded = p.presetManager.loadPresetFile (file, error);
-        EXPECT_LT (secondsSince (start), 1.0) << c.what;
+    sweepInputs (
+        xmlCases,
+        [&file] (const XmlCase& c, const auto& timed)
+        {
+            ASSERT_TRUE (file.replaceWithText (presetText (c)));
+            TarnwellAudioProcessor p;
+            juce::String error;
+            bool loaded = false;
+            timed ([&] { loaded = p.presetManager.loadPresetFile (file, error); });
 
-        EXPECT_EQ (loaded, c.loads) << c.what << ": " << error;
-        EXPECT_EQ (error, c.loads ? juce::String() : juce::String ("This is not a compatible KELSTRON preset."))
-            << c.what;
-        EXPECT_NEAR (p.parameters.getRawParameterValue ("cutoff")->load(), c.loads ? savedCutoff : defaultCutoff, 0.5f)
-            << c.what;
-    }
+            EXPECT_EQ (loaded, c.loads) << error;
+            EXPECT_EQ (error, c.loads ? juce::String() : juce::String ("This is not a compatible KELSTRON preset."));
+            EXPECT_NEAR (p.parameters.getRawParameterValue ("cutoff")->load(), c.loads ? savedCutoff : defaultCutoff,
+                         0.5f);
+        },
+        SweepLimit (1.0));
     file.deleteFile();
 }
 
@@ -221,10 +208,11 @@ TEST (HostileInput, FloodsOfTinyElementsOrAttributesAreRefused)
         { "one attribute more in all", withInner (manyAttributes + "<a" + repeat (" b=\"\"", 49) + "/>"), false },
     };
 
-    for (const auto& c : cases)
-    {
-        EngineHarness h;
-        h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
-        EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f) << c.what;
-    }
+    sweepInputs (cases,
+                 [] (const Case& c, const auto&)
+                 {
+                     EngineHarness h;
+                     restoreChunk (*h.processor, c.chunk);
+                     EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f);
+                 });
 }

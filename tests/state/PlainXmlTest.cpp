@@ -5,6 +5,7 @@
 #include "state/ExtendedState.h"
 #include "state/PlainXml.h"
 #include "support/LargestState.h"
+#include "support/StateChunkText.h"
 
 using namespace tarnwell;
 
@@ -34,10 +35,7 @@ TEST (PlainXmlReader, ReadsTheLargestStateAsTheGeneralParserDoes)
 {
     TarnwellAudioProcessor p;
     test::fillWithLargestState (p);
-    juce::MemoryBlock chunk;
-    p.getStateInformation (chunk);
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    const auto text = test::textOfChunk (test::savedChunk (p));
 
     const auto plain = plainTree (text);
     ASSERT_TRUE (plain.has_value());
@@ -137,15 +135,13 @@ TEST (PlainXmlWriter, WritesTheTextTheFrameworkWrites)
     for (int i = 0; i < 64; ++i)
         lane.setStepWord (i, (i * 7) % 64, words[i % 5]);
     lane.setRootKey (0);
-    juce::MemoryBlock chunk;
-    p.getStateInformation (chunk);
+    const auto chunk = test::savedChunk (p);
     juce::MemoryBlock expected;
     juce::AudioProcessor::copyXmlToBinary (*buildExtendedState (p.parameters.copyState(), p.engine).createXml(),
                                            expected);
     EXPECT_EQ (chunk, expected) << "the host chunk is the framework's own";
 
-    const auto largest = juce::ValueTree::fromXml (*juce::parseXML (
-        juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9)));
+    const auto largest = juce::ValueTree::fromXml (*juce::parseXML (test::textOfChunk (chunk)));
 
     juce::ValueTree odd ("Odd");
     odd.setProperty ("path", juce::String::fromUTF8 ("/a&b <c> \"d\" 'e'\n\r\t caf\xc3\xa9 \xf0\x9f\x98\x80.wav"),
@@ -197,26 +193,12 @@ juce::MemoryBlock chunkOf (const juce::String& text)
     return block;
 }
 
-/** A chunk in the framework's layout around the text as it is. */
-juce::MemoryBlock chunkOfRawText (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    const uint32_t magic = 0x21324356, length = (uint32_t) text.getNumBytesAsUTF8();
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (text.toRawUTF8(), length);
-    block.append ("", 1);
-    return block;
-}
-
 /** What a fresh instance saves after restoring the chunk. */
 juce::MemoryBlock savedAfterRestoring (const juce::MemoryBlock& chunk)
 {
     TarnwellAudioProcessor p;
-    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    return saved;
+    test::restoreChunk (p, chunk);
+    return test::savedChunk (p);
 }
 } // namespace
 
@@ -237,15 +219,12 @@ TEST (PlainXmlReader, AStateRestoresAlikeOnEitherPath)
     for (const auto& text : states)
     {
         const auto plain = chunkOf (text);
-        const auto plainText =
-            juce::String::fromUTF8 (static_cast<const char*> (plain.getData()) + 8, (int) plain.getSize() - 9);
+        const auto plainText = test::textOfChunk (plain);
         const auto general =
-            chunkOfRawText (plainText.replace ("<PARAM id=\"cutoff\"", "<!-- x --><PARAM id=\"cutoff\"")
-                                .replace ("<Pattern><Step", "<Pattern><!-- x --><Step"));
-        ASSERT_TRUE (
-            readPlainXml (static_cast<const char*> (plain.getData()) + 8, plain.getSize() - 9, 32).has_value());
-        ASSERT_FALSE (
-            readPlainXml (static_cast<const char*> (general.getData()) + 8, general.getSize() - 9, 32).has_value());
+            test::chunkFromText (plainText.replace ("<PARAM id=\"cutoff\"", "<!-- x --><PARAM id=\"cutoff\"")
+                                     .replace ("<Pattern><Step", "<Pattern><!-- x --><Step"));
+        ASSERT_TRUE (plainTree (plainText).has_value());
+        ASSERT_FALSE (plainTree (test::textOfChunk (general)).has_value());
         EXPECT_EQ (savedAfterRestoring (plain), savedAfterRestoring (general)) << text;
     }
 }

@@ -18,6 +18,7 @@
 #include "state/FactoryPresets.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
+#include "support/RobustnessSweep.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -810,12 +811,13 @@ TEST_F (PresetFiles, RejectedFilesLeaveTheInstrumentUnchanged)
     scramble (target, 33);
     const auto before = Fingerprint::of (target);
 
-    for (const auto& c : cases)
-    {
-        juce::String error = "stale";
-        EXPECT_FALSE (target.presetManager.loadPresetFile (c.file, error)) << c.file.getFileName();
-        EXPECT_EQ (error, c.expected) << c.file.getFileName();
-    }
+    sweepInputs (cases,
+                 [&target] (const Case& c, const auto&)
+                 {
+                     juce::String error = "stale";
+                     EXPECT_FALSE (target.presetManager.loadPresetFile (c.file, error)) << c.file.getFileName();
+                     EXPECT_EQ (error, c.expected) << c.file.getFileName();
+                 });
     before.expectEqual (Fingerprint::of (target), "after the rejected files");
 }
 

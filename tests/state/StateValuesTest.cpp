@@ -8,38 +8,13 @@
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
 #include "support/LargestState.h"
+#include "support/StateChunkText.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
 
 namespace
 {
-juce::MemoryBlock saveChunk (TarnwellAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (TarnwellAudioProcessor& p, const juce::MemoryBlock& chunk)
-{
-    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-/** A chunk in the framework's layout around the given XML text. */
-juce::MemoryBlock chunkFromText (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    const auto* utf8 = text.toRawUTF8();
-    const auto length = (uint32_t) std::strlen (utf8);
-    const uint32_t magic = 0x21324356;
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (utf8, length);
-    block.append ("", 1);
-    return block;
-}
-
 std::vector<juce::AudioProcessorParameter*> toggles (TarnwellAudioProcessor& p)
 {
     std::vector<juce::AudioProcessorParameter*> result;
@@ -120,24 +95,24 @@ TEST (StateValues, TogglesReadExactlyAfterARestore)
     TarnwellAudioProcessor p;
 
     writeToggles (p, 0.866f);
-    const auto allOn = saveChunk (p);
+    const auto allOn = savedChunk (p);
     writeToggles (p, 0.134f);
-    const auto allOff = saveChunk (p);
+    const auto allOff = savedChunk (p);
 
     writeToggles (p, 0.134f);
-    restore (p, allOn);
+    restoreChunk (p, allOn);
     for (const auto& [id, value] : toggleValues (p))
         EXPECT_EQ (value, 1.0f) << id << " restored on";
 
     writeToggles (p, 0.866f);
-    restore (p, allOff);
+    restoreChunk (p, allOff);
     for (const auto& [id, value] : toggleValues (p))
         EXPECT_EQ (value, 0.0f) << id << " restored off";
 
     // A toggle that is on and restored on from a hand-written state stays exactly 1;
     // a stray 0.7 in a state counts as on.
     writeToggles (p, 0.866f);
-    restore (
+    restoreChunk (
         p, chunkFromText ("<TarnwellState><PARAM id=\"sequencerOn\" value=\"1\"/>"
                           "<PARAM id=\"hostSync\" value=\"0.7\"/><PARAM id=\"oscAOn\" value=\"0\"/></TarnwellState>"));
     EXPECT_EQ (p.parameters.getParameter ("sequencerOn")->getValue(), 1.0f);
@@ -165,8 +140,8 @@ TEST (StateValues, BadParameterValuesAreNeverSavedWithoutAValue)
     };
 
     TarnwellAudioProcessor p;
-    restore (p, chunkFromText (bad));
-    const auto saved = saveChunk (p);
+    restoreChunk (p, chunkFromText (bad));
+    const auto saved = savedChunk (p);
     expectCleanParams (p, saved, "host state");
 
     const auto plain = [&p] (const char* id) { return p.parameters.getRawParameterValue (id)->load(); };
@@ -186,19 +161,19 @@ TEST (StateValues, BadParameterValuesAreNeverSavedWithoutAValue)
     juce::String error;
     EXPECT_TRUE (q.presetManager.loadPresetFile (file, error)) << error;
     file.deleteFile();
-    expectCleanParams (q, saveChunk (q), "preset file");
+    expectCleanParams (q, savedChunk (q), "preset file");
 }
 
 TEST (StateValues, OversizedChunkIsRefusedAtOnceWhileTheLargestRealStateRestores)
 {
     TarnwellAudioProcessor source;
     fillWithLargestState (source);
-    const auto largest = saveChunk (source);
+    const auto largest = savedChunk (source);
     EXPECT_LE (largest.getSize() * 3, maxStateBytes) << "the cap leaves room for states a few times larger";
 
     TarnwellAudioProcessor target;
-    restore (target, largest);
-    EXPECT_EQ (saveChunk (target), largest) << "restored completely";
+    restoreChunk (target, largest);
+    EXPECT_EQ (savedChunk (target), largest) << "restored completely";
     EXPECT_EQ (target.engine.getDadorarSampler (true).getStatePath().length(), longestPathLength);
 
     // As a preset file, with its line breaks and indentation, it is larger still.
@@ -208,7 +183,7 @@ TEST (StateValues, OversizedChunkIsRefusedAtOnceWhileTheLargestRealStateRestores
     EXPECT_LE (file.getSize() * 3, (juce::int64) maxStateBytes);
     TarnwellAudioProcessor fromFile;
     EXPECT_TRUE (fromFile.presetManager.loadPresetFile (file, error)) << error;
-    EXPECT_EQ (saveChunk (fromFile), largest);
+    EXPECT_EQ (savedChunk (fromFile), largest);
     file.deleteFile();
 
     // Well-formed, and what it sets would be visible; only its size is wrong.
@@ -219,11 +194,11 @@ TEST (StateValues, OversizedChunkIsRefusedAtOnceWhileTheLargestRealStateRestores
     text << "</TarnwellState>";
     const auto oversized = chunkFromText (text.toString());
 
-    const auto before = saveChunk (target);
+    const auto before = savedChunk (target);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i)
-        restore (target, oversized);
+        restoreChunk (target, oversized);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT (elapsed, std::chrono::milliseconds (10)) << "ten refusals";
-    EXPECT_EQ (saveChunk (target), before) << "nothing changed";
+    EXPECT_EQ (savedChunk (target), before) << "nothing changed";
 }
