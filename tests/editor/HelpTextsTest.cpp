@@ -14,14 +14,14 @@ namespace
                   lfos = 8, sequencer = 9, multiFx = 10, distMaster = 11;
 } // namespace
 
-TEST (HelpTexts, ExamplesReadExactly)
+TEST (HelpTexts, ControlsReadTheirTextOrNone)
 {
     struct Row
     {
         int page;
         const char* control;
         const char* parameterId;
-        const char* text;
+        const char* text; // empty: no tooltip
     };
     const Row rows[] = {
         { help::topBar, "title label", "", "KELSTRON is a performance synthesizer designed by ORX-58." },
@@ -66,31 +66,23 @@ TEST (HelpTexts, ExamplesReadExactly)
         { filters, "KEY TRACK", "filterKeyTrack", "Makes Filter 1 cutoff follow played pitch." },
         { dadorar1, "LOAD WAV", "", "Load a WAV or AIFF file into this DADORAR engine." },
         { distMaster, "distortion type box", "driveMode", "Select the distortion algorithm." },
+        // Default texts stay on these knobs; the others have no tooltip at all.
+        { osc34, "OSC 3 TUNE", "osc3Tune", "" },
+        { osc12, "UNISON 0-12", "osc2UnisonVoices", "" },
+        { osc34, "GLIDE", "osc4Glide", "" },
+        { osc12, "DETUNE", "osc2UnisonDetune", "" },
+        { sequencer, "TRANSPOSE", "transpose", "" },
+        { dadorar1, "START", "dadorar1Start", "" },
+        { dadorar2, "ROOT", "dadorar2Root", "" },
+        { help::topBar, "subtitle label", "", "" },
+        { help::topBar, "version label", "", "" },
+        { multiFx, "route box", "fx1Route", "" },
+        { sequencer, "SEQ OSC 1", "", "" },
+        { osc12, "TUNE ON", "", "" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (help::find (row.page, row.control, row.parameterId), juce::String (row.text))
             << row.page << " " << row.control;
-}
-
-TEST (HelpTexts, ControlsWithoutATextGetNone)
-{
-    struct Row
-    {
-        int page;
-        const char* control;
-        const char* parameterId;
-    };
-    // Default texts stay on these knobs; the others have no tooltip at all.
-    const Row rows[] = {
-        { osc34, "OSC 3 TUNE", "osc3Tune" },     { osc12, "UNISON 0-12", "osc2UnisonVoices" },
-        { osc34, "GLIDE", "osc4Glide" },         { osc12, "DETUNE", "osc2UnisonDetune" },
-        { sequencer, "TRANSPOSE", "transpose" }, { dadorar1, "START", "dadorar1Start" },
-        { dadorar2, "ROOT", "dadorar2Root" },    { help::topBar, "subtitle label", "" },
-        { help::topBar, "version label", "" },   { multiFx, "route box", "fx1Route" },
-        { sequencer, "SEQ OSC 1", "" },          { osc12, "TUNE ON", "" },
-    };
-    for (const auto& row : rows)
-        EXPECT_TRUE (help::find (row.page, row.control, row.parameterId).isEmpty()) << row.control;
 
     EXPECT_TRUE (help::pageButton (dadorar1).isEmpty());
     EXPECT_TRUE (help::pageButton (dadorar2).isEmpty());

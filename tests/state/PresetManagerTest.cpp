@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -447,35 +448,34 @@ TEST (PresetManagerInit, ResetsWhatItListsAndKeepsEverythingElse)
     EXPECT_TRUE (after.curves == defaultCurves()) << "every drawn curve back to its default shape";
 }
 
-TEST (PresetManagerInit, FactoryIndexZeroOrBelowIsTheInitPatch)
-{
-    TarnwellAudioProcessor reference, zero, negative;
-    for (auto* p : { &reference, &zero, &negative })
-        scramble (*p, 5);
-
-    reference.presetManager.loadInitPatch();
-    zero.presetManager.applyFactoryPreset (0);
-    negative.presetManager.applyFactoryPreset (-5);
-
-    const auto expected = Fingerprint::of (reference);
-    expected.expectEqual (Fingerprint::of (zero), "index 0");
-    expected.expectEqual (Fingerprint::of (negative), "index -5");
-}
-
 //==============================================================================
-TEST (PresetManagerFactory, IndexesPastTheListApplyTheLastPreset)
+TEST (PresetManagerFactory, IndexesOutsideTheListApplyTheInitPatchOrTheLastPreset)
 {
-    TarnwellAudioProcessor reference, above, far;
-    for (auto* p : { &reference, &above, &far })
-        scramble (*p, 6);
+    struct Case
+    {
+        int seed;
+        std::function<void (PresetManager&)> reference;
+        int indexes[2]; // each must do what the reference does
+    };
+    const Case cases[] = {
+        { 5, [] (PresetManager& m) { m.loadInitPatch(); }, { 0, -5 } },
+        { 6, [] (PresetManager& m) { m.applyFactoryPreset (200); }, { 201, 1000 } },
+    };
 
-    reference.presetManager.applyFactoryPreset (200);
-    above.presetManager.applyFactoryPreset (201);
-    far.presetManager.applyFactoryPreset (1000);
+    for (const auto& c : cases)
+    {
+        TarnwellAudioProcessor reference, first, second;
+        for (auto* p : { &reference, &first, &second })
+            scramble (*p, c.seed);
 
-    const auto expected = Fingerprint::of (reference);
-    expected.expectEqual (Fingerprint::of (above), "index 201");
-    expected.expectEqual (Fingerprint::of (far), "index 1000");
+        c.reference (reference.presetManager);
+        first.presetManager.applyFactoryPreset (c.indexes[0]);
+        second.presetManager.applyFactoryPreset (c.indexes[1]);
+
+        const auto expected = Fingerprint::of (reference);
+        expected.expectEqual (Fingerprint::of (first), "index " + std::to_string (c.indexes[0]));
+        expected.expectEqual (Fingerprint::of (second), "index " + std::to_string (c.indexes[1]));
+    }
 }
 
 TEST (PresetManagerFactory, APresetSoundsTheSameWhateverCameBefore)
