@@ -8,12 +8,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "support/EngineHarness.h"
+#include "support/Fingerprint.h"
 
 namespace tarnwell
 {
 namespace
 {
     using test::EngineHarness;
+    using test::Fingerprint;
     using Kind = actions::Outcome::Kind;
 
     /** A fresh folder under the system's temporary directory, deleted with its contents. */
@@ -65,31 +67,6 @@ namespace
         int stateChanges = 0;
     };
 
-    /** Every parameter's normalised value, the LFO and envelope curves and the sample paths. */
-    struct Snapshot
-    {
-        std::vector<float> values;
-        std::vector<juce::String> samples;
-
-        static Snapshot of (TarnwellAudioProcessor& p)
-        {
-            Snapshot s;
-            for (auto* parameter : p.getParameters())
-                s.values.push_back (parameter->getValue());
-            auto& m = p.engine.getModulationMatrix();
-            for (int k = 0; k < 5; ++k)
-                for (int i = 0; i < ModulationMatrix::numCurvePoints; ++i)
-                {
-                    s.values.push_back (m.getLfoCurvePoint (k, i));
-                    s.values.push_back (m.getEnvelopeCurvePoint (k, i));
-                }
-            s.samples = { p.engine.getDadorarSampler (false).getSamplePath(),
-                          p.engine.getDadorarSampler (true).getSamplePath() };
-            return s;
-        }
-
-        bool operator== (const Snapshot& other) const { return values == other.values && samples == other.samples; }
-    };
 } // namespace
 
 //==============================================================================
@@ -190,7 +167,7 @@ TEST (EditorActionsLoad, FailureChangesNothingAndCarriesTheManagersText)
     h.set ("resonance", 0.77f);
 
     juce::String expected;
-    const auto before = Snapshot::of (*h.processor);
+    const auto before = Fingerprint::of (*h.processor);
     ASSERT_FALSE (h.processor->presetManager.loadPresetFile (broken, expected));
 
     HostReports reports (*h.processor);
@@ -203,21 +180,21 @@ TEST (EditorActionsLoad, FailureChangesNothingAndCarriesTheManagersText)
         EXPECT_TRUE (outcome.presetBoxText.isEmpty());
     }
     EXPECT_EQ (actions::presetLoadChosen (*h.processor, broken).failureMessage, expected);
-    EXPECT_TRUE (Snapshot::of (*h.processor) == before);
+    before.expectEqual (Fingerprint::of (*h.processor), "after");
     EXPECT_EQ (reports.stateChanges, 0);
 }
 
 TEST (EditorActions, CancelledChoosersChangeNothing)
 {
     EngineHarness h;
-    const auto before = Snapshot::of (*h.processor);
+    const auto before = Fingerprint::of (*h.processor);
     HostReports reports (*h.processor);
 
     EXPECT_EQ (actions::presetLoadChosen (*h.processor, {}).kind, Kind::nothing);
     EXPECT_EQ (actions::presetSaveChosen (*h.processor, {}).kind, Kind::nothing);
     EXPECT_EQ (actions::dadorarFileChosen (*h.processor, 0, {}).kind, Kind::nothing);
     EXPECT_EQ (actions::dadorarFileChosen (*h.processor, 1, {}).kind, Kind::nothing);
-    EXPECT_TRUE (Snapshot::of (*h.processor) == before);
+    before.expectEqual (Fingerprint::of (*h.processor), "after");
     EXPECT_EQ (reports.stateChanges, 0);
 }
 
@@ -270,7 +247,7 @@ TEST (EditorActionsPresetBox, AppliesTheChosenItemAndCanApplyItAgain)
     HostReports reports (*h.processor);
     presetBox.setSelectedItemIndex (37, juce::sendNotificationSync);
     EXPECT_EQ (handlerRuns, 1);
-    EXPECT_TRUE (Snapshot::of (*h.processor) == Snapshot::of (*reference.processor));
+    Fingerprint::of (*reference.processor).expectEqual (Fingerprint::of (*h.processor), "preset 37");
     EXPECT_EQ (presetBox.getSelectedItemIndex(), -1);
     EXPECT_EQ (presetBox.getText(), actions::factoryPresetBoxText (37));
     EXPECT_TRUE (presetBox.getItemText (37).endsWith (presetBox.getText()));
@@ -280,7 +257,7 @@ TEST (EditorActionsPresetBox, AppliesTheChosenItemAndCanApplyItAgain)
     h.set ("cutoff", 123.0f);
     presetBox.setSelectedItemIndex (37, juce::sendNotificationSync);
     EXPECT_EQ (handlerRuns, 2);
-    EXPECT_TRUE (Snapshot::of (*h.processor) == Snapshot::of (*reference.processor));
+    Fingerprint::of (*reference.processor).expectEqual (Fingerprint::of (*h.processor), "preset 37");
 
     EXPECT_EQ (actions::factoryPresetBoxText (0), "INIT");
     presetBox.setSelectedItemIndex (0, juce::sendNotificationSync);

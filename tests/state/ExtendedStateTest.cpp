@@ -7,6 +7,7 @@
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
 #include "support/EngineHarness.h"
+#include "support/EveryParameter.h"
 #include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 #include "tests/engine/dadorar/DadorarTestFiles.h"
@@ -49,14 +50,7 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
     auto& engine = source.engine();
 
     juce::Random random (7);
-    for (auto* param : source.processor->getParameters())
-    {
-        // A legal value of each parameter (a switch is 0 or 1, an int whole).
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        const auto& range = ranged->getNormalisableRange();
-        ranged->setValueNotifyingHost (
-            range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (random.nextFloat()))));
-    }
+    setEveryParameter (*source.processor, [&random] { return random.nextFloat(); });
 
     for (int lane = 0; lane < 4; ++lane)
     {

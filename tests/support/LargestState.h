@@ -4,6 +4,7 @@
 
 #include "engine/sequencer/StepWord.h"
 #include "processor/TarnwellAudioProcessor.h"
+#include "tests/support/EveryParameter.h"
 
 namespace tarnwell::test
 {
@@ -29,13 +30,7 @@ inline juce::String longMissingPath (int length, char fill)
 inline void fillWithLargestState (TarnwellAudioProcessor& processor)
 {
     juce::Random random (1234);
-    for (auto* param : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        const auto& range = ranged->getNormalisableRange();
-        ranged->setValueNotifyingHost (
-            range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (0.05f + 0.9f * random.nextFloat()))));
-    }
+    setEveryParameter (processor, [&random] { return 0.05f + 0.9f * random.nextFloat(); });
 
     // Every field at its widest legal text: three-digit note, gate and probability, octave -2.
     SequencerStep step;
