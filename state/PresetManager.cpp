@@ -313,17 +313,8 @@ void PresetManager::loadInitPatch()
     for (const auto* id : ids::oscLevel)
         setParameterValue (id, 0.0f);
 
-    setParameterValue (ids::tuneOn[0], 0.0f);
-    setParameterValue (ids::unisonOn[0], 0.0f);
-    setParameterValue (ids::glideOn[0], 0.0f);
     setParameterValue (ids::masterTune, 0.0f);
-    setParameterValue (ids::tune[0], 0.0f);
-    setParameterValue (ids::unisonVoices[0], 0.0f);
-    setParameterValue (ids::unisonDetune[0], 3.0f);
-    setParameterValue (ids::unisonSpread[0], 0.0f);
-    setParameterValue (ids::glide[0], 0.005f);
-
-    for (int k = 1; k < 4; ++k)
+    for (int k = 0; k < 4; ++k)
     {
         setParameterValue (ids::tuneOn[k], 0.0f);
         setParameterValue (ids::unisonOn[k], 0.0f);
