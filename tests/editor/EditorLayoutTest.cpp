@@ -20,8 +20,8 @@ TEST (EditorLayout, KnobRowsAreCentredInTheirSpan)
 
 TEST (EditorLayout, ScaleIsTheSmallerRatio)
 {
-    EXPECT_FLOAT_EQ (scaleForWindow (885, 615), 0.75f);
-    EXPECT_FLOAT_EQ (scaleForWindow (1770, 1230), 1.5f);
+    EXPECT_FLOAT_EQ (scaleForWindow (885, 615), 885.0f / 1180.0f);
+    EXPECT_FLOAT_EQ (scaleForWindow (1770, 1230), 1770.0f / 1180.0f);
     EXPECT_FLOAT_EQ (scaleForWindow (1180, 900), 1.0f);
     EXPECT_FLOAT_EQ (scaleForWindow (2360, 820), 1.0f);
 }

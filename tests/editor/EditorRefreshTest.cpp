@@ -116,7 +116,7 @@ TEST (EditorRefreshLfoPreview, FreeAndSyncedIncrementsPerTick)
         const char* what;
     };
     const Row rows[] = {
-        { false, 0, 3.0f, 120.0, 0.1, "3 Hz free" },
+        { false, 0, 3.0f, 120.0, 3.0 / 30.0, "3 Hz free" },
         { true, 4, 3.0f, 120.0, 2.0 / 30.0, "1/4 at 120 BPM: 2 Hz" },
         { true, 4, 3.0f, 0.0, 2.0 / 30.0, "a host with no tempo runs as 120" },
         { true, 4, 3.0f, 1.0, 2.0 / 30.0, "1 BPM counts as no tempo" },

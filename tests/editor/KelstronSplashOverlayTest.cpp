@@ -55,13 +55,13 @@ TEST (KelstronSplashOverlay, PictureCoversTheWindowAndGrowsWhileFading)
     auto r = KelstronSplashOverlay::pictureBounds ({ 1180, 820 }, { 1505, 1045 }, 0.0f);
     EXPECT_NEAR (r.getHeight(), 820.0f, 1e-3f);
     EXPECT_NEAR (r.getWidth(), 1505.0f * scale, 1e-3f);
-    EXPECT_NEAR (r.getCentreX(), 590.0f, 1e-3f);
+    EXPECT_NEAR (r.getCentreX(), 1180.0f / 2.0f, 1e-3f);
     EXPECT_LT (r.getX(), 0.0f); // cut slightly at the left and right
 
     // At 3950 ms (fade-out 0.5) the picture is 1.5 % larger, around the same centre.
     auto zoomed = KelstronSplashOverlay::pictureBounds ({ 1180, 820 }, { 1505, 1045 }, 0.5f);
     EXPECT_NEAR (zoomed.getHeight(), 820.0f * 1.015f, 1e-2f);
-    EXPECT_NEAR (zoomed.getCentreY(), 410.0f, 1e-3f);
+    EXPECT_NEAR (zoomed.getCentreY(), 820.0f / 2.0f, 1e-3f);
 }
 
 TEST_F (SplashFixture, DismissesAtItsTimeOrOnTheFirstClick)
@@ -94,17 +94,17 @@ TEST_F (SplashFixture, DrawsThePictureAtItsOpacityOverTheBacking)
     const auto centreAt = [&] (double t)
     {
         now = 1000.0 + t;
-        return tarnwell::testing::paintToImage (*overlay).getPixelAt (590, 410);
+        return tarnwell::testing::paintToImage (*overlay).getPixelAt (1180 / 2, 820 / 2);
     };
     const auto early = centreAt (225.0);
     EXPECT_NEAR (early.getAlpha(), 255, 1);
-    EXPECT_NEAR (early.getRed(), 128, 3);
+    EXPECT_NEAR (early.getRed(), 0.5 * 255, 3);
     const auto hold = centreAt (2000.0);
     EXPECT_NEAR (hold.getRed(), 255, 1);
     const auto late = centreAt (3950.0);
     // Black at 0.5, then white at 0.5 over it: coverage 0.5 + 0.5 x 0.5 = 0.75, two thirds of it white.
-    EXPECT_NEAR (late.getAlpha(), 191, 3);
-    EXPECT_NEAR (late.getRed(), 170, 4);
+    EXPECT_NEAR (late.getAlpha(), 0.75 * 255, 3);
+    EXPECT_NEAR (late.getRed(), 255.0 * 2.0 / 3.0, 4);
 }
 
 TEST_F (SplashFixture, AnUndecodableImageDrawsOnlyTheFillAndStillDismisses)

@@ -645,7 +645,8 @@ TEST_F (EditorTest, ScaleTransformAtTheSmallestWindow)
     EXPECT_EQ (resizer->getBounds(), juce::Rectangle<int> (867, 597, 18, 18));
     EXPECT_TRUE (Access::tooltipWindow (*editor).getTransform().isIdentity());
 
-    const auto expected = juce::AffineTransform::scale (0.75f);
+    const float scale = 885.0f / 1180.0f; // the width decides: 615 / 820 is the same
+    const auto expected = juce::AffineTransform::scale (scale);
     for (auto* c : editor->getChildren())
     {
         if (c != resizer && c != &Access::tooltipWindow (*editor) && c != Access::splash (*editor))
@@ -654,13 +655,13 @@ TEST_F (EditorTest, ScaleTransformAtTheSmallestWindow)
         }
     }
 
-    // The PERFORMANCE knob row starts at design x 199, window x 149.25.
+    // The PERFORMANCE knob row starts at design x 199, in the window at that times the scale.
     auto& masterTune = Access::fixedKnob (*editor, 0);
     EXPECT_EQ (masterTune.getBounds(), juce::Rectangle<int> (199, 232, 82, 92));
     float x = 199.0f, y = 232.0f;
     masterTune.getTransform().transformPoint (x, y);
-    EXPECT_FLOAT_EQ (x, 149.25f);
-    EXPECT_FLOAT_EQ (y, 174.0f);
+    EXPECT_FLOAT_EQ (x, 199.0f * scale);
+    EXPECT_FLOAT_EQ (y, 232.0f * scale);
 
     editor->setSize (1180, 900);
     EXPECT_EQ (masterTune.getTransform(), juce::AffineTransform::scale (1.0f));

@@ -501,7 +501,7 @@ TEST (PresetManagerFactory, PlaysAtItsOwnPitchAfterATransposedLane)
     const auto out = h.render (24000, 512, { { 0, noteOn (57) } });
     ASSERT_TRUE (allFinite (out.left));
     const auto hz = estimatePitch (out.left, 9600, 24000, 48000.0, 60.0, 1000.0);
-    EXPECT_NEAR (hz, 220.0, 4.0);
+    EXPECT_NEAR (hz, 440.0 * std::exp2 ((57 - 69) / 12.0), 4.0) << "A3, an octave below A4";
 }
 
 //==============================================================================

@@ -88,12 +88,14 @@ TEST (DadorarGeometry, PlayPositionIsClampedToTheWidth)
 TEST (DadorarGeometry, GrainMarkersSitInFourRowsWithRisingAlpha)
 {
     const juce::uint8 alphas[] = { 0x59, 0x6b, 0x7d, 0x8f, 0xa1, 0xb2, 0xc4, 0xd6 };
-    const float rowY[] = { 10.0f, 21.0f, 32.0f, 43.0f, 10.0f, 21.0f, 32.0f, 43.0f };
 
     for (int k = 0; k < 8; ++k)
     {
         EXPECT_EQ ((int) grainMarkerAlpha (k), (int) alphas[k]) << "slot " << k;
-        EXPECT_EQ (grainMarkerBounds (1000.0f, k, 0.25f), juce::Rectangle<float> (240.0f, rowY[k], 20.0f, 5.0f));
+        // A 20 x 5 bar centred on the marker, in rows 11 px apart from y 10.
+        const float rowY = 10.0f + 11.0f * (float) (k % 4);
+        EXPECT_EQ (grainMarkerBounds (1000.0f, k, 0.25f),
+                   juce::Rectangle<float> (1000.0f * 0.25f - 10.0f, rowY, 20.0f, 5.0f));
     }
 
     EXPECT_EQ (grainMarkerBounds (1000.0f, 0, 3.0f).getX(), 990.0f) << "held at the right edge";

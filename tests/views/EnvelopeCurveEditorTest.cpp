@@ -270,7 +270,7 @@ TEST (EnvelopeCurveEditor, PlainGeometry)
     EXPECT_FLOAT_EQ (h[1].y, 26.0f);
     EXPECT_NEAR (h[2].x, 18.0f + 0.96f * 912.0f, 1.0e-3f);
     EXPECT_FLOAT_EQ (h[3].x, (h[0].x + h[1].x) / 2.0f);
-    EXPECT_FLOAT_EQ (h[3].y, 28.0f - 34.0f);
+    EXPECT_FLOAT_EQ (h[3].y, (30.0f + 26.0f) / 2.0f - 34.0f);
 
     const auto broken = envelopeHandlePositions (plot, nan, nan, nan, nan, nan);
     for (const auto& p : broken)
@@ -313,7 +313,8 @@ TEST_F (EnvelopeEditorTest, SnapshotsOfTheClassicAndDrawnEnvelope)
     // A flat curve at 0.5 runs at y = 184 - 79 = 105; its 2.4 px stroke covers rows 104 and 105 fully.
     EXPECT_TRUE (colourNear (flat.getPixelAt (400, 104), juce::Colour (0xffff983d)));
     // Under it, the 0x24 orange fill over the box's 0xff0d141b.
-    EXPECT_TRUE (colourNear (flat.getPixelAt (400, 140), juce::Colour (47, 39, 32)));
+    EXPECT_TRUE (colourNear (flat.getPixelAt (400, 140),
+                             juce::Colour (0xff0d141b).interpolatedWith (juce::Colour (0xffff983d), 0x24 / 255.0f)));
     // Above it, the bare box.
     EXPECT_TRUE (colourNear (flat.getPixelAt (400, 80), juce::Colour (0xff0d141b)));
 

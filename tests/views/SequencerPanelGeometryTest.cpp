@@ -12,13 +12,15 @@ namespace sp = sequencerPanel;
 //==============================================================================
 TEST (SequencerPanelGeometry, CellsAndTextAreasAtTheEditorWidth)
 {
-    // 1096 px: (1096 - 20) / 16 = 67.25 px per column, cells 63.25 px wide.
-    EXPECT_FLOAT_EQ (sp::cellPitch (1096), 67.25f);
+    // 1096 px: sixteen columns after 20 px of margins, each cell 4 px narrower
+    // than its column; the first cell starts 12 px in.
+    const float pitch = (1096.0f - 20.0f) / 16.0f;
+    EXPECT_FLOAT_EQ (sp::cellPitch (1096), pitch);
 
     const auto cell2 = sp::cellBounds (1096, 2);
-    EXPECT_FLOAT_EQ (cell2.getX(), 146.5f);
+    EXPECT_FLOAT_EQ (cell2.getX(), 12.0f + 2.0f * pitch);
     EXPECT_FLOAT_EQ (cell2.getY(), 12.0f);
-    EXPECT_FLOAT_EQ (cell2.getWidth(), 63.25f);
+    EXPECT_FLOAT_EQ (cell2.getWidth(), pitch - 4.0f);
     EXPECT_FLOAT_EQ (cell2.getHeight(), 142.0f);
 
     // Halves round away from zero (146.5 -> 147, not the even 146).
