@@ -28,6 +28,9 @@ using namespace tarnwell::test;
 
 namespace
 {
+/** Step words of one lane in a fingerprint: 64 memories of 64 steps. */
+constexpr int wordsPerLane = 64 * 64;
+
 /** A fresh folder under the system's temporary directory, deleted with its contents. */
 struct TempFolder
 {
@@ -370,8 +373,9 @@ TEST (PresetManagerInit, ResetsWhatItListsAndKeepsEverythingElse)
     EXPECT_EQ (found, (int) listed.size()) << "every listed ID exists";
 
     for (int lane = 0; lane < 4; ++lane)
-        for (int i = 0; i < 4096; ++i)
-            ASSERT_EQ (after.steps[(size_t) (lane * 4096 + i)], defaultStepWord) << "lane " << lane << " word " << i;
+        for (int i = 0; i < wordsPerLane; ++i)
+            ASSERT_EQ (after.steps[(size_t) (lane * wordsPerLane + i)], defaultStepWord)
+                << "lane " << lane << " word " << i;
     const auto step = unpackStepWord (after.steps[123]);
     EXPECT_EQ (step.note, 36);
     EXPECT_FALSE (step.active);
@@ -865,9 +869,9 @@ TEST_F (PresetFiles, OlderVersionsStopAndClearLanesTwoToFour)
     ASSERT_TRUE (target.presetManager.loadPresetFile (v8, error)) << error;
 
     const auto loaded = Fingerprint::of (target), saved = Fingerprint::of (source);
-    EXPECT_TRUE (std::equal (loaded.steps.begin(), loaded.steps.begin() + 4096, saved.steps.begin()))
+    EXPECT_TRUE (std::equal (loaded.steps.begin(), loaded.steps.begin() + wordsPerLane, saved.steps.begin()))
         << "lane 1 holds the file's steps";
-    for (size_t i = 4096; i < loaded.steps.size(); ++i)
+    for (size_t i = wordsPerLane; i < loaded.steps.size(); ++i)
         ASSERT_EQ (loaded.steps[i], defaultStepWord) << "lanes 2-4 cleared, word " << i;
     EXPECT_EQ (loaded.laneSettings, saved.laneSettings) << "root, scale and style as loaded";
 
