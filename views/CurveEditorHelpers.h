@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,43 @@ struct CurveStroke
 
 /** The stroke segment ending at (toColumn, toValue); columns are clamped to 0..31. Values are not clamped. */
 CurveStroke computeCurveStroke (int fromColumn, float fromValue, int toColumn, float toValue) noexcept;
+
+/**
+    The pen of a curve editor over one mouse stroke: where it last wrote, so that the next point joins it in a
+    straight line (see computeCurveStroke), and whether the stroke has written anything. Message thread.
+*/
+class CurvePen
+{
+public:
+    /** The next point starts afresh: it is written alone. */
+    void lift() noexcept { previousColumn = -1; }
+
+    /** Writes the stroke segment ending at (column, value): write (i, v) for every column i it covers, with v
+        clamped to lowest..highest. */
+    template <typename Write>
+    void drawTo (int column, float value, float lowest, float highest, Write&& write)
+    {
+        const auto stroke = computeCurveStroke (previousColumn, previousValue, column, value);
+        for (int i = stroke.first; i <= stroke.last; ++i)
+            write (i, juce::jlimit (lowest, highest, stroke.values[(size_t) i]));
+
+        previousColumn = column;
+        previousValue = value;
+        wrote = true;
+    }
+
+    /** Lifts the pen at the end of a stroke; true, once, when the stroke wrote anything. */
+    bool endStroke() noexcept
+    {
+        lift();
+        return std::exchange (wrote, false);
+    }
+
+private:
+    int previousColumn = -1;
+    float previousValue = 0.0f;
+    bool wrote = false;
+};
 
 //==============================================================================
 /**

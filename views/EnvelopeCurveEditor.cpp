@@ -1,7 +1,6 @@
 #include "views/EnvelopeCurveEditor.h"
 
 #include <cmath>
-#include <utility>
 
 namespace tarnwell
 {
@@ -113,7 +112,7 @@ void EnvelopeCurveEditor::setShapeSource (ModulationMatrix* newMatrix, int index
 {
     matrix = newMatrix;
     envelopeIndex = juce::jlimit (0, ModulationMatrix::numEnvelopes - 1, index);
-    lastDrawColumn = -1;
+    pen.lift();
     repaint();
 }
 
@@ -177,14 +176,8 @@ void EnvelopeCurveEditor::drawIntoCurve (juce::Point<float> position)
 
     const auto column = curveColumnAt ((position.x - plot.getX()) / plot.getWidth());
     const auto value = 1.0f - positionIn (position.y, plot.getY(), plot.getHeight());
-    const auto stroke = computeCurveStroke (lastDrawColumn, lastDrawValue, column, value);
-
-    for (int i = stroke.first; i <= stroke.last; ++i)
-        matrix->setEnvelopeCurvePoint (envelopeIndex, i, juce::jlimit (0.0f, 1.0f, stroke.values[(size_t) i]));
-
-    lastDrawColumn = column;
-    lastDrawValue = value;
-    strokeWrote = true;
+    pen.drawTo (column, value, 0.0f, 1.0f,
+                [this] (int i, float v) { matrix->setEnvelopeCurvePoint (envelopeIndex, i, v); });
     repaint();
 }
 
@@ -227,7 +220,7 @@ void EnvelopeCurveEditor::mouseDown (const juce::MouseEvent& event)
 {
     if (isDrawMode())
     {
-        lastDrawColumn = -1;
+        pen.lift();
         drawIntoCurve (event.position);
         return;
     }
@@ -251,10 +244,9 @@ void EnvelopeCurveEditor::mouseDrag (const juce::MouseEvent& event)
 void EnvelopeCurveEditor::mouseUp (const juce::MouseEvent&)
 {
     endGestures();
-    lastDrawColumn = -1;
     draggedHandle = 0;
 
-    if (std::exchange (strokeWrote, false) && onCurveEdited != nullptr)
+    if (pen.endStroke() && onCurveEdited != nullptr)
         onCurveEdited();
 
     repaint();

@@ -110,11 +110,9 @@ private:
     juce::Slider* drawTimeSlider = nullptr;
     ModulationMatrix* matrix = nullptr;
     int envelopeIndex = 0;
-    int lastDrawColumn = -1;
-    float lastDrawValue = 0.0f;
+    CurvePen pen;
     int draggedHandle = 0;
     int hoveredHandle = 0;
-    bool strokeWrote = false;
     std::array<SliderGesture, 2> gestures; // a handle moves at most two knobs (decay and sustain)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeCurveEditor)

@@ -1,7 +1,6 @@
 #include "views/LfoWaveEditor.h"
 
 #include <cmath>
-#include <utility>
 
 namespace tarnwell
 {
@@ -166,7 +165,7 @@ void LfoWaveEditor::setShapeSource (ModulationMatrix* newMatrix, int index)
 {
     matrix = newMatrix;
     lfoIndex = juce::jlimit (0, ModulationMatrix::numLfos - 1, index);
-    lastDrawColumn = -1;
+    pen.lift();
     repaint();
 }
 
@@ -253,14 +252,7 @@ void LfoWaveEditor::drawIntoCurve (juce::Point<float> position)
 
     const auto column = curveColumnAt ((position.x - plot.getX()) / plot.getWidth());
     const auto value = lfoDrawValueAt (plot, position.y);
-    const auto stroke = computeCurveStroke (lastDrawColumn, lastDrawValue, column, value);
-
-    for (int i = stroke.first; i <= stroke.last; ++i)
-        matrix->setLfoCurvePoint (lfoIndex, i, juce::jlimit (-1.0f, 1.0f, stroke.values[(size_t) i]));
-
-    lastDrawColumn = column;
-    lastDrawValue = value;
-    strokeWrote = true;
+    pen.drawTo (column, value, -1.0f, 1.0f, [this] (int i, float v) { matrix->setLfoCurvePoint (lfoIndex, i, v); });
     repaint();
 }
 
@@ -307,7 +299,7 @@ void LfoWaveEditor::mouseDown (const juce::MouseEvent& event)
     }
     else if (isDrawShape())
     {
-        lastDrawColumn = -1;
+        pen.lift();
         drawIntoCurve (event.position);
     }
 }
@@ -323,10 +315,9 @@ void LfoWaveEditor::mouseDrag (const juce::MouseEvent& event)
 void LfoWaveEditor::mouseUp (const juce::MouseEvent&)
 {
     gesture.end();
-    lastDrawColumn = -1;
     draggedHandle = 0;
 
-    if (std::exchange (strokeWrote, false) && onCurveEdited != nullptr)
+    if (pen.endStroke() && onCurveEdited != nullptr)
         onCurveEdited();
 
     repaint();

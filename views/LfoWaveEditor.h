@@ -145,13 +145,11 @@ private:
     juce::ComboBox* divisionBox = nullptr;
     ModulationMatrix* matrix = nullptr;
     int lfoIndex = 0;
-    int lastDrawColumn = -1;
-    float lastDrawValue = 0.0f;
+    CurvePen pen;
     float playheadPhase = 0.0f;
     double hostBpm = 120.0;
     int draggedHandle = 0;
     int hoveredHandle = 0;
-    bool strokeWrote = false;
     SliderGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoWaveEditor)

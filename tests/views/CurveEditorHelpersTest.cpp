@@ -45,6 +45,36 @@ TEST (CurveEditorHelpers, StrokeSegmentsAreStraightLinesBetweenPenPoints)
     }
 }
 
+TEST (CurveEditorHelpers, APenJoinsItsPointsWithinAStrokeAndReportsOnceThatItWrote)
+{
+    std::vector<float> curve ((size_t) curveEditorPoints, 0.5f);
+    const auto write = [&curve] (int i, float v) { curve[(size_t) i] = v; };
+    CurvePen pen;
+
+    EXPECT_FALSE (pen.endStroke()) << "nothing written yet";
+
+    pen.drawTo (2, 0.0f, -1.0f, 1.0f, write);
+    pen.drawTo (6, 2.0f, -1.0f, 1.0f, write); // the line runs 0, 0.5, 1, 1.5, 2 and is clamped at 1
+    const float joined[] = { 0.0f, 0.5f, 1.0f, 1.0f, 1.0f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (curve[(size_t) (2 + i)], joined[i], 1.0e-6f) << "column " << 2 + i;
+    EXPECT_EQ (curve[1], 0.5f);
+    EXPECT_EQ (curve[7], 0.5f);
+
+    // Lifted, the next point stands alone: columns 7..19 keep their values.
+    pen.lift();
+    pen.drawTo (20, -0.25f, -1.0f, 1.0f, write);
+    EXPECT_EQ (curve[20], -0.25f);
+    EXPECT_EQ (curve[13], 0.5f);
+
+    EXPECT_TRUE (pen.endStroke());
+    EXPECT_FALSE (pen.endStroke()) << "reported once";
+
+    // After the end of a stroke the next one starts afresh too.
+    pen.drawTo (25, 1.0f, -1.0f, 1.0f, write);
+    EXPECT_EQ (curve[23], 0.5f);
+}
+
 TEST (CurveEditorHelpers, ColumnsRoundHalvesAwayFromZeroAndClamp)
 {
     EXPECT_EQ (curveColumnAt (0.5f), 16); // 15.5
