@@ -16,6 +16,7 @@
 
 #include "WindowGrab.h"
 #include "editor/EditorLayout.h"
+#include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 #include "support/ViewTestSupport.h"
 #include <chrono>
@@ -895,21 +896,21 @@ TEST_F (Vst3Interfaces, DamagedStateTrailersAreReadInsideTheChunk)
           false },
     };
 
-    for (const auto& c : cases)
-    {
-        RawInstance raw (*module.factory, classes.component.cid);
-        ASSERT_TRUE (raw.isComplete()) << c.what;
+    tarnwell::test::sweepInputs (
+        cases,
+        [this, &classes] (const Case& c, const auto& timed)
+        {
+            RawInstance raw (*module.factory, classes.component.cid);
+            ASSERT_TRUE (raw.isComplete());
 
-        MemoryStream in (c.chunk);
-        const auto start = std::chrono::steady_clock::now();
-        raw.component->setState (&in);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT (seconds, 1.0) << c.what;
+            MemoryStream in (c.chunk);
+            timed ([&] { raw.component->setState (&in); });
 
-        const auto text = componentStateText (*raw.component);
-        ASSERT_TRUE (text.contains ("id=\"cutoff\"")) << c.what << ": the instance still saves a full state";
-        EXPECT_EQ (text.contains ("id=\"cutoff\" value=\"1234"), c.loads) << c.what;
-    }
+            const auto text = componentStateText (*raw.component);
+            ASSERT_TRUE (text.contains ("id=\"cutoff\"")) << "the instance still saves a full state";
+            EXPECT_EQ (text.contains ("id=\"cutoff\" value=\"1234"), c.loads);
+        },
+        tarnwell::test::SweepLimit (1.0));
 }
 
 } // namespace
