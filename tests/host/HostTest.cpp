@@ -16,6 +16,7 @@
 
 #include "WindowGrab.h"
 #include "editor/EditorLayout.h"
+#include "support/AudioChecks.h"
 #include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 #include "support/ViewTestSupport.h"
@@ -47,14 +48,7 @@ constexpr double sampleRateHz = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numLayoutParameters = 395;
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
+using tarnwell::test::allFinite;
 
 juce::String fromVst (const Steinberg::Vst::TChar* text)
 {

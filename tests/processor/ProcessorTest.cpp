@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "processor/TarnwellAudioProcessor.h"
+#include "support/AudioChecks.h"
 #include "support/RobustnessSweep.h"
 
 namespace
@@ -21,14 +22,7 @@ public:
 constexpr double sampleRateHz = 48000.0;
 constexpr int blockSize = 512;
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
+using tarnwell::test::allFinite;
 
 void fillWith (juce::AudioBuffer<float>& buffer, float value)
 {
