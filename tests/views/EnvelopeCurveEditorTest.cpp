@@ -192,19 +192,21 @@ TEST_F (EnvelopeEditorTest, AttackAndReleaseHandlesMapTheirBandsOntoTheKnobs)
 
 TEST_F (EnvelopeEditorTest, TheCurveHandleSpans34PixelsEitherWayOfTheAttackDecayMidpoint)
 {
-    rig.host.set ("env1Sustain", 0.5f); // decay handle at 184 - 79 = 105, midpoint with the attack's 30: 67.5
+    rig.host.set ("env1Sustain", 0.5f);
     testing::GestureCounter gestures (&rig.parameter ("env1Curve"));
+    // Halfway between the attack handle's height, 30, and the decay handle's at half the plot's height.
+    const float midpoint = (30.0f + (plotBottom - 0.5f * plotH)) / 2.0f;
 
     struct Case
     {
         float y;
         float expected;
     };
-    const Case cases[] = { { 67.5f - 34.0f, 1.0f },
-                           { 67.5f + 34.0f, -1.0f },
-                           { 67.5f - 17.0f, 0.5f },
-                           { 67.5f - 80.0f, 1.0f },
-                           { 67.5f + 80.0f, -1.0f } };
+    const Case cases[] = { { midpoint - 34.0f, 1.0f },
+                           { midpoint + 34.0f, -1.0f },
+                           { midpoint - 17.0f, 0.5f },
+                           { midpoint - 80.0f, 1.0f },
+                           { midpoint + 80.0f, -1.0f } };
 
     for (const auto& c : cases)
     {
