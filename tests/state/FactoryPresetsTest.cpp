@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -310,10 +311,11 @@ TEST (FactoryPresets, WrittenValuesMatchTheCatalogueExamples)
 //==============================================================================
 TEST (FactoryPresetsRender, EveryPresetPlaysAFiniteAudibleNoteUnderTheLimiterCeiling)
 {
-    // The largest value the safety limiter's curve reaches (knee at -3 dB,
-    // ceiling -1 dB): 0.70794576 + 0.59 x (0.89125097 - 0.70794576).
-    constexpr float limiterPeak = 0.8160958f;
-    constexpr int samples = 12000; // 0.25 s at 48 kHz
+    // The largest value the safety limiter's curve reaches: 0.59 of the way
+    // from its knee at -3 dB to its ceiling at -1 dB.
+    const float knee = std::pow (10.0f, -3.0f / 20.0f), ceiling = std::pow (10.0f, -1.0f / 20.0f);
+    const float limiterPeak = knee + 0.59f * (ceiling - knee);
+    constexpr int samples = 48000 / 4; // 0.25 s
 
     EngineHarness h (48000.0);
     auto& presets = h.processor->presetManager;
