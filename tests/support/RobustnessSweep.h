@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 /** One way to run the robustness sweeps: hostile, malformed or random inputs fed
     one after another to the host state, the preset loader, the parameters or a
@@ -22,8 +23,8 @@ std::string sweepCaseName (const Case& c, size_t position)
 {
     if constexpr (requires { std::string (c.what); })
         return std::string (c.what);
-    else if constexpr (requires { testing::PrintToString (c); } && std::is_arithmetic_v<Case>)
-        return testing::PrintToString (c);
+    else if constexpr (std::is_arithmetic_v<Case>)
+        return ::testing::PrintToString (c);
     else
         return "case " + std::to_string (position);
 }
