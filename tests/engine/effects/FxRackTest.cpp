@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -200,44 +202,55 @@ TEST (FxRack, LinesThatCannotBeHadPassAudioThrough)
 }
 
 #if JUCE_LINUX
-TEST (FxRack, OutOfMemoryInPrepareLeavesTheLinesEmpty)
+namespace
 {
-    // Caps the address space a little above what the process uses, so that the rack's
-    // 16 MB lines (a 1 MHz rate) run out of memory part-way through prepare.
+/** Caps the address space a little above what the process uses, so that the rack's 16 MB lines (a 1 MHz
+    rate) run out of memory part-way through prepare. Returns 0 when the lines are left empty and the rack
+    passes audio through, 1 otherwise; skips (0, with the reason on stderr) where no cap can be set. */
+int outOfMemoryInPrepare()
+{
     long pages = 0;
     std::ifstream ("/proc/self/statm") >> pages;
     rlimit original{};
     if (pages <= 0 || getrlimit (RLIMIT_AS, &original) != 0)
-        GTEST_SKIP() << "cannot read the address-space size";
+        return std::fprintf (stderr, "skipped: cannot read the address-space size\n"), 0;
 
     FxRack rack;
     rack.prepare (8000.0);
-    ASSERT_TRUE (rack.hasDelayLines());
+    if (! rack.hasDelayLines())
+        return std::fprintf (stderr, "no delay lines at 8 kHz\n"), 1;
 
     const auto used = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE);
     rlimit limited = original;
     limited.rlim_cur = used + (rlim_t) 40 * 1024 * 1024;
     if (original.rlim_cur != RLIM_INFINITY && original.rlim_cur < limited.rlim_cur)
-        GTEST_SKIP() << "address space already limited";
+        return std::fprintf (stderr, "skipped: address space already limited\n"), 0;
     if (setrlimit (RLIMIT_AS, &limited) != 0)
-        GTEST_SKIP() << "cannot limit the address space";
-    {
-        // Lifts the cap again however prepare returns.
-        const std::unique_ptr<rlimit, void (*) (rlimit*)> restore (&original,
-                                                                   [] (rlimit* r) { setrlimit (RLIMIT_AS, r); });
-        rack.prepare (1.0e6);
-    }
+        return std::fprintf (stderr, "skipped: cannot limit the address space\n"), 0;
+    rack.prepare (1.0e6);
+    setrlimit (RLIMIT_AS, &original);
 
+    int failures = 0;
     for (int s = 0; s < FxRack::numSlots; ++s)
-    {
-        EXPECT_TRUE (rack.getSlot (s).delayLeft.empty()) << "slot " << s;
-        EXPECT_TRUE (rack.getSlot (s).delayRight.empty()) << "slot " << s;
-    }
+        if (! rack.getSlot (s).delayLeft.empty() || ! rack.getSlot (s).delayRight.empty())
+            failures += std::fprintf (stderr, "slot %d kept a line\n", s) > 0;
+
     const auto input = noise (256, 3);
-    EXPECT_EQ (runSlot (rack, makeSettings (25, 1.0f, 1.0f, 1.0f, 1.0f), input).left, input);
+    if (runSlot (rack, makeSettings (25, 1.0f, 1.0f, 1.0f, 1.0f), input).left != input)
+        failures += std::fprintf (stderr, "the empty rack does not pass audio through\n") > 0;
 
     rack.prepare (8000.0); // memory back: lines again
-    EXPECT_TRUE (rack.hasDelayLines());
+    if (! rack.hasDelayLines())
+        failures += std::fprintf (stderr, "no delay lines after the memory came back\n") > 0;
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+TEST (FxRack, OutOfMemoryInPrepareLeavesTheLinesEmpty)
+{
+    // In a fresh process: whether the lines fit depends on how much free heap earlier tests left behind.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (outOfMemoryInPrepare()), ::testing::ExitedWithCode (0), "");
 }
 #endif
 
