@@ -8,7 +8,7 @@
 
 TarnwellAudioProcessor::TarnwellAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameters)
+    parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameterSource)
 {
     presetManager.connect (parameters, engine.getPatternStore (0), engine.getPatternStore (1),
                            engine.getPatternStore (2), engine.getPatternStore (3), engine.getModulationMatrix(),

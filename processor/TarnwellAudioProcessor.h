@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SynthEngine.h"
+#include "processor/TreeParameterSource.h"
 #include "state/PresetManager.h"
 
 /** The object a VST3 host instantiates: identity, bus layout, the parameter tree
@@ -56,6 +57,8 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+    /** How the engine finds its parameters in the tree; declared before the engine, which asks it on construction. */
+    tarnwell::TreeParameterSource parameterSource{ parameters };
     tarnwell::SynthEngine engine;
     /** INIT patch, factory presets and preset files; points into parameters and engine. */
     tarnwell::PresetManager presetManager;

@@ -37,9 +37,27 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused
 #include <pluginterfaces/vst/vstspeaker.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+namespace juce
+{
+// One step of the message loop (juce_events, Linux). The public way to run the
+// loop for a while, MessageManager::runDispatchLoopUntil, exists only where
+// modal loops are permitted, and the JUCE modules shared with the plug-in are
+// built without them; so the test runs the loop itself with the same step.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 juce::File bundle;
+
+/** Dispatches messages on this (the message) thread for about milliseconds. */
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 constexpr double sampleRateHz = 48000.0;
 constexpr int blockSize = 512;
@@ -370,7 +388,7 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
     editor->setOpaque (true);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    runMessageLoopFor (1500);
 
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
@@ -379,7 +397,7 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
     EXPECT_TRUE (tarnwell::testing::writeSnapshot (splash, "host_editor_splash"));
 
     // The splash dismisses itself 4.5 s after the window opened.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
+    runMessageLoopFor (3500);
     const auto image = grabWindowImage (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
     ASSERT_TRUE (image.isValid());
     EXPECT_TRUE (tarnwell::testing::writeSnapshot (image, "host_editor_1180x820"));
@@ -406,7 +424,7 @@ TEST_F (HostedPlugin, EditorOpensAndClosesTwentyTimes)
             editor->setVisible (true);
         }
         // Let a few of the window's ticks and repaints run before the host closes it.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (i % 4 == 0 ? 60 : 5);
+        runMessageLoopFor (i % 4 == 0 ? 60 : 5);
         editor.reset();
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }

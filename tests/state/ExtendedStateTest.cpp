@@ -6,7 +6,7 @@
 
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "tests/engine/dadorar/DadorarTestFiles.h"
 
 using namespace tarnwell;
@@ -65,7 +65,7 @@ struct TempWav
 TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 {
     TempWav wav;
-    EngineHarness source;
+    ProcessorHarness source;
     auto& engine = source.engine();
 
     juce::Random random (7);
@@ -112,7 +112,7 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 
     const auto chunk = saveChunk (*source.processor);
 
-    EngineHarness target;
+    ProcessorHarness target;
     target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
 
     EXPECT_EQ (parameterValues (*target.processor), parameterValues (*source.processor));
@@ -152,7 +152,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 {
     const juce::String good = []
     {
-        EngineHarness h;
+        ProcessorHarness h;
         h.set ("cutoff", 1234.0f);
         const auto chunk = saveChunk (*h.processor);
         return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
@@ -219,7 +219,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 
     for (auto& c : cases)
     {
-        EngineHarness h;
+        ProcessorHarness h;
         h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
 
         auto& state = h.processor->parameters.state;
@@ -248,7 +248,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 
 TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
 {
-    EngineHarness source;
+    ProcessorHarness source;
     SequencerStep step;
     step.note = 70;
     step.active = true;
@@ -262,7 +262,7 @@ TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
 
-    EngineHarness target;
+    ProcessorHarness target;
     const auto lane1Before = target.engine().getPatternStore (1).getStepWord (0, 0);
     target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (target.engine().getPatternStore (0).getStep (0, 0).note, 70);
@@ -323,7 +323,7 @@ TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
     const auto chunk = chunkFromText ("<TarnwellState><Dadorar1State path=\"" + bomb.getFullPathName()
                                       + "\"/><Dadorar2State path=\"" + bomb.getFullPathName() + "\"/></TarnwellState>");
 
-    EngineHarness target;
+    ProcessorHarness target;
     const auto start = std::chrono::steady_clock::now();
     target.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
@@ -383,7 +383,7 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
         lanes << lane ("", 40 + i);
     lanes << lane (" oscillator=\"4\"", 90) << lane (" oscillator=\"-1\"", 91) << lane (" oscillator=\"1e9\"", 92);
 
-    EngineHarness h;
+    ProcessorHarness h;
     const auto chunk =
         chunkFromText ("<TarnwellState><SequencersState>" + lanes + "</SequencersState></TarnwellState>");
     h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());

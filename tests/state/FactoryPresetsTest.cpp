@@ -5,7 +5,7 @@
 
 #include "processor/TarnwellAudioProcessor.h"
 #include "state/FactoryPresets.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -315,7 +315,7 @@ TEST (FactoryPresetsRender, EveryPresetPlaysAFiniteAudibleNoteUnderTheLimiterCei
     constexpr float limiterPeak = 0.8160958f;
     constexpr int samples = 12000; // 0.25 s at 48 kHz
 
-    EngineHarness h (48000.0);
+    ProcessorHarness h (48000.0);
     auto& presets = h.processor->presetManager;
 
     for (int n = 1; n <= FactoryPresets::numPresets; ++n)

@@ -8,7 +8,7 @@
 
 #include "state/StateChunk.h"
 #include "state/XmlScreening.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -83,7 +83,7 @@ TEST (HostileInput, XmlThroughTheHostChunkEndsQuickly)
 {
     for (const auto& c : xmlCases)
     {
-        EngineHarness h;
+        ProcessorHarness h;
         const auto chunk = chunkFromText (stateText (c));
         const auto start = std::chrono::steady_clock::now();
         h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -223,7 +223,7 @@ TEST (HostileInput, FloodsOfTinyElementsOrAttributesAreRefused)
 
     for (const auto& c : cases)
     {
-        EngineHarness h;
+        ProcessorHarness h;
         h.processor->setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
         EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f) << c.what;
     }
