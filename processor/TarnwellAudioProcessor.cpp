@@ -27,14 +27,14 @@ void TarnwellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void TarnwellAudioProcessor::releaseResources() {}
 
-TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* playHead)
+TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* head)
 {
     HostTiming timing;
 
-    if (playHead == nullptr)
+    if (head == nullptr)
         return timing;
 
-    if (const auto position = playHead->getPosition())
+    if (const auto position = head->getPosition())
     {
         // Any finite tempo passes on, 0 and negative included: the engine applies
         // its own limits where it uses it. NaN or infinity counts as no tempo.

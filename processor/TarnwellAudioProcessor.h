@@ -53,7 +53,7 @@ public:
 
     /** Reads the play head: 120 and playing when there is none or it returns no
         position; a non-finite tempo counts as absent. */
-    static HostTiming readHostTiming (juce::AudioPlayHead* playHead);
+    static HostTiming readHostTiming (juce::AudioPlayHead* head);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
