@@ -4,8 +4,8 @@
 #include "editor/EditorRefresh.h"
 #include "editor/ValueTexts.h"
 #include "engine/ParameterIds.h"
+#include "engine/effects/EffectProgramNames.h"
 #include "engine/modulation/ModulationDestinations.h"
-#include "processor/EffectProgramNames.h"
 
 using namespace tarnwell::catalog;
 namespace refresh = tarnwell::refresh;

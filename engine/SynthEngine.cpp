@@ -76,8 +76,8 @@ namespace
 } // namespace
 
 //==============================================================================
-SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState* parameterTree) :
-    parameters (parameterTree), modulation (parameterTree)
+SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
+    parameters (parameterSource), modulation (parameterSource)
 {
     jassert (parameters != nullptr);
     cacheParameters();
@@ -98,10 +98,11 @@ SynthEngine::~SynthEngine()
 SynthEngine::CachedParameter SynthEngine::lookUp (const char* id) const
 {
     CachedParameter p;
-    p.raw = parameters->getRawParameterValue (id);
-    p.parameter = parameters->getParameter (id);
+    const auto handle = parameters->find (id);
+    p.raw = handle.value;
+    p.range = handle.range;
     p.destination = findModulationDestination (id);
-    jassert (p.raw != nullptr && p.parameter != nullptr);
+    jassert (handle.isValid());
     return p;
 }
 
@@ -234,10 +235,10 @@ float SynthEngine::getModulatedValue (const CachedParameter& p) const noexcept
 {
     const float raw = p.raw->load (std::memory_order_relaxed);
 
-    if (p.destination < 0 || p.parameter == nullptr)
+    if (p.destination < 0 || p.range == nullptr)
         return raw;
 
-    return applyModulationOffset (*p.parameter, raw, modulation.getDestinationOffset (p.destination));
+    return applyModulationOffset (*p.range, raw, modulation.getDestinationOffset (p.destination));
 }
 
 //==============================================================================

@@ -4,10 +4,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/DisplayFifo.h"
 #include "engine/ParameterChoices.h"
+#include "engine/ParameterHandle.h"
 #include "engine/dadorar/DadorarSampler.h"
 #include "engine/effects/Distortion.h"
 #include "engine/effects/FxRack.h"
@@ -29,9 +30,9 @@ namespace tarnwell
 class SynthEngine
 {
 public:
-    /** Borrows the processor's parameter tree for its whole life and caches every
-        parameter it reads. Message thread. */
-    explicit SynthEngine (juce::AudioProcessorValueTreeState* parameterTree);
+    /** Resolves every parameter it reads from parameterSource (the values and
+        ranges must outlive the engine; the source itself need not). Message thread. */
+    explicit SynthEngine (const ParameterSource* parameterSource);
     ~SynthEngine();
 
     //==============================================================================
@@ -71,7 +72,7 @@ public:
     struct CachedParameter
     {
         std::atomic<float>* raw = nullptr;
-        juce::RangedAudioParameter* parameter = nullptr;
+        const juce::NormalisableRange<float>* range = nullptr;
         int destination = -1;
     };
     float getModulatedValue (const CachedParameter& p) const noexcept;
@@ -229,7 +230,7 @@ private:
     void recoverFromNonFiniteState() noexcept;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState* parameters;
+    const ParameterSource* parameters;
     std::array<Oscillator, 4> oscillators;
     AccentEnvelope accent;
     MultimodeFilter filter1Left, filter1Right, filter2Left, filter2Right;

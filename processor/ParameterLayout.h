@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ParameterSpecs.h"
+
 namespace tarnwell
 {
 /** The fixed choice lists of the parameter layout, in index order (the names
@@ -24,9 +26,8 @@ namespace choices
     juce::StringArray fxRoutes();
 } // namespace choices
 
-static constexpr int numParameters = 395;
-
-/** Builds the 395 parameters in host order. Message thread, once per processor. */
+/** Builds the 395 host parameters from the engine's parameter specs, in host
+    order. Message thread, once per processor. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 } // namespace tarnwell

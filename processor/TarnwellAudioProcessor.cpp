@@ -8,7 +8,7 @@
 
 TarnwellAudioProcessor::TarnwellAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameters)
+    parameters (*this, nullptr, "TarnwellState", tarnwell::createParameterLayout()), engine (&parameterSource)
 {
     presetManager.connect (parameters, tarnwell::ExtendedStateObjects::of (engine));
 }
@@ -25,14 +25,14 @@ void TarnwellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void TarnwellAudioProcessor::releaseResources() {}
 
-TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* playHead)
+TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* head)
 {
     HostTiming timing;
 
-    if (playHead == nullptr)
+    if (head == nullptr)
         return timing;
 
-    if (const auto position = playHead->getPosition())
+    if (const auto position = head->getPosition())
     {
         // Any finite tempo passes on, 0 and negative included: the engine applies
         // its own limits where it uses it. NaN or infinity counts as no tempo.

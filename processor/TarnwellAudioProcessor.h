@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SynthEngine.h"
+#include "processor/TreeParameterSource.h"
 #include "state/PresetManager.h"
 
 /** The object a VST3 host instantiates: identity, bus layout, the parameter tree
@@ -52,10 +53,12 @@ public:
 
     /** Reads the play head: 120 and playing when there is none or it returns no
         position; a non-finite tempo counts as absent. */
-    static HostTiming readHostTiming (juce::AudioPlayHead* playHead);
+    static HostTiming readHostTiming (juce::AudioPlayHead* head);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+    /** How the engine finds its parameters in the tree; declared before the engine, which asks it on construction. */
+    tarnwell::TreeParameterSource parameterSource{ parameters };
     tarnwell::SynthEngine engine;
     /** INIT patch, factory presets and preset files; points into parameters and engine. */
     tarnwell::PresetManager presetManager;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
-// The processor and the editor need JUCE's message manager; one initialiser
-// lives for the whole test run.
+// The engine's sample loader, the processor and the editor need JUCE's message
+// manager; one initialiser lives for the whole test run. (Both test executables
+// use this file; the engine's links no GUI module, so only juce_events here.)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 namespace tarnwell
 {
@@ -10,6 +10,6 @@ namespace tarnwell
     parameter's own normalised space, skew included, and integer and choice parameters stay on legal values.
     An offset that is not a finite number counts as 0; a plainValue that is not a number is returned as it is,
     as an unmodulated read would return it. Audio thread (once per destination per block); never allocates. */
-float applyModulationOffset (const juce::RangedAudioParameter& parameter, float plainValue, float offset) noexcept;
+float applyModulationOffset (const juce::NormalisableRange<float>& range, float plainValue, float offset) noexcept;
 
 } // namespace tarnwell

@@ -82,12 +82,12 @@ float applyEnvelopeCurve (float value, float curve) noexcept
 double syncedLfoTempo (double hostBpm) noexcept { return sanitiseTempo (hostBpm, minimumSyncBpm, maximumSyncBpm); }
 
 //==============================================================================
-ModulationMatrix::ModulationMatrix (juce::AudioProcessorValueTreeState* parameterTree) : parameters (parameterTree)
+ModulationMatrix::ModulationMatrix (const ParameterSource* parameters)
 {
     jassert (parameters != nullptr);
 
-    const auto raw = [this] (const char* id) -> std::atomic<float>*
-    { return parameters != nullptr ? parameters->getRawParameterValue (id) : nullptr; };
+    const auto raw = [parameters] (const char* id) -> std::atomic<float>*
+    { return parameters != nullptr ? parameters->find (id).value : nullptr; };
 
     for (int e = 0; e < numEnvelopes; ++e)
     {
@@ -128,8 +128,8 @@ ModulationMatrix::ModulationMatrix (juce::AudioProcessorValueTreeState* paramete
     }
 
     for (int d = 0; d < numModulationDestinations; ++d)
-        destinationParameters[(size_t) d] =
-            parameters != nullptr ? parameters->getParameter (modulationDestinations[d].parameterId) : nullptr;
+        destinationRanges[(size_t) d] =
+            parameters != nullptr ? parameters->find (modulationDestinations[d].parameterId).range : nullptr;
 
     for (size_t k = 0; k < destinationCapacity; ++k)
     {
@@ -467,13 +467,12 @@ float ModulationMatrix::getModulatedProportion (const char* id, float plainValue
     if (index < 0)
         return 0.0f;
 
-    const auto* parameter = destinationParameters[(size_t) index];
-    if (parameter == nullptr || std::isnan (plainValue))
+    const auto* range = destinationRanges[(size_t) index];
+    if (range == nullptr || std::isnan (plainValue))
         return 0.0f;
 
-    const auto& range = parameter->getNormalisableRange();
     const auto proportion =
-        range.convertTo0to1 (range.snapToLegalValue (plainValue)) + displayOffsets[(size_t) index].load (relaxed);
+        range->convertTo0to1 (range->snapToLegalValue (plainValue)) + displayOffsets[(size_t) index].load (relaxed);
     return juce::jlimit (0.0f, 1.0f, proportion);
 }
 

@@ -4,9 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include "engine/ParameterChoices.h"
+#include "engine/ParameterHandle.h"
 
 #include "engine/modulation/ModulationDestinations.h"
 
@@ -93,9 +94,9 @@ public:
     };
 
     //==============================================================================
-    /** Resolves every parameter the sources and routes read, once. A parameter missing from the tree (or a null
-        tree) reads as absent: 0 before the clamps below. Message thread. */
-    explicit ModulationMatrix (juce::AudioProcessorValueTreeState* parameterTree);
+    /** Resolves every parameter the sources and routes read, once. A parameter the source lacks (or a null
+        source) reads as absent: 0 before the clamps below. Message thread. */
+    explicit ModulationMatrix (const ParameterSource* parameterSource);
     ~ModulationMatrix();
 
     /** Sets the rate in Hz (below 1, or not a number, taken as 1), then reset(). Engine prepare. */
@@ -145,11 +146,11 @@ public:
         return isPositiveAndBelow (index) ? displayOffsets[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
-    /** The parameter object of destination index (0..110), resolved at construction; nullptr outside the table
-        or when the tree lacks it. Any thread. */
-    juce::RangedAudioParameter* getDestinationParameter (int index) const noexcept
+    /** The value range of destination index (0..110), resolved at construction; nullptr outside the table
+        or when the source lacks it. Any thread. */
+    const juce::NormalisableRange<float>* getDestinationRange (int index) const noexcept
     {
-        return isPositiveAndBelow (index) ? destinationParameters[(size_t) index] : nullptr;
+        return isPositiveAndBelow (index) ? destinationRanges[(size_t) index] : nullptr;
     }
 
     /** True when some route with |amount| > 5e-4 targets the destination whose parameter ID is id; false for a
@@ -268,7 +269,6 @@ private:
                     std::array<bool, numModulationDestinations>& flags) const noexcept;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState* parameters;
     double sampleRate = 44100.0;
     std::array<EnvelopeState, numEnvelopes> envelopes{};
     std::array<LfoState, numLfos> lfos{};
@@ -280,7 +280,7 @@ private:
 
     std::array<EnvelopeParameters, numEnvelopes> envelopeParameters{};
     std::array<LfoParameters, numLfos> lfoParameters{};
-    std::array<juce::RangedAudioParameter*, numModulationDestinations> destinationParameters{};
+    std::array<const juce::NormalisableRange<float>*, numModulationDestinations> destinationRanges{};
 
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
     static_assert (numEnvelopes == numLfos, "clampSource serves both kinds of source");

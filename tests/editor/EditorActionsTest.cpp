@@ -7,15 +7,15 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "support/EngineHarness.h"
 #include "support/Fingerprint.h"
+#include "support/ProcessorHarness.h"
 
 namespace tarnwell
 {
 namespace
 {
-    using test::EngineHarness;
     using test::Fingerprint;
+    using test::ProcessorHarness;
     using Kind = actions::Outcome::Kind;
 
     /** A fresh folder under the system's temporary directory, deleted with its contents. */
@@ -90,7 +90,7 @@ TEST (EditorActionsSave, TargetNameTable)
 
 TEST (EditorActionsSave, AsksBeforeReplacingAFileTheDialogNeverShowed)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     TempFolder temp;
     const auto existing = temp.file ("My Patch.tarnwell");
     ASSERT_TRUE (existing.replaceWithText ("old"));
@@ -121,7 +121,7 @@ TEST (EditorActionsSave, AsksBeforeReplacingAFileTheDialogNeverShowed)
 
 TEST (EditorActionsSave, FailureCarriesTheManagersText)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     TempFolder temp;
     const auto blocker = temp.file ("not a folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
@@ -140,7 +140,7 @@ TEST (EditorActionsSave, FailureCarriesTheManagersText)
 //==============================================================================
 TEST (EditorActionsLoad, ShowsUserNameAndTellsTheHost)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     TempFolder temp;
     h.set ("cutoff", 2000.0f);
     ASSERT_EQ (actions::savePresetTo (*h.processor, temp.file ("Night Bass.tarnwell")).kind, Kind::done);
@@ -160,7 +160,7 @@ TEST (EditorActionsLoad, ShowsUserNameAndTellsTheHost)
 
 TEST (EditorActionsLoad, FailureChangesNothingAndCarriesTheManagersText)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     TempFolder temp;
     const auto broken = temp.file ("Broken.tarnwell");
     ASSERT_TRUE (broken.replaceWithText ("<not a preset"));
@@ -186,7 +186,7 @@ TEST (EditorActionsLoad, FailureChangesNothingAndCarriesTheManagersText)
 
 TEST (EditorActions, CancelledChoosersChangeNothing)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     const auto before = Fingerprint::of (*h.processor);
     HostReports reports (*h.processor);
 
@@ -201,7 +201,7 @@ TEST (EditorActions, CancelledChoosersChangeNothing)
 //==============================================================================
 TEST (EditorActionsDadorar, LoadWavFillsOnlyItsLayer)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     TempFolder temp;
     const auto tone = writeTone (temp.file ("tone.wav"));
     auto& layer1 = h.engine().getDadorarSampler (false);
@@ -231,8 +231,8 @@ TEST (EditorActionsDadorar, LoadWavFillsOnlyItsLayer)
 //==============================================================================
 TEST (EditorActionsPresetBox, AppliesTheChosenItemAndCanApplyItAgain)
 {
-    EngineHarness h;
-    EngineHarness reference;
+    ProcessorHarness h;
+    ProcessorHarness reference;
     reference.processor->presetManager.applyFactoryPreset (37);
 
     juce::ComboBox presetBox;
@@ -272,7 +272,7 @@ TEST (EditorActionsPresetBox, AppliesTheChosenItemAndCanApplyItAgain)
 //==============================================================================
 TEST (EditorActionsCurves, LfoButtonsEditTheCurveAndSelectDraw)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& matrix = h.engine().getModulationMatrix();
     juce::ComboBox shapeBox;
     shapeBox.addItemList ({ "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H", "Smooth Random", "DRAW" }, 1);
@@ -306,7 +306,7 @@ TEST (EditorActionsCurves, LfoButtonsEditTheCurveAndSelectDraw)
 
 TEST (EditorActionsCurves, EnvelopeButtonsLeaveDrawModeAlone)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& matrix = h.engine().getModulationMatrix();
     h.set ("env4DrawMode", 0.0f);
 

@@ -7,7 +7,7 @@
 #include "editor/EditorTestAccess.h"
 #include "editor/HelpTexts.h"
 #include "engine/modulation/ModulationDestinations.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "support/ViewTestSupport.h"
 #include "views/KelstronLookAndFeel.h"
 
@@ -28,7 +28,7 @@ protected:
 
     void tick() { editor->timerCallback(); }
 
-    tarnwell::test::EngineHarness h;
+    tarnwell::test::ProcessorHarness h;
     std::unique_ptr<TarnwellAudioProcessorEditor> editor;
 };
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/modulation/ModulationDestinations.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "support/ViewTestSupport.h"
 #include "views/KelstronLookAndFeel.h"
 #include "views/SequencerPanelGeometry.h"
@@ -17,7 +17,7 @@ namespace tarnwell
 {
 namespace
 {
-    using test::EngineHarness;
+    using test::ProcessorHarness;
 
     constexpr float nanValue = std::numeric_limits<float>::quiet_NaN();
 
@@ -34,7 +34,7 @@ namespace
 //==============================================================================
 TEST (EditorRefreshClock, ShowsTheSelectedLanesClockSource)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     h.set ("hostSync2", 0.0f);
     h.set ("manualTempo2", 133.3f);
     h.set ("hostSync3", 1.0f);
@@ -77,7 +77,7 @@ TEST (EditorRefreshLane, MemoryAndLengthFromRawValues)
 
 TEST (EditorRefreshLane, ShorterLengthPullsBankAndSelectionBack)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     SequencerPanel panel (h.engine().getPatternStore (1));
     panel.setBounds (0, 0, 1096, 408);
 
@@ -154,7 +154,7 @@ TEST (EditorRefreshLfoPreview, PhaseWrapsAndRecoversFromBadValues)
 
 TEST (EditorRefreshLfoPreview, UsesTheLfosParametersAndTheHostTempoNotTheLaneClock)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     h.set ("lfo2Sync", 0.0f);
     h.set ("lfo2Rate", 3.0f);
     h.set ("lfo3Sync", 1.0f);
@@ -197,7 +197,7 @@ TEST (EditorRefreshRing, ThresholdTable)
 
 TEST (EditorRefreshRing, FollowsTheMatrixAndSkipsUnknownEntries)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& matrix = h.engine().getModulationMatrix();
     auto& parameters = h.processor->parameters;
     juce::Slider knob;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/tables/WavetableCatalog.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 namespace tarnwell
 {
 namespace
 {
-    using test::EngineHarness;
+    using test::ProcessorHarness;
 
     /** Counts one parameter's gestures and value changes as the host would see them. */
     struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -81,7 +81,7 @@ TEST (WavetableSelectors, FillListsOneBankByCatalogIndex)
 
 TEST (WavetableSelectors, SyncShowsTheParametersTableWithoutCallbacksOrGestures)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& parameters = h.processor->parameters;
     Selectors s;
 
@@ -115,7 +115,7 @@ TEST (WavetableSelectors, SyncShowsTheParametersTableWithoutCallbacksOrGestures)
 
 TEST (WavetableSelectors, SetPlainValueIsOneGestureAndSnaps)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& parameters = h.processor->parameters;
     GestureCounter counter (*parameters.getParameter ("wavetableC"));
 
@@ -134,7 +134,7 @@ TEST (WavetableSelectors, SetPlainValueIsOneGestureAndSnaps)
 
 TEST (WavetableSelectors, BankAndTableHandlers)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     auto& parameters = h.processor->parameters;
     Selectors s;
     h.set ("wavetableB", 12.0f);

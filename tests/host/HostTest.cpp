@@ -40,9 +40,27 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused
 #include <pluginterfaces/vst/vstspeaker.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+namespace juce
+{
+// One step of the message loop (juce_events, Linux). The public way to run the
+// loop for a while, MessageManager::runDispatchLoopUntil, exists only where
+// modal loops are permitted, and the JUCE modules shared with the plug-in are
+// built without them; so the test runs the loop itself with the same step.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 juce::File bundle;
+
+/** Dispatches messages on this (the message) thread for about milliseconds. */
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 constexpr double sampleRateHz = 48000.0;
 constexpr int blockSize = 512;
@@ -117,7 +135,7 @@ TEST_F (HostedPlugin, DescriptionIdentifiesOneInstrument)
 
     EXPECT_EQ (d.name, "KELSTRON");
     EXPECT_EQ (d.manufacturerName, "ORX-58");
-    EXPECT_EQ (d.version, JucePlugin_VersionString) << "the project's version";
+    EXPECT_EQ (d.version, TARNWELL_EXPECTED_VERSION) << "the project's version";
     EXPECT_EQ (d.category, "Instrument|Synth");
     EXPECT_TRUE (d.isInstrument);
     EXPECT_EQ (d.pluginFormatName, "VST3");
@@ -366,7 +384,7 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
     editor->setOpaque (true);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    runMessageLoopFor (1500);
 
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
@@ -375,7 +393,7 @@ TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
     EXPECT_TRUE (tarnwell::testing::writeSnapshot (splash, "host_editor_splash"));
 
     // The splash dismisses itself 4.5 s after the window opened.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
+    runMessageLoopFor (3500);
     const auto image = grabWindowImage (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
     ASSERT_TRUE (image.isValid());
     EXPECT_TRUE (tarnwell::testing::writeSnapshot (image, "host_editor_1180x820"));
@@ -402,7 +420,7 @@ TEST_F (HostedPlugin, EditorOpensAndClosesTwentyTimes)
             editor->setVisible (true);
         }
         // Let a few of the window's ticks and repaints run before the host closes it.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (i % 4 == 0 ? 60 : 5);
+        runMessageLoopFor (i % 4 == 0 ? 60 : 5);
         editor.reset();
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
@@ -580,7 +598,7 @@ TEST_F (Vst3Interfaces, ComponentAndControllerClasses)
         SCOPED_TRACE (info->category);
         EXPECT_STREQ (info->name, "KELSTRON");
         EXPECT_STREQ (info->vendor, "ORX-58");
-        EXPECT_STREQ (info->version, JucePlugin_VersionString);
+        EXPECT_STREQ (info->version, TARNWELL_EXPECTED_VERSION);
         EXPECT_STREQ (info->subCategories, "Instrument|Synth");
         EXPECT_EQ (info->cardinality, Steinberg::PClassInfo::kManyInstances);
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 using namespace tarnwell::test;
 

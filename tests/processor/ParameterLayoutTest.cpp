@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "processor/EffectProgramNames.h"
+#include "engine/effects/EffectProgramNames.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TarnwellAudioProcessor.h"
 

@@ -6,8 +6,8 @@
 
 #include "state/ExtendedState.h"
 #include "state/StateChunk.h"
-#include "support/EngineHarness.h"
 #include "support/EveryParameter.h"
+#include "support/ProcessorHarness.h"
 #include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 #include "tests/engine/dadorar/DadorarTestFiles.h"
@@ -46,7 +46,7 @@ struct TempWav
 TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 {
     TempWav wav;
-    EngineHarness source;
+    ProcessorHarness source;
     auto& engine = source.engine();
 
     juce::Random random (7);
@@ -86,7 +86,7 @@ TEST (ExtendedState, FullRoundTripIntoAFreshInstance)
 
     const auto chunk = savedChunk (*source.processor);
 
-    EngineHarness target;
+    ProcessorHarness target;
     restoreChunk (*target.processor, chunk);
 
     EXPECT_EQ (parameterValues (*target.processor), parameterValues (*source.processor));
@@ -126,7 +126,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 {
     const juce::String good = []
     {
-        EngineHarness h;
+        ProcessorHarness h;
         h.set ("cutoff", 1234.0f);
         return textOfChunk (savedChunk (*h.processor));
     }();
@@ -193,7 +193,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
     sweepInputs (cases,
                  [] (const Case& c, const auto&)
                  {
-                     EngineHarness h;
+                     ProcessorHarness h;
                      restoreChunk (*h.processor, c.chunk);
 
                      auto& state = h.processor->parameters.state;
@@ -222,7 +222,7 @@ TEST (ExtendedState, HostileChunksLeaveAWorkingInstrument)
 
 TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
 {
-    EngineHarness source;
+    ProcessorHarness source;
     SequencerStep step;
     step.note = 70;
     step.active = true;
@@ -236,7 +236,7 @@ TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
 
-    EngineHarness target;
+    ProcessorHarness target;
     const auto lane1Before = target.engine().getPatternStore (1).getStepWord (0, 0);
     restoreChunk (*target.processor, chunk);
     EXPECT_EQ (target.engine().getPatternStore (0).getStep (0, 0).note, 70);
@@ -297,7 +297,7 @@ TEST (ExtendedState, RestoringALargeSampleDoesNotBlockTheHost)
     const auto chunk = chunkFromText ("<TarnwellState><Dadorar1State path=\"" + bomb.getFullPathName()
                                       + "\"/><Dadorar2State path=\"" + bomb.getFullPathName() + "\"/></TarnwellState>");
 
-    EngineHarness target;
+    ProcessorHarness target;
     const auto start = std::chrono::steady_clock::now();
     restoreChunk (*target.processor, chunk);
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
@@ -357,7 +357,7 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
         lanes << lane ("", 40 + i);
     lanes << lane (" oscillator=\"4\"", 90) << lane (" oscillator=\"-1\"", 91) << lane (" oscillator=\"1e9\"", 92);
 
-    EngineHarness h;
+    ProcessorHarness h;
     const auto chunk =
         chunkFromText ("<TarnwellState><SequencersState>" + lanes + "</SequencersState></TarnwellState>");
     restoreChunk (*h.processor, chunk);

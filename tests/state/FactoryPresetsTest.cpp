@@ -6,7 +6,7 @@
 
 #include "processor/TarnwellAudioProcessor.h"
 #include "state/FactoryPresets.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -317,7 +317,7 @@ TEST (FactoryPresetsRender, EveryPresetPlaysAFiniteAudibleNoteUnderTheLimiterCei
     const float limiterPeak = knee + 0.59f * (ceiling - knee);
     constexpr int samples = 48000 / 4; // 0.25 s
 
-    EngineHarness h (48000.0);
+    ProcessorHarness h (48000.0);
     auto& presets = h.processor->presetManager;
 
     for (int n = 1; n <= FactoryPresets::numPresets; ++n)

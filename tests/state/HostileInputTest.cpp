@@ -6,7 +6,7 @@
 
 #include "state/StateChunk.h"
 #include "state/XmlScreening.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 
@@ -70,7 +70,7 @@ TEST (HostileInput, XmlThroughTheHostChunkEndsQuickly)
         xmlCases,
         [] (const XmlCase& c, const auto& timed)
         {
-            EngineHarness h;
+            ProcessorHarness h;
             const auto chunk = chunkFromText (stateText (c));
             timed ([&] { restoreChunk (*h.processor, chunk); });
 
@@ -211,7 +211,7 @@ TEST (HostileInput, FloodsOfTinyElementsOrAttributesAreRefused)
     sweepInputs (cases,
                  [] (const Case& c, const auto&)
                  {
-                     EngineHarness h;
+                     ProcessorHarness h;
                      restoreChunk (*h.processor, c.chunk);
                      EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f);
                  });

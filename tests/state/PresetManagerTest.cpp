@@ -18,9 +18,9 @@
 #include "state/ExtendedState.h"
 #include "state/FactoryPresets.h"
 #include "state/StateChunk.h"
-#include "support/EngineHarness.h"
 #include "support/EveryParameter.h"
 #include "support/Fingerprint.h"
+#include "support/ProcessorHarness.h"
 #include "support/RobustnessSweep.h"
 
 using namespace tarnwell;
@@ -497,7 +497,7 @@ TEST (PresetManagerFactory, PlaysAtItsOwnPitchAfterATransposedLane)
 {
     // A preset heard after a lane-1 transpose of an octave: a MIDI A3 must sound
     // at 220 Hz, not 440 Hz.
-    EngineHarness h (48000.0);
+    ProcessorHarness h (48000.0);
     h.set ("transpose", 12.0f);
     h.processor->presetManager.applyFactoryPreset (1);
     h.engine().reset();

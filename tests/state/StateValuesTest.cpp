@@ -6,8 +6,8 @@
 
 #include "processor/TarnwellAudioProcessor.h"
 #include "state/StateChunk.h"
-#include "support/EngineHarness.h"
 #include "support/LargestState.h"
+#include "support/ProcessorHarness.h"
 #include "support/StateChunkText.h"
 
 using namespace tarnwell;

@@ -2,69 +2,79 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "processor/TarnwellAudioProcessor.h"
+#include "engine/ParameterStore.h"
+#include "engine/SynthEngine.h"
 
 namespace tarnwell::test
 {
-/** A processor with its parameter tree and engine, driven block by block with
-    chosen tempo, transport and MIDI. */
+/** Renders numSamples from engine in blocks of blockSize; events are (sample,
+    message) pairs in absolute sample positions. */
+struct Render
+{
+    std::vector<float> left, right;
+};
+
+inline Render renderBlocks (SynthEngine& engine, int numSamples, int blockSize, double bpm, bool playing,
+                            const std::vector<std::pair<int, juce::MidiMessage>>& events)
+{
+    Render out;
+    out.left.reserve ((size_t) numSamples);
+    out.right.reserve ((size_t) numSamples);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int n = std::min (blockSize, numSamples - done);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (const auto& [pos, msg] : events)
+            if (pos >= done && pos < done + n)
+                midi.addEvent (msg, pos - done);
+        engine.process (buffer, midi, bpm, playing);
+        for (int i = 0; i < n; ++i)
+        {
+            out.left.push_back (buffer.getSample (0, i));
+            out.right.push_back (buffer.getSample (1, i));
+        }
+        done += n;
+    }
+    return out;
+}
+
+/** The engine on its own parameter store (no processor), driven block by block
+    with chosen tempo, transport and MIDI. */
 struct EngineHarness
 {
-    std::unique_ptr<TarnwellAudioProcessor> processor = std::make_unique<TarnwellAudioProcessor>();
+    ParameterStore parameters;
+    std::unique_ptr<SynthEngine> synth = std::make_unique<SynthEngine> (&parameters);
     double sampleRate = 48000.0;
     double bpm = 120.0;
     bool playing = true;
 
     explicit EngineHarness (double rate = 48000.0) : sampleRate (rate) { engine().prepare (rate, 512); }
 
-    SynthEngine& engine() { return processor->engine; }
+    SynthEngine& engine() { return *synth; }
 
-    /** Sets a parameter from its plain value. */
+    /** Sets a parameter from its plain value, as a host write would. */
     void set (const char* id, float plain)
     {
-        auto* p = processor->parameters.getParameter (id);
-        if (p == nullptr)
+        if (! parameters.setPlain (id, plain))
             throw std::runtime_error (std::string ("unknown parameter ") + id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    float get (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+    float get (const char* id) const { return parameters.getRawParameterValue (id)->load(); }
 
-    /** Renders numSamples in blocks of blockSize; events are (sample, message)
-        pairs in absolute sample positions. Returns interleaved-free channels. */
-    struct Render
-    {
-        std::vector<float> left, right;
-    };
+    using Render = test::Render;
 
     Render render (int numSamples, int blockSize = 512,
                    const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
     {
-        Render out;
-        out.left.reserve ((size_t) numSamples);
-        out.right.reserve ((size_t) numSamples);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        int done = 0;
-        while (done < numSamples)
-        {
-            const int n = std::min (blockSize, numSamples - done);
-            buffer.setSize (2, n, false, false, true);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            for (const auto& [pos, msg] : events)
-                if (pos >= done && pos < done + n)
-                    midi.addEvent (msg, pos - done);
-            engine().process (buffer, midi, bpm, playing);
-            for (int i = 0; i < n; ++i)
-            {
-                out.left.push_back (buffer.getSample (0, i));
-                out.right.push_back (buffer.getSample (1, i));
-            }
-            done += n;
-        }
-        return out;
+        return renderBlocks (engine(), numSamples, blockSize, bpm, playing, events);
     }
 };
 

@@ -6,7 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/modulation/ModulationMatrix.h"
-#include "tests/engine/modulation/ModulationTestTree.h"
+#include "support/ParameterTreeHost.h"
 #include "tests/support/ViewTestSupport.h"
 
 namespace tarnwell::testing
@@ -35,7 +35,7 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 struct ControlRig
 {
     ParameterTreeHost host;
-    ModulationMatrix matrix{ &host.tree };
+    ModulationMatrix matrix{ &host.source };
 
     juce::RangedAudioParameter& parameter (const char* id) { return *host.tree.getParameter (id); }
     float raw (const char* id) { return host.tree.getRawParameterValue (id)->load(); }

@@ -84,7 +84,8 @@ TEST_F (EnvelopeEditorTest, AStrokeFillsTheColumnsItSkipsInAStraightLine)
     lift (pen (16, 0.0f));
 
     EXPECT_EQ (edits, 2) << "one notice per stroke";
-    EXPECT_EQ (rig.matrix.getEnvelopeCurvePoint (1, 4), ModulationMatrix (&rig.host.tree).getEnvelopeCurvePoint (1, 4))
+    EXPECT_EQ (rig.matrix.getEnvelopeCurvePoint (1, 4),
+               ModulationMatrix (&rig.host.source).getEnvelopeCurvePoint (1, 4))
         << "only the envelope shown is drawn into";
 }
 

@@ -287,7 +287,7 @@ TEST (LfoWaveEditor, WithoutControlsNothingMovesAndNothingCrashes)
 TEST (LfoWaveEditor, PreviewShapes)
 {
     testing::ParameterTreeHost host;
-    ModulationMatrix matrix (&host.tree);
+    ModulationMatrix matrix (&host.source);
     matrix.clearLfoCurve (2);
     matrix.setLfoCurvePoint (2, 8, 0.6f);
     matrix.setLfoCurvePoint (2, 9, -0.4f);

@@ -6,8 +6,8 @@
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "engine/tables/WavetableCatalog.h"
-#include "tests/engine/modulation/ModulationTestTree.h"
-#include "tests/support/EngineHarness.h"
+#include "support/ParameterTreeHost.h"
+#include "tests/support/ProcessorHarness.h"
 #include "tests/support/ViewTestSupport.h"
 #include "views/WavetableDisplay.h"
 
@@ -52,7 +52,7 @@ struct WavetableView : public ::testing::Test
     }
 
     tarnwell::testing::ParameterTreeHost host;
-    ModulationMatrix matrix{ &host.tree };
+    ModulationMatrix matrix{ &host.source };
     DisplayFifo fifo;
     WavetableDisplay display{
         host.tree, fifo, matrix, ids::oscSource[0], ids::oscWavetable[0], ids::oscMorph[0], accent
@@ -259,7 +259,7 @@ TEST (WavetableViewEngine, EachTickEmptiesTheFifoAt192kHz)
 {
     // The engine feeds oscillator A's FIFO every fourth sample: 1584 values per 33 ms at 192 kHz. A display
     // that took at most 1024 per tick would fall behind by 560 a tick and fill the FIFO within eight.
-    tarnwell::test::EngineHarness harness (192000.0);
+    tarnwell::test::ProcessorHarness harness (192000.0);
     auto& fifo = harness.engine().getOscillatorDisplayFifo (0);
     WavetableDisplay display (harness.processor->parameters, fifo, harness.engine().getModulationMatrix(),
                               ids::oscSource[0], ids::oscWavetable[0], ids::oscMorph[0], accent);

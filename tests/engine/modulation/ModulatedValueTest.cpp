@@ -14,11 +14,11 @@ namespace
     {
         testing::ParameterTreeHost host;
 
-        const juce::RangedAudioParameter& parameter (const char* id)
+        const juce::NormalisableRange<float>& parameter (const char* id)
         {
-            auto* p = host.tree.getParameter (id);
-            EXPECT_NE (p, nullptr) << id;
-            return *p;
+            const auto* range = host.tree.find (id).range;
+            EXPECT_NE (range, nullptr) << id;
+            return *range;
         }
     };
 } // namespace

@@ -883,9 +883,11 @@ TEST (ModulationRouting, ModulatedProportionAddsTheDisplayOffset)
     EXPECT_FALSE (rig.matrix.isDestinationModulated ("filterMode"));
     EXPECT_FALSE (rig.matrix.isDestinationModulated (nullptr));
 
-    ASSERT_NE (rig.matrix.getDestinationParameter (2), nullptr);
-    EXPECT_EQ (rig.matrix.getDestinationParameter (2)->paramID, "cutoff");
-    EXPECT_EQ (rig.matrix.getDestinationParameter (111), nullptr);
+    // Destination 2 is the cutoff, 40..16000 Hz.
+    ASSERT_NE (rig.matrix.getDestinationRange (2), nullptr);
+    EXPECT_EQ (rig.matrix.getDestinationRange (2)->start, 40.0f);
+    EXPECT_EQ (rig.matrix.getDestinationRange (2)->end, 16000.0f);
+    EXPECT_EQ (rig.matrix.getDestinationRange (111), nullptr);
     EXPECT_EQ (rig.matrix.getDestinationOffset (-1), 0.0f);
 
     rig.matrix.reset();

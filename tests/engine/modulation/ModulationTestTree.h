@@ -1,44 +1,20 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include "processor/ParameterLayout.h"
+#include "engine/ParameterStore.h"
 
 namespace tarnwell::testing
 {
-/** The smallest processor that can own the instrument's full parameter tree, so modulation tests run against
-    the real 395 parameters (IDs, ranges, skews, choice lists) without the engine. */
-class ParameterTreeHost : public juce::AudioProcessor
+/** The instrument's full parameter set on the engine's own store, so modulation tests run against the real 395
+    parameters (IDs, ranges, skews, choice lists) without the engine or a processor. */
+struct ParameterTreeHost
 {
-public:
-    ParameterTreeHost() = default;
-
-    const juce::String getName() const override { return "ParameterTreeHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree{ *this, nullptr, "TarnwellState", createParameterLayout() };
+    ParameterStore tree;
 
     /** Sets a parameter to a plain value the way a host or attachment does. */
     void set (const char* id, float plainValue)
     {
-        auto* parameter = tree.getParameter (id);
-        jassert (parameter != nullptr);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        [[maybe_unused]] const bool known = tree.setPlain (id, plainValue);
+        jassert (known);
     }
 
     /** Stores a raw value that the parameter itself would never hold (NaN, out of range), as a faulty

@@ -1,4 +1,4 @@
-#include "processor/EffectProgramNames.h"
+#include "engine/effects/EffectProgramNames.h"
 
 #include "engine/tables/WavetableCatalog.h"
 

@@ -20,7 +20,7 @@
 
 #include "engine/dadorar/DadorarSampleData.h"
 #include "engine/sequencer/StepWord.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -90,7 +90,7 @@ const Golden goldenTable[] = {
 };
 // clang-format on
 
-Fingerprint fingerprintOf (const EngineHarness::Render& r)
+Fingerprint fingerprintOf (const ProcessorHarness::Render& r)
 {
     uint64_t h = 0xcbf29ce484222325ull;
     auto add = [&h] (float v)
@@ -176,27 +176,28 @@ void writeBusyPattern (SynthEngine& engine, int lane)
 struct Scene
 {
     std::string name;
-    std::function<void (EngineHarness&)> setUp;
+    std::function<void (ProcessorHarness&)> setUp;
     Events events;
     int numSamples = 48000;
     int blockSize = 512;
     /** Runs after the first half has rendered (a change while playing). */
-    std::function<void (EngineHarness&)> halfway = nullptr;
+    std::function<void (ProcessorHarness&)> halfway = nullptr;
 };
 
 std::vector<Scene> scenes()
 {
     std::vector<Scene> list;
-    const auto none = [] (EngineHarness&) {};
+    const auto none = [] (ProcessorHarness&) {};
 
     list.push_back ({ "defaults_midi", none, midiLine() });
-    list.push_back ({ "init_midi", [] (EngineHarness& h) { h.processor->presetManager.loadInitPatch(); }, midiLine() });
-    list.push_back ({ "init_midi_block333", [] (EngineHarness& h) { h.processor->presetManager.loadInitPatch(); },
+    list.push_back (
+        { "init_midi", [] (ProcessorHarness& h) { h.processor->presetManager.loadInitPatch(); }, midiLine() });
+    list.push_back ({ "init_midi_block333", [] (ProcessorHarness& h) { h.processor->presetManager.loadInitPatch(); },
                       midiLine(), 48000, 333 });
-    list.push_back ({ "lane1", [] (EngineHarness& h) { h.set ("sequencerOn", 1.0f); }, {} });
+    list.push_back ({ "lane1", [] (ProcessorHarness& h) { h.set ("sequencerOn", 1.0f); }, {} });
 
     list.push_back ({ "lanes_busy_all_modes",
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           const char* on[4] = { "sequencerOn", "sequencer2On", "sequencer3On", "sequencer4On" };
                           const char* mode[4] = { "playMode", "playMode2", "playMode3", "playMode4" };
@@ -223,7 +224,7 @@ std::vector<Scene> scenes()
                       {},
                       96000,
                       512,
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           // Restart on change and a switch to forward mid-pattern.
                           h.set ("variation", 1.0f);
@@ -234,18 +235,18 @@ std::vector<Scene> scenes()
                       } });
 
     list.push_back ({ "lane1_busy_with_midi",
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           writeBusyPattern (h.engine(), 0);
                           h.set ("sequencerOn", 1.0f);
                           h.set ("swing", 0.6f);
                           h.set ("oscBLevel", 0.6f);
                       },
-                      midiLine(), 48000, 256, [] (EngineHarness& h) { h.playing = false; } });
+                      midiLine(), 48000, 256, [] (ProcessorHarness& h) { h.playing = false; } });
 
     for (int model = 0; model < 10; ++model)
         list.push_back ({ "filter_model_" + std::to_string (model),
-                          [model] (EngineHarness& h)
+                          [model] (ProcessorHarness& h)
                           {
                               h.set ("filterMode", (float) model);
                               h.set ("resonance", 0.8f);
@@ -265,7 +266,7 @@ std::vector<Scene> scenes()
 
     for (int type = 0; type < 10; ++type)
         list.push_back ({ "distortion_" + std::to_string (type),
-                          [type] (EngineHarness& h)
+                          [type] (ProcessorHarness& h)
                           {
                               h.set ("driveMode", (float) type);
                               h.set ("drive", 0.75f);
@@ -276,7 +277,7 @@ std::vector<Scene> scenes()
                           midiLine(), 24000 });
 
     list.push_back ({ "effects_post_and_routed",
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           const char* on[4] = { "fx1On", "fx2On", "fx3On", "fx4On" };
                           const char* type[4] = { "fx1Type", "fx2Type", "fx3Type", "fx4Type" };
@@ -298,7 +299,7 @@ std::vector<Scene> scenes()
 
     for (int first = 0; first < 120; first += 30)
         list.push_back ({ "effects_types_" + std::to_string (first),
-                          [first] (EngineHarness& h)
+                          [first] (ProcessorHarness& h)
                           {
                               const char* on[4] = { "fx1On", "fx2On", "fx3On", "fx4On" };
                               const char* type[4] = { "fx1Type", "fx2Type", "fx3Type", "fx4Type" };
@@ -311,7 +312,7 @@ std::vector<Scene> scenes()
                           midiLine(), 24000 });
 
     list.push_back ({ "dadorar_plain_and_granular",
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           h.engine().getDadorarSampler (false).publishSampleData (generatedSample());
                           h.engine().getDadorarSampler (true).publishSampleData (generatedSample());
@@ -341,7 +342,7 @@ std::vector<Scene> scenes()
                       midiLine() });
 
     list.push_back ({ "modulation_routed",
-                      [] (EngineHarness& h)
+                      [] (ProcessorHarness& h)
                       {
                           h.set ("lfo1Sync", 0.0f);
                           h.set ("lfo1Rate", 3.1f);
@@ -364,7 +365,7 @@ std::vector<Scene> scenes()
 
     list.push_back (
         { "oscillators_unison_macros",
-          [] (EngineHarness& h)
+          [] (ProcessorHarness& h)
           {
               const char* on[4] = { "oscAOn", "oscBOn", "oscCOn", "oscDOn" };
               const char* level[4] = { "oscALevel", "oscBLevel", "oscCLevel", "oscDLevel" };
@@ -392,7 +393,7 @@ std::vector<Scene> scenes()
 
     for (int preset : { 1, 23, 57, 88, 119, 146, 173, 200 })
         list.push_back ({ "preset_" + std::to_string (preset),
-                          [preset] (EngineHarness& h)
+                          [preset] (ProcessorHarness& h)
                           {
                               h.processor->presetManager.applyFactoryPreset (preset);
                               h.set ("sequencerOn", preset % 2 == 0 ? 1.0f : 0.0f);
@@ -404,7 +405,7 @@ std::vector<Scene> scenes()
 
 Fingerprint renderScene (const Scene& scene)
 {
-    EngineHarness h;
+    ProcessorHarness h;
     scene.setUp (h);
     if (! scene.halfway)
         return fingerprintOf (h.render (scene.numSamples, scene.blockSize, scene.events));

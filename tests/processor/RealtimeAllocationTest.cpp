@@ -9,7 +9,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/modulation/ModulationDestinations.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "tests/engine/dadorar/DadorarTestFiles.h"
 
 // Counts every heap allocation and every free made by an armed thread: the C allocator
