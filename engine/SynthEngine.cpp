@@ -255,9 +255,7 @@ void SynthEngine::prepare (double newSampleRate, int)
 
     for (auto& osc : oscillators)
     {
-        osc.sampleRate = rate;
-        osc.resetUnison();
-        osc.updateUnisonSpread();
+        osc.prepare (rate);
     }
 
     dadorar1.prepare (rate);
@@ -310,7 +308,7 @@ void SynthEngine::resetTimeline() noexcept
     cutoff1 = cutoff2 = 0.0f;
 
     for (auto& osc : oscillators)
-        osc.resetUnison();
+        osc.reset();
     for (auto& fifo : oscillatorDisplays)
         fifo.reset();
     modulation.reset();
@@ -606,11 +604,10 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     {
         auto& osc = oscillators[k];
         const auto& source = s.sources[k];
-        osc.waveform = source.waveform;
-        osc.wavetableIndex = source.wavetable;
-        osc.morph = source.morph;
-        osc.analog = osc.waveform < 2;
-        osc.condition = s.condition;
+        osc.setWaveform (source.waveform);
+        osc.setWavetable (source.wavetable);
+        osc.setMorph (source.morph);
+        osc.setCondition (s.condition);
         osc.setUnison (source.extraVoices, source.detune + 3.5f * s.space,
                        std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
     }
@@ -991,7 +988,7 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             chunk.lastPitch[m] = pitch;
             chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
         }
-        osc.frequency = chunk.lastFrequency[m];
+        osc.setFrequency (chunk.lastFrequency[m]);
 
         if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
