@@ -379,7 +379,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 }
 
 //==============================================================================
-float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
+float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
 
 float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
 
@@ -1077,7 +1077,7 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
     const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                             + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
                             + m1 + k.cutoffMacroOffset;
-    const float target1 = std::clamp (s.cutoff * std::exp2 (exponent1), 22.0f, 18000.0f);
+    const float target1 = std::clamp (s.cutoff * approx::exp2 (exponent1), 22.0f, 18000.0f);
     if (cutoff1 <= 0.0f)
         cutoff1 = target1;
     cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
@@ -1085,7 +1085,7 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
     // Filter 2 follows its own target also while it is off.
     const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
                             + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
-    const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent2), 22.0f, 18000.0f);
+    const float target2 = std::clamp (s.filter2Cutoff * approx::exp2 (exponent2), 22.0f, 18000.0f);
     if (cutoff2 <= 0.0f)
         cutoff2 = target2;
     cutoff2 += k.cutoff2Coef * (target2 - cutoff2);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -102,6 +104,31 @@ namespace approx
         for (std::size_t i = 1; i < std::size (c); ++i)
             sum = sum * a + c[i];
         return (float) sum;
+    }
+
+    /** 2^x rounded to float, without a library call for |x| < 126: 2^n for the
+        nearest whole n times the Taylor series of e^(f ln 2), |f| <= 1/2, to
+        the 9th power in double (relative error below 1e-11, so the result is
+        the correctly rounded one but for rare ties). The library elsewhere
+        (NaN and infinities included). */
+    inline float exp2 (float x) noexcept
+    {
+        if (! (std::abs (x) < 126.0f))
+            return std::exp2 (x);
+
+        const double d = x;
+        const int n = (int) (d + 128.5) - 128; // floor (d + 1/2): the sum is positive
+        const double f = d - (double) n;
+        constexpr double c[] = { 1.0178086009239696e-07, 1.3215486790144305e-06,
+                                 1.5252733804059838e-05, 0.00015403530393381606,
+                                 0.0013333558146428441,  0.0096181291076284769,
+                                 0.055504108664821576,   0.24022650695910069,
+                                 0.69314718055994529,    1.0 };
+        double sum = c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * f + c[i];
+        const auto scale = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52);
+        return (float) (sum * scale);
     }
 } // namespace approx
 } // namespace tarnwell
