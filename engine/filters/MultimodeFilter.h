@@ -198,6 +198,70 @@ public:
         rightSample = right.runChannel (r);
     }
 
+    /** processChannels() on two left/right pairs at once, in place: bit for bit
+        processChannels (a, b, aLeft, aRight) followed by processChannels (c, d,
+        cLeft, cRight). The two pairs' independent chains of stages run side by
+        side, which is faster than one pair after the other (a second filter fed
+        the first one's previous output, for one). Audio thread. */
+    static void processTwoPairs (MultimodeFilter& a, MultimodeFilter& b, float& aLeft, float& aRight,
+                                 MultimodeFilter& c, MultimodeFilter& d, float& cLeft, float& cRight) noexcept
+    {
+        if (a.oversampling != c.oversampling || a.oversampling != b.oversampling || c.oversampling != d.oversampling)
+        {
+            processChannels (a, b, aLeft, aRight);
+            processChannels (c, d, cLeft, cRight);
+            return;
+        }
+
+        const auto al = std::isfinite (aLeft) ? aLeft : 0.0f, ar = std::isfinite (aRight) ? aRight : 0.0f;
+        const auto cl = std::isfinite (cLeft) ? cLeft : 0.0f, cr = std::isfinite (cRight) ? cRight : 0.0f;
+        const bool firstShared = canShareWork (a, b, al, ar);
+        if (! firstShared)
+        {
+            a.unlinkIfLinked();
+            b.unlinkIfLinked();
+        }
+        const bool secondShared = canShareWork (c, d, cl, cr);
+        if (! secondShared)
+        {
+            c.unlinkIfLinked();
+            d.unlinkIfLinked();
+        }
+
+        if (firstShared && secondShared)
+        {
+            std::array<float, 2> out;
+            runLanes<2> ({ &a, &c }, { al, cl }, out);
+            aLeft = aRight = out[0];
+            cLeft = cRight = out[1];
+        }
+        else if (firstShared)
+        {
+            std::array<float, 3> out;
+            runLanes<3> ({ &c, &d, &a }, { cl, cr, al }, out);
+            cLeft = out[0];
+            cRight = out[1];
+            aLeft = aRight = out[2];
+        }
+        else if (secondShared)
+        {
+            std::array<float, 3> out;
+            runLanes<3> ({ &a, &b, &c }, { al, ar, cl }, out);
+            aLeft = out[0];
+            aRight = out[1];
+            cLeft = cRight = out[2];
+        }
+        else
+        {
+            std::array<float, 4> out;
+            runLanes<4> ({ &a, &b, &c, &d }, { al, ar, cl, cr }, out);
+            aLeft = out[0];
+            aRight = out[1];
+            cLeft = out[2];
+            cRight = out[3];
+        }
+    }
+
     /** The saturating curve of every stage: 0.515 tanh(g (a + b)) + 0.485 tanh(0.96
         g (a - 0.68 b)) with g = 1 + max(drive, 0), minus its value at a = 0 so that
         0 passes as 0; the bias b makes it asymmetric. */
