@@ -177,16 +177,7 @@ public:
         }
         else
         {
-            const auto morphSettings = wavetableMorph();
-
-            for (int v = 0; v < numVoices; ++v)
-            {
-                const double increment = increments[(size_t) v];
-                const float s = renderWavetable (voicePhase[(size_t) v], morphSettings);
-                sumLeft += s * voicePanLeft[(size_t) v];
-                sumRight += s * voicePanRight[(size_t) v];
-                advancePhase (v, increment);
-            }
+            renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
         }
 
         // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
@@ -212,6 +203,16 @@ public:
     }
 
 private:
+    /** The three tables of a morph and the morph position, for one sample. */
+    struct MorphSettings
+    {
+        const int16_t* first;
+        const int16_t* second;
+        const int16_t* third;
+        int length;
+        float amount; // morph, 0..1
+    };
+
     static size_t lane (int v) noexcept { return (size_t) std::clamp (v, 0, numLanes - 1); }
 
     /** Recomputes voiceRatio, voicePanLeft and voicePanRight of all 13 voices
@@ -529,7 +530,103 @@ private:
         const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
         return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
     }
+
+    /** The wavetable path of every voice, four at a time, sums panned; a lone
+        voice on its own. Every lane reads its tables exactly as
+        readWavetableCycle() does. */
+    void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
+    {
+        if (numVoices == 1)
+        {
+            const float s = renderWavetable (voicePhase[0], m);
+            sumLeft += s * voicePanLeft[0];
+            sumRight += s * voicePanRight[0];
+            advancePhase (0, increments[0]);
+            return;
+        }
+
+        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
+        int first = 0;
+        for (; first + 4 <= numVoices; first += 4)
+            morphFourVoices<false> (first, numVoices, m, left, right);
+        if (first < numVoices)
+            morphFourVoices<true> (first, numVoices, m, left, right);
+        sumLeft += horizontalSum (left);
+        sumRight += horizontalSum (right);
+    }
+
+    /** Linear interpolation between the table samples at index and next, scaled
+        by 1/32767: readWavetableCycle()'s last step on four lanes. */
+    static __m128 interpolateFour (const int16_t* cycle, const std::array<std::int32_t, 4>& index,
+                                   const std::array<std::int32_t, 4>& next, __m128 fraction) noexcept
+    {
+        const auto a =
+            _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[index[0]], cycle[index[1]], cycle[index[2]], cycle[index[3]]));
+        const auto b =
+            _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[next[0]], cycle[next[1]], cycle[next[2]], cycle[next[3]]));
+        return _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)), _mm_set1_ps (1.0f / 32767.0f));
+    }
+
+    template <bool partial>
+    void morphFourVoices (int first, int numVoices, const MorphSettings& m, __m128& left, __m128& right) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto p0 = _mm_load_pd (voicePhase.data() + i), p1 = _mm_load_pd (voicePhase.data() + i + 2);
+        const auto p = _mm_movelh_ps (_mm_cvtpd_ps (p0), _mm_cvtpd_ps (p1));
+
+        // The phase's fractional part (it may round up to 1 in float), the
+        // position in the cycle, the sample index and the one after it.
+        const auto length = _mm_set1_epi32 (m.length);
+        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
+        const auto position =
+            _mm_max_ps (_mm_mul_ps (_mm_sub_ps (p, whole), _mm_cvtepi32_ps (length)), _mm_setzero_ps());
+        auto index = _mm_cvttps_epi32 (position);
+        const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (index));
+        index = _mm_sub_epi32 (index, _mm_andnot_si128 (_mm_cmplt_epi32 (index, length), length));
+        const auto after = _mm_add_epi32 (index, _mm_set1_epi32 (1));
+        const auto next = _mm_and_si128 (after, _mm_cmplt_epi32 (after, length));
+
+        alignas (16) std::array<std::int32_t, 4> at, then;
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at.data()), index);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (then.data()), next);
+
+        __m128 s;
+        if (m.amount < 0.5f)
+        {
+            const auto a = interpolateFour (m.first, at, then, fraction);
+            const auto b = interpolateFour (m.second, at, then, fraction);
+            s = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (2.0f * m.amount)));
+        }
+        else
+        {
+            const auto b = interpolateFour (m.second, at, then, fraction);
+            const auto c = interpolateFour (m.third, at, then, fraction);
+            s = _mm_add_ps (b, _mm_mul_ps (_mm_sub_ps (c, b), _mm_set1_ps (2.0f * m.amount - 1.0f)));
+        }
+
+        const auto live = partial ? _mm_castsi128_ps (_mm_cmplt_epi32 (
+                              _mm_setr_epi32 (first, first + 1, first + 2, first + 3), _mm_set1_epi32 (numVoices)))
+                                  : _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        advanceTwoPhases<partial> (i, p0, _mm_castps_pd (_mm_unpacklo_ps (live, live)));
+        advanceTwoPhases<partial> (i + 2, p1, _mm_castps_pd (_mm_unpackhi_ps (live, live)));
+
+        const auto heard = partial ? _mm_and_ps (live, s) : s;
+        left = _mm_add_ps (left, _mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
+        right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
+    }
 #else
+    /** The wavetable path of every voice, sums panned. */
+    void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
+    {
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const float s = renderWavetable (voicePhase[(size_t) v], m);
+            sumLeft += s * voicePanLeft[(size_t) v];
+            sumRight += s * voicePanRight[(size_t) v];
+            advancePhase (v, increments[(size_t) v]);
+        }
+    }
+
     /** The shaped path of every voice, sums panned. */
     void renderShapedVoices (int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
     {
@@ -546,15 +643,6 @@ private:
 #endif
 
     //==============================================================================
-    /** The three tables of a morph and the morph position, for one sample. */
-    struct MorphSettings
-    {
-        const int16_t* first;
-        const int16_t* second;
-        const int16_t* third;
-        int length;
-        float amount; // morph, 0..1
-    };
 
     /** The morph's tables are looked up again only when wavetableIndex changes. */
     MorphSettings wavetableMorph() noexcept
