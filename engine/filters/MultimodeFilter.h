@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <juce_core/juce_core.h>
 
@@ -390,6 +391,124 @@ private:
         return out[0];
     }
 
+#if TARNWELL_HAS_SSE2
+    /** Two filters' stages on the four lanes of a vector: filter p's outer and
+        inner tanh term in lanes 0 and 1, filter q's in 2 and 3 (q = p for a
+        lone filter). The per-stage vectors are built once per engine sample
+        and the stage states stay in vectors (p in lane 0, q in lane 2, the
+        others held at 0) over the sub-steps: lane by lane the same operations
+        as stageTwo(), so the same numbers, without the trips through scalars. */
+    struct PairLanes
+    {
+        MultimodeFilter* p;
+        MultimodeFilter* q;
+        __m128 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
+        __m128 inputGain, feedbackShape, loopFeedback;
+
+        void load (MultimodeFilter& first, MultimodeFilter& second) noexcept
+        {
+            p = &first;
+            q = &second;
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto& a = p->stageShapes[k];
+                const auto& b = q->stageShapes[k];
+                const auto ga = p->stageCoefFor (k), gb = q->stageCoefFor (k);
+                bias[k] = _mm_setr_ps (a.bias, -a.innerBias, b.bias, -b.innerBias);
+                gain[k] = _mm_setr_ps (a.gain, a.innerGain, b.gain, b.innerGain);
+                weight[k] = _mm_setr_ps (0.515f * ga, 0.485f * ga, 0.515f * gb, 0.485f * gb);
+                offset[k] = _mm_setr_ps (a.weightedOffset (ga), 0.0f, b.weightedOffset (gb), 0.0f);
+                coef[k] = _mm_setr_ps (ga, 0.0f, gb, 0.0f);
+                state[k] = _mm_setr_ps (p->state.stageState[k], 0.0f, q->state.stageState[k], 0.0f);
+            }
+            inputGain = _mm_setr_ps (p->inputGain, 0.0f, q->inputGain, 0.0f);
+            feedbackShape = _mm_setr_ps (p->feedbackShape, 0.0f, q->feedbackShape, 0.0f);
+            loopFeedback = _mm_setr_ps (p->loopFeedback, 0.0f, q->loopFeedback, 0.0f);
+        }
+
+        /** One sub-step on inputs (p in lane 0, q in lane 2); the stage outputs
+            in the same lanes. */
+        void subStep (__m128 x, __m128 (&y)[4]) noexcept
+        {
+            const auto heldLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+            const auto& s = state;
+            const auto mix =
+                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.22f), s[2]), _mm_mul_ps (_mm_set1_ps (0.78f), s[3]));
+            auto u = _mm_sub_ps (_mm_mul_ps (inputGain, x), _mm_mul_ps (_mm_mul_ps (mix, feedbackShape), loopFeedback));
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto in = _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
+                const auto w = _mm_mul_ps (approx::tanh4 (_mm_mul_ps (_mm_add_ps (in, bias[k]), gain[k])), weight[k]);
+                const auto sum = _mm_add_ps (w, _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
+                const auto rest = _mm_add_ps (offset[k], _mm_mul_ps (state[k], coef[k]));
+                const auto out = _mm_and_ps (heldLanes, _mm_add_ps (_mm_sub_ps (sum, rest), state[k]));
+                state[k] = _mm_add_ps (out, _mm_sub_ps (out, state[k]));
+                y[k] = out;
+                u = out;
+            }
+        }
+
+        void store() noexcept
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                alignas (16) std::array<float, 4> lanes;
+                _mm_store_ps (lanes.data(), state[k]);
+                q->state.stageState[k] = lanes[2];
+                p->state.stageState[k] = lanes[0];
+            }
+        }
+    };
+
+    /** One engine sample through N filters of the same oversampling. */
+    template <size_t N>
+    static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                          std::array<float, N>& out) noexcept
+    {
+        constexpr size_t numPairs = (N + 1) / 2;
+        const auto steps = f[0]->oversampling;
+        const auto n = (float) steps;
+        std::array<float, N> step, y{};
+        std::array<PairLanes, numPairs> pairs;
+
+        for (size_t i = 0; i < N; ++i)
+            step[i] = x[i] - f[i]->state.lastInput;
+        for (size_t c = 0; c < numPairs; ++c)
+            pairs[c].load (*f[2 * c], *f[std::min (2 * c + 1, N - 1)]);
+
+        // The input is interpolated linearly from the previous sample's; the last
+        // sub-step's output is the result (no decimation filter), so the output
+        // models are worked out for it alone, but for the comb, whose ring takes
+        // every sub-step.
+        for (int j = 1; j <= steps; ++j)
+        {
+            std::array<float, N> sub;
+            for (size_t i = 0; i < N; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+
+            for (size_t c = 0; c < numPairs; ++c)
+            {
+                const auto i = 2 * c, k = std::min (2 * c + 1, N - 1);
+                __m128 stage[4];
+                pairs[c].subStep (_mm_setr_ps (sub[i], 0.0f, sub[k], 0.0f), stage);
+
+                alignas (16) std::array<std::array<float, 4>, 4> lanes;
+                for (size_t s = 0; s < 4; ++s)
+                    _mm_store_ps (lanes[s].data(), stage[s]);
+                for (const auto& [m, lane] : { std::pair{ i, 0 }, std::pair{ k, 2 } })
+                    if ((lane == 0 || k != i) && (j == steps || f[m]->model == (int) Model::comb))
+                        y[m] = f[m]->modelOutput (sub[m], lanes[0][(size_t) lane], lanes[1][(size_t) lane],
+                                                  lanes[2][(size_t) lane], lanes[3][(size_t) lane]);
+            }
+        }
+
+        for (auto& pair : pairs)
+            pair.store();
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->finishChannel (x[i], y[i]);
+    }
+#else
     /** One engine sample through N filters of the same oversampling. */
     template <size_t N>
     static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
@@ -414,6 +533,7 @@ private:
         for (size_t i = 0; i < N; ++i)
             out[i] = f[i]->finishChannel (x[i], y[i]);
     }
+#endif
 
     /** One sub-step of N filters, stage by stage. */
     template <size_t N>
