@@ -13,6 +13,17 @@
 #define TARNWELL_HAS_SSE2 0
 #endif
 
+// Eight-lane paths for processors with AVX, chosen at run time: the build's
+// baseline stays SSE2. Only AVX itself (no FMA), so every lane computes the
+// very operations of the four-lane path, to the bit.
+#if TARNWELL_HAS_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TARNWELL_AVX_DISPATCH 1
+#define TARNWELL_TARGET_AVX __attribute__ ((target ("avx")))
+#else
+#define TARNWELL_AVX_DISPATCH 0
+#endif
+
 namespace tarnwell
 {
 /** Short-latency approximations for the inner loops, where a chain of
@@ -61,6 +72,32 @@ namespace approx
         const auto den = _mm_add_ps (lin (d0, d1), _mm_mul_ps (z2, lin (d2, d3)));
         // c / den runs beside the numerator, which takes longer
         return _mm_mul_ps (_mm_div_ps (c, den), num);
+    }
+#endif
+
+#if TARNWELL_AVX_DISPATCH
+    /** True when the processor and the system run AVX code; worked out while
+        the library loads, so the audio thread only reads it. */
+    inline const bool cpuHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports ("avx") != 0);
+
+    /** tanh4() on eight lanes, bit for bit. Only where cpuHasAvx. */
+    TARNWELL_TARGET_AVX inline __m256 tanh8 (__m256 x) noexcept
+    {
+        using namespace tanhRational;
+        const auto c = _mm256_max_ps (_mm256_min_ps (x, _mm256_set1_ps (limit)), _mm256_set1_ps (-limit));
+        const auto z = _mm256_mul_ps (c, c);
+        const auto z2 = _mm256_mul_ps (z, z);
+        const auto z4 = _mm256_mul_ps (z2, z2);
+        const auto n01 = _mm256_add_ps (_mm256_set1_ps (n0), _mm256_mul_ps (_mm256_set1_ps (n1), z));
+        const auto n23 = _mm256_add_ps (_mm256_set1_ps (n2), _mm256_mul_ps (_mm256_set1_ps (n3), z));
+        const auto n45 = _mm256_add_ps (_mm256_set1_ps (n4), _mm256_mul_ps (_mm256_set1_ps (n5), z));
+        const auto d01 = _mm256_add_ps (_mm256_set1_ps (d0), _mm256_mul_ps (_mm256_set1_ps (d1), z));
+        const auto d23 = _mm256_add_ps (_mm256_set1_ps (d2), _mm256_mul_ps (_mm256_set1_ps (d3), z));
+        const auto num =
+            _mm256_add_ps (_mm256_add_ps (n01, _mm256_mul_ps (z2, n23)),
+                           _mm256_mul_ps (z4, _mm256_add_ps (n45, _mm256_mul_ps (z2, _mm256_set1_ps (n6)))));
+        const auto den = _mm256_add_ps (d01, _mm256_mul_ps (z2, d23));
+        return _mm256_mul_ps (_mm256_div_ps (c, den), num);
     }
 #endif
 

@@ -461,6 +461,91 @@ private:
         }
     };
 
+    /** The output models of a pair's sub-step (stage outputs in lanes 0 and 2
+        of each row): on the last sub-step, and on every one for the comb. */
+    static void emitOutputs (MultimodeFilter* p, MultimodeFilter* q, bool twoFilters, bool last, float xp, float xq,
+                             const std::array<std::array<float, 4>, 4>& lanes, float& yp, float& yq) noexcept
+    {
+        if (last || p->model == (int) Model::comb)
+            yp = p->modelOutput (xp, lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]);
+        if (twoFilters && (last || q->model == (int) Model::comb))
+            yq = q->modelOutput (xq, lanes[0][2], lanes[1][2], lanes[2][2], lanes[3][2]);
+    }
+
+#if TARNWELL_AVX_DISPATCH
+    /** The sub-steps of two pairs (four filters) with both pairs' vectors side
+        by side in the halves of eight-lane vectors: per lane the operations of
+        PairLanes::subStep(), so the same numbers. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX static void runFourOnEightLanes (std::array<PairLanes, 2>& pairs,
+                                                         const std::array<MultimodeFilter*, 4>& f,
+                                                         const std::array<float, 4>& step, int steps,
+                                                         std::array<float, 4>& y) noexcept
+    {
+        auto& a = pairs[0];
+        auto& b = pairs[1];
+#define TARNWELL_JOIN(lo, hi) _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), (hi), 1)
+        __m256 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            bias[k] = TARNWELL_JOIN (a.bias[k], b.bias[k]);
+            gain[k] = TARNWELL_JOIN (a.gain[k], b.gain[k]);
+            weight[k] = TARNWELL_JOIN (a.weight[k], b.weight[k]);
+            offset[k] = TARNWELL_JOIN (a.offset[k], b.offset[k]);
+            coef[k] = TARNWELL_JOIN (a.coef[k], b.coef[k]);
+            state[k] = TARNWELL_JOIN (a.state[k], b.state[k]);
+        }
+        const auto inputGain = TARNWELL_JOIN (a.inputGain, b.inputGain);
+        const auto feedbackShape = TARNWELL_JOIN (a.feedbackShape, b.feedbackShape);
+        const auto loopFeedback = TARNWELL_JOIN (a.loopFeedback, b.loopFeedback);
+#undef TARNWELL_JOIN
+        const auto heldLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, 0, -1, 0, -1, 0, -1, 0));
+        const auto n = (float) steps;
+
+        for (int j = 1; j <= steps; ++j)
+        {
+            std::array<float, 4> sub;
+            for (size_t i = 0; i < 4; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+
+            const auto x = _mm256_setr_ps (sub[0], 0.0f, sub[1], 0.0f, sub[2], 0.0f, sub[3], 0.0f);
+            const auto mix = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.22f), state[2]),
+                                            _mm256_mul_ps (_mm256_set1_ps (0.78f), state[3]));
+            auto u = _mm256_sub_ps (_mm256_mul_ps (inputGain, x),
+                                    _mm256_mul_ps (_mm256_mul_ps (mix, feedbackShape), loopFeedback));
+            alignas (32) std::array<std::array<float, 8>, 4> lanes;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto in = _mm256_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
+                const auto w =
+                    _mm256_mul_ps (approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (in, bias[k]), gain[k])), weight[k]);
+                const auto sum = _mm256_add_ps (w, _mm256_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
+                const auto rest = _mm256_add_ps (offset[k], _mm256_mul_ps (state[k], coef[k]));
+                const auto out = _mm256_and_ps (heldLanes, _mm256_add_ps (_mm256_sub_ps (sum, rest), state[k]));
+                state[k] = _mm256_add_ps (out, _mm256_sub_ps (out, state[k]));
+                _mm256_store_ps (lanes[k].data(), out);
+                u = out;
+            }
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                std::array<std::array<float, 4>, 4> half;
+                for (size_t k = 0; k < 4; ++k)
+                    for (size_t l = 0; l < 4; ++l)
+                        half[k][l] = lanes[k][4 * c + l];
+                emitOutputs (f[2 * c], f[2 * c + 1], true, j == steps, sub[2 * c], sub[2 * c + 1], half, y[2 * c],
+                             y[2 * c + 1]);
+            }
+        }
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            a.state[k] = _mm256_castps256_ps128 (state[k]);
+            b.state[k] = _mm256_extractf128_ps (state[k], 1);
+        }
+    }
+#endif
+
     /** One engine sample through N filters of the same oversampling. */
     template <size_t N>
     static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
@@ -477,10 +562,23 @@ private:
         for (size_t c = 0; c < numPairs; ++c)
             pairs[c].load (*f[2 * c], *f[std::min (2 * c + 1, N - 1)]);
 
-        // The input is interpolated linearly from the previous sample's; the last
-        // sub-step's output is the result (no decimation filter), so the output
-        // models are worked out for it alone, but for the comb, whose ring takes
-        // every sub-step.
+            // The input is interpolated linearly from the previous sample's; the last
+            // sub-step's output is the result (no decimation filter), so the output
+            // models are worked out for it alone, but for the comb, whose ring takes
+            // every sub-step.
+#if TARNWELL_AVX_DISPATCH
+        if constexpr (N == 4)
+            if (approx::cpuHasAvx)
+            {
+                runFourOnEightLanes (pairs, f, step, steps, y);
+                for (auto& pair : pairs)
+                    pair.store();
+                for (size_t i = 0; i < N; ++i)
+                    out[i] = f[i]->finishChannel (x[i], y[i]);
+                return;
+            }
+#endif
+
         for (int j = 1; j <= steps; ++j)
         {
             std::array<float, N> sub;
@@ -496,10 +594,7 @@ private:
                 alignas (16) std::array<std::array<float, 4>, 4> lanes;
                 for (size_t s = 0; s < 4; ++s)
                     _mm_store_ps (lanes[s].data(), stage[s]);
-                for (const auto& [m, lane] : { std::pair{ i, 0 }, std::pair{ k, 2 } })
-                    if ((lane == 0 || k != i) && (j == steps || f[m]->model == (int) Model::comb))
-                        y[m] = f[m]->modelOutput (sub[m], lanes[0][(size_t) lane], lanes[1][(size_t) lane],
-                                                  lanes[2][(size_t) lane], lanes[3][(size_t) lane]);
+                emitOutputs (f[i], f[k], k != i, j == steps, sub[i], sub[k], lanes, y[i], y[k]);
             }
         }
 
