@@ -400,6 +400,14 @@ private:
             return;
         }
 
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && approx::cpuHasAvx)
+        {
+            shapeVoicesOnEightLanes (numVoices, shape, sumLeft, sumRight);
+            return;
+        }
+#endif
+
         auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
         int first = 0;
         if (waveform == 0)
@@ -419,6 +427,113 @@ private:
         sumLeft += horizontalSum (left);
         sumRight += horizontalSum (right);
     }
+
+#if TARNWELL_AVX_DISPATCH
+    /** The shaped path eight voices at a time on AVX lanes: per voice the
+        operations of shapeFourVoices(), so every voice's sample is the same;
+        only the sums are taken in another order. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void shapeVoicesOnEightLanes (int numVoices, const ShapeSettings& s, float& sumLeft,
+                                                      float& sumRight) noexcept
+    {
+        auto left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
+        for (int first = 0; first < numVoices; first += 8)
+            shapeEightVoices (first, numVoices, s, left, right);
+
+        const auto l = _mm_add_ps (_mm256_castps256_ps128 (left), _mm256_extractf128_ps (left, 1));
+        const auto r = _mm_add_ps (_mm256_castps256_ps128 (right), _mm256_extractf128_ps (right, 1));
+        sumLeft += horizontalSum (l);
+        sumRight += horizontalSum (r);
+    }
+
+    TARNWELL_TARGET_AVX void shapeEightVoices (int first, int numVoices, const ShapeSettings& s, __m256& left,
+                                               __m256& right) noexcept
+    {
+        const auto i = (size_t) first;
+        const bool partial = first + 8 > numVoices;
+        const auto f = (float) first;
+        const auto live =
+            _mm256_cmp_ps (_mm256_setr_ps (f, f + 1.0f, f + 2.0f, f + 3.0f, f + 4.0f, f + 5.0f, f + 6.0f, f + 7.0f),
+                           _mm256_set1_ps ((float) numVoices), _CMP_LT_OQ);
+        const auto one = _mm256_set1_pd (1.0);
+
+        // The saw: phases in double, the step's residual in float near a wrap.
+        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
+        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
+        const auto d = _mm256_loadu_ps (incrementsFloat.data() + i);
+        auto ramp = _mm256_sub_ps (_mm256_add_ps (p, p), _mm256_set1_ps (1.0f));
+        const auto isAfter = _mm256_cmp_ps (p, d, _CMP_LT_OS);
+        const auto isBefore = _mm256_cmp_ps (p, _mm256_sub_ps (_mm256_set1_ps (1.0f), d), _CMP_GT_OS);
+        if (_mm256_movemask_ps (_mm256_or_ps (isAfter, isBefore)) != 0)
+        {
+            const auto r = _mm256_loadu_ps (reciprocals.data() + i);
+            const auto below = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_sub_pd (p0, one))),
+                                                     _mm256_cvtpd_ps (_mm256_sub_pd (p1, one)), 1);
+            const auto a = _mm256_mul_ps (_mm256_sub_ps (p, d), r);
+            const auto b = _mm256_mul_ps (_mm256_add_ps (below, d), r);
+            const auto after = _mm256_and_ps (isAfter, _mm256_mul_ps (a, a));
+            const auto before = _mm256_andnot_ps (isAfter, _mm256_and_ps (isBefore, _mm256_mul_ps (b, b)));
+            ramp = _mm256_sub_ps (_mm256_add_ps (ramp, after), before);
+        }
+
+        // The phases move on (live lanes only).
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const auto old = h == 0 ? p0 : p1;
+            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
+            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
+            if (partial)
+            {
+                const auto half = h == 0 ? _mm256_castps256_ps128 (live) : _mm256_extractf128_ps (live, 1);
+                const auto mask = _mm256_castps_pd (_mm256_insertf128_ps (
+                    _mm256_castps128_ps256 (_mm_unpacklo_ps (half, half)), _mm_unpackhi_ps (half, half), 1));
+                next = _mm256_blendv_pd (old, next, mask);
+            }
+            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
+        }
+
+        const auto slewOld = _mm256_loadu_ps (shapeSlew.data() + i);
+        const auto o = _mm256_add_ps (slewOld, _mm256_mul_ps (_mm256_sub_ps (ramp, slewOld), _mm256_set1_ps (s.slew)));
+        _mm256_storeu_ps (shapeSlew.data() + i, (partial ? _mm256_blendv_ps (slewOld, o, live) : o));
+        __m256 t;
+        if (waveform == 0)
+        {
+            const auto over = _mm256_and_ps (live, _mm256_cmp_ps (o, _mm256_set1_ps (s.knee), _CMP_GT_OS));
+            auto kneed = o;
+            if (_mm256_movemask_ps (over) != 0)
+            {
+                const auto bent = _mm256_add_ps (
+                    _mm256_set1_ps (s.knee),
+                    _mm256_mul_ps (_mm256_set1_ps (0.18f),
+                                   approx::tanh8 (_mm256_mul_ps (_mm256_set1_ps (4.8f),
+                                                                 _mm256_sub_ps (o, _mm256_set1_ps (s.knee))))));
+                kneed = _mm256_blendv_ps (o, bent, over);
+            }
+            t = _mm256_mul_ps (_mm256_set1_ps (0.96f),
+                               approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (kneed, _mm256_set1_ps (s.sawOffset)),
+                                                             _mm256_set1_ps (s.sawDrive))));
+        }
+        else
+        {
+            const auto q = approx::tanh8 (
+                _mm256_mul_ps (_mm256_add_ps (o, _mm256_set1_ps (s.squareBias)), _mm256_set1_ps (s.squareDrive)));
+            const auto squareOld = _mm256_loadu_ps (squareSlew.data() + i);
+            const auto square = _mm256_add_ps (
+                squareOld, _mm256_mul_ps (_mm256_sub_ps (q, squareOld), _mm256_loadu_ps (squareRates.data() + i)));
+            _mm256_storeu_ps (squareSlew.data() + i, (partial ? _mm256_blendv_ps (squareOld, square, live) : square));
+            t = _mm256_mul_ps (_mm256_set1_ps (0.83f), square);
+        }
+
+        const auto inOld = _mm256_loadu_ps (dcInput.data() + i);
+        const auto outOld = _mm256_loadu_ps (dcOutput.data() + i);
+        const auto y = _mm256_add_ps (_mm256_sub_ps (t, inOld), _mm256_mul_ps (_mm256_set1_ps (0.9975f), outOld));
+        _mm256_storeu_ps (dcInput.data() + i, (partial ? _mm256_blendv_ps (inOld, t, live) : t));
+        _mm256_storeu_ps (dcOutput.data() + i, (partial ? _mm256_blendv_ps (outOld, y, live) : y));
+
+        const auto heard = partial ? _mm256_and_ps (live, y) : y;
+        left = _mm256_add_ps (left, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanLeft.data() + i)));
+        right = _mm256_add_ps (right, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanRight.data() + i)));
+    }
+#endif
 
     /** The PolyBLEP saws of voices i..i + 3 at their phases, which then move on
         where `live` is set. The phases run in double; the step's residual is
