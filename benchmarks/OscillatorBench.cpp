@@ -16,12 +16,10 @@ constexpr int blockSize = 512;
 void renderOscillator (benchmark::State& state)
 {
     auto osc = std::make_unique<Oscillator>();
-    osc->sampleRate = 48000.0;
-    osc->resetUnison();
-    osc->waveform = (int) state.range (0);
-    osc->analog = osc->waveform < 2;
-    osc->wavetableIndex = 1010; // a 2048-sample table: the largest reads
-    osc->morph = 0.7f;
+    osc->prepare (48000.0);
+    osc->setWaveform ((int) state.range (0));
+    osc->setWavetable (1010); // a 2048-sample table: the largest reads
+    osc->setMorph (0.7f);
     osc->setUnison ((int) state.range (1) - 1, 25.0f, 0.8f);
 
     float sink = 0.0f;
@@ -30,7 +28,7 @@ void renderOscillator (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i)
         {
             // the engine writes the frequency every sample (glide)
-            osc->frequency = 110.0f + (float) i * 0.01f;
+            osc->setFrequency (110.0f + (float) i * 0.01f);
             float left = 0.0f, right = 0.0f;
             osc->renderStereo (left, right);
             sink += left + right;

@@ -1,6 +1,7 @@
 // Not a timing: with TARNWELL_SCENE_DUMP set to a folder, renders the benchmark
-// scenes (INIT played over MIDI, INIT with lane 1, the worst case) for four
-// seconds each at 48 kHz in 512-sample blocks and writes them there as raw
+// scenes (INIT played over MIDI, INIT with lane 1, the worst case as the timing
+// runs it) and a handful of factory presets played over the same MIDI line for
+// four seconds each at 48 kHz in 512-sample blocks and writes them there as raw
 // interleaved 32-bit floats. Two builds' dumps null against each other with
 // scripts/null-compare.py. Without the variable it does nothing.
 #include <benchmark/benchmark.h>
@@ -20,12 +21,14 @@ void setPlain (TarnwellAudioProcessor& p, const char* id, float plain)
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-void dumpScene (const std::string& folder, const std::string& name, bool lane, bool worst)
+void dumpScene (const std::string& folder, const std::string& name, bool lane, bool worst, int preset = -1)
 {
     TarnwellAudioProcessor processor;
+    if (preset >= 0)
+        processor.presetManager.applyFactoryPreset (preset);
     if (lane || worst)
         setPlain (processor, "sequencerOn", 1.0f);
-    if (! lane && ! worst)
+    if (! lane && ! worst && preset < 0)
         setPlain (processor, "glide", 0.08f);
     if (worst)
     {
@@ -49,7 +52,7 @@ void dumpScene (const std::string& folder, const std::string& name, bool lane, b
     for (int block = 0; block < 48000 * 4 / blockSize; ++block)
     {
         midi.clear();
-        if (! lane && ! worst && block % blocksPerNote == 0)
+        if (! lane && block % blocksPerNote == 0)
         {
             const int note = 36 + (block / blocksPerNote * 5) % 24;
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
@@ -75,6 +78,8 @@ void BM_SceneDump (benchmark::State& state)
             dumpScene (folder, "midi", false, false);
             dumpScene (folder, "lane1", true, false);
             dumpScene (folder, "worst", false, true);
+            for (int preset : { 7, 13, 37, 64, 101, 150, 199 })
+                dumpScene (folder, "preset" + std::to_string (preset), false, false, preset);
         }
 }
 } // namespace

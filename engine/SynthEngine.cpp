@@ -257,9 +257,7 @@ void SynthEngine::prepare (double newSampleRate, int)
 
     for (auto& osc : oscillators)
     {
-        osc.sampleRate = rate;
-        osc.resetUnison();
-        osc.updateUnisonSpread();
+        osc.prepare (rate);
     }
 
     dadorar1.prepare (rate);
@@ -312,7 +310,7 @@ void SynthEngine::resetTimeline() noexcept
     cutoff1 = cutoff2 = 0.0f;
 
     for (auto& osc : oscillators)
-        osc.resetUnison();
+        osc.reset();
     for (auto& fifo : oscillatorDisplays)
         fifo.reset();
     modulation.reset();
@@ -383,7 +381,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 }
 
 //==============================================================================
-float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
+float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
 
 float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
 
@@ -609,11 +607,10 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     {
         auto& osc = oscillators[k];
         const auto& source = s.sources[k];
-        osc.waveform = source.waveform;
-        osc.wavetableIndex = source.wavetable;
-        osc.morph = source.morph;
-        osc.analog = osc.waveform < 2;
-        osc.condition = s.condition;
+        osc.setWaveform (source.waveform);
+        osc.setWavetable (source.wavetable);
+        osc.setMorph (source.morph);
+        osc.setCondition (s.condition);
         osc.setUnison (source.extraVoices, source.detune + 3.5f * s.space,
                        std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
     }
@@ -995,7 +992,7 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             chunk.lastPitch[m] = pitch;
             chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
         }
-        osc.frequency = chunk.lastFrequency[m];
+        osc.setFrequency (chunk.lastFrequency[m]);
 
         if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
@@ -1084,7 +1081,7 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
     const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                             + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
                             + m1 + k.cutoffMacroOffset;
-    const float target1 = std::clamp (s.cutoff * std::exp2 (exponent1), 22.0f, 18000.0f);
+    const float target1 = std::clamp (s.cutoff * approx::exp2 (exponent1), 22.0f, 18000.0f);
     if (cutoff1 <= 0.0f)
         cutoff1 = target1;
     cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
@@ -1092,7 +1089,7 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
     // Filter 2 follows its own target also while it is off.
     const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
                             + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
-    const float target2 = std::clamp (s.filter2Cutoff * std::exp2 (exponent2), 22.0f, 18000.0f);
+    const float target2 = std::clamp (s.filter2Cutoff * approx::exp2 (exponent2), 22.0f, 18000.0f);
     if (cutoff2 <= 0.0f)
         cutoff2 = target2;
     cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
@@ -1179,33 +1176,84 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
 {
-    const float filter2Mix = s.filter2Mix;
-    const bool serial = s.routing == FilterRouting::serial;
+    // While filter 2 is off its coefficients are left alone: nothing reads them
+    // until it runs again, and setParameters() then works them out from the
+    // cutoff of that very sample, as it would have done anyway.
+    if (! s.filter2On)
+    {
+        for (int j = 0; j < chunk.length; ++j)
+        {
+            const auto jj = (size_t) j;
+            MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
+            float l = chunk.filterInL[jj], r = chunk.filterInR[jj];
+            MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
+            chunk.filterOutL[jj] = l;
+            chunk.filterOutR[jj] = r;
+        }
+        return;
+    }
 
+    if (s.routing == FilterRouting::serial)
+        renderSerialFilters (chunk, s);
+    else
+        renderParallelFilters (chunk, s);
+}
+
+void SynthEngine::renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept
+{
     for (int j = 0; j < chunk.length; ++j)
     {
-        // While filter 2 is off its coefficients are left alone: nothing reads
-        // them until it runs again, and setParameters() then works them out from
-        // the cutoff of that very sample, as it would have done anyway.
         const auto jj = (size_t) j;
         MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
-        if (s.filter2On)
-            MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[jj], s.filter2Resonance);
-
-        const float inL = chunk.filterInL[jj], inR = chunk.filterInR[jj];
-        float f1L = inL, f1R = inR;
-        MultimodeFilter::processChannels (filter1Left, filter1Right, f1L, f1R);
-        float outL = f1L, outR = f1R;
-        if (s.filter2On)
-        {
-            float f2L = serial ? f1L : inL, f2R = serial ? f1R : inR;
-            MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-            outL = f1L + (f2L - f1L) * filter2Mix;
-            outR = f1R + (f2R - f1R) * filter2Mix;
-        }
-        chunk.filterOutL[jj] = outL;
-        chunk.filterOutR[jj] = outR;
+        MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[jj], s.filter2Resonance);
+        float f1L = chunk.filterInL[jj], f1R = chunk.filterInR[jj];
+        float f2L = f1L, f2R = f1R;
+        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, f1L, f1R, filter2Left, filter2Right, f2L, f2R);
+        chunk.filterOutL[jj] = f1L + (f2L - f1L) * s.filter2Mix;
+        chunk.filterOutR[jj] = f1R + (f2R - f1R) * s.filter2Mix;
     }
+}
+
+void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept
+{
+    // Filter 2 runs one sample behind filter 1, on filter 1's previous output,
+    // so that the two filters' chains of stages run side by side. Every filter
+    // still sees its own samples in order with their own cutoffs.
+    const auto runFirst = [&] (size_t j, float& l, float& r)
+    {
+        MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[j], s.resonance);
+        l = chunk.filterInL[j];
+        r = chunk.filterInR[j];
+    };
+    const auto finish = [&] (size_t j, float f2L, float f2R)
+    {
+        const float f1L = chunk.filterOutL[j], f1R = chunk.filterOutR[j];
+        chunk.filterOutL[j] = f1L + (f2L - f1L) * s.filter2Mix;
+        chunk.filterOutR[j] = f1R + (f2R - f1R) * s.filter2Mix;
+    };
+
+    float l = 0.0f, r = 0.0f;
+    runFirst (0, l, r);
+    MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
+    chunk.filterOutL[0] = l;
+    chunk.filterOutR[0] = r;
+
+    for (size_t j = 1; j < (size_t) chunk.length; ++j)
+    {
+        runFirst (j, l, r);
+        MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[j - 1], s.filter2Resonance);
+        float f2L = chunk.filterOutL[j - 1], f2R = chunk.filterOutR[j - 1];
+        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, l, r, filter2Left, filter2Right, f2L, f2R);
+        finish (j - 1, f2L, f2R);
+        chunk.filterOutL[j] = l;
+        chunk.filterOutR[j] = r;
+    }
+
+    const auto last = (size_t) chunk.length - 1;
+    MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[last], s.filter2Resonance);
+    float f2L = chunk.filterOutL[last], f2R = chunk.filterOutR[last];
+    MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
+    finish (last, f2L, f2R);
 }
 
 bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,

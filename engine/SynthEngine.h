@@ -213,6 +213,10 @@ private:
     void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                         bool hostPlaying) noexcept;
     void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** Both filters on the filter input, filter 2's share mixed in. */
+    void renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** Filter 2 on filter 1's output, its share mixed in. */
+    void renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
         limiter; returns whether a non-finite sample was caught. */
     bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,

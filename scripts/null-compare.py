@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Nulls two folders of scene renders (raw 32-bit floats, see
 benchmarks/SceneDump.cpp) against each other: residual energy over the
-reference's energy, in dB, per scene."""
+reference's energy, in dB, per scene found in the reference folder."""
 import array
 import math
+import os
 import sys
 
 
@@ -16,7 +17,8 @@ def load(path):
 
 reference, candidate = sys.argv[1], sys.argv[2]
 worst = -math.inf
-for scene in ("midi", "lane1", "worst"):
+scenes = sorted(f[:-4] for f in os.listdir(reference) if f.endswith(".f32"))
+for scene in scenes:
     r = load(f"{reference}/{scene}.f32")
     c = load(f"{candidate}/{scene}.f32")
     signal = sum(x * x for x in r)

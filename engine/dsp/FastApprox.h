@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -9,6 +11,17 @@
 #define TARNWELL_HAS_SSE2 1
 #else
 #define TARNWELL_HAS_SSE2 0
+#endif
+
+// Eight-lane paths for processors with AVX, chosen at run time: the build's
+// baseline stays SSE2. Only AVX itself (no FMA), so every lane computes the
+// very operations of the four-lane path, to the bit.
+#if TARNWELL_HAS_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TARNWELL_AVX_DISPATCH 1
+#define TARNWELL_TARGET_AVX __attribute__ ((target ("avx")))
+#else
+#define TARNWELL_AVX_DISPATCH 0
 #endif
 
 namespace tarnwell
@@ -62,6 +75,32 @@ namespace approx
     }
 #endif
 
+#if TARNWELL_AVX_DISPATCH
+    /** True when the processor and the system run AVX code; worked out while
+        the library loads, so the audio thread only reads it. */
+    inline const bool cpuHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports ("avx") != 0);
+
+    /** tanh4() on eight lanes, bit for bit. Only where cpuHasAvx. */
+    TARNWELL_TARGET_AVX inline __m256 tanh8 (__m256 x) noexcept
+    {
+        using namespace tanhRational;
+        const auto c = _mm256_max_ps (_mm256_min_ps (x, _mm256_set1_ps (limit)), _mm256_set1_ps (-limit));
+        const auto z = _mm256_mul_ps (c, c);
+        const auto z2 = _mm256_mul_ps (z, z);
+        const auto z4 = _mm256_mul_ps (z2, z2);
+        const auto n01 = _mm256_add_ps (_mm256_set1_ps (n0), _mm256_mul_ps (_mm256_set1_ps (n1), z));
+        const auto n23 = _mm256_add_ps (_mm256_set1_ps (n2), _mm256_mul_ps (_mm256_set1_ps (n3), z));
+        const auto n45 = _mm256_add_ps (_mm256_set1_ps (n4), _mm256_mul_ps (_mm256_set1_ps (n5), z));
+        const auto d01 = _mm256_add_ps (_mm256_set1_ps (d0), _mm256_mul_ps (_mm256_set1_ps (d1), z));
+        const auto d23 = _mm256_add_ps (_mm256_set1_ps (d2), _mm256_mul_ps (_mm256_set1_ps (d3), z));
+        const auto num =
+            _mm256_add_ps (_mm256_add_ps (n01, _mm256_mul_ps (z2, n23)),
+                           _mm256_mul_ps (z4, _mm256_add_ps (n45, _mm256_mul_ps (z2, _mm256_set1_ps (n6)))));
+        const auto den = _mm256_add_ps (d01, _mm256_mul_ps (z2, d23));
+        return _mm256_mul_ps (_mm256_div_ps (c, den), num);
+    }
+#endif
+
     /** tan(x) for |x| <= 1.25 (a trapezoidal corner up to 0.4 of the rate): the
         Taylor series of sine and cosine in double (their factors multiplied as reciprocals), divided once. Within 1e-10
        of the true value, so the float result is the correctly rounded one but for rare ties; no library call. */
@@ -102,6 +141,31 @@ namespace approx
         for (std::size_t i = 1; i < std::size (c); ++i)
             sum = sum * a + c[i];
         return (float) sum;
+    }
+
+    /** 2^x rounded to float, without a library call for |x| < 126: 2^n for the
+        nearest whole n times the Taylor series of e^(f ln 2), |f| <= 1/2, to
+        the 9th power in double (relative error below 1e-11, so the result is
+        the correctly rounded one but for rare ties). The library elsewhere
+        (NaN and infinities included). */
+    inline float exp2 (float x) noexcept
+    {
+        if (! (std::abs (x) < 126.0f))
+            return std::exp2 (x);
+
+        const double d = x;
+        const int n = (int) (d + 128.5) - 128; // floor (d + 1/2): the sum is positive
+        const double f = d - (double) n;
+        constexpr double c[] = { 1.0178086009239696e-07, 1.3215486790144305e-06,
+                                 1.5252733804059838e-05, 0.00015403530393381606,
+                                 0.0013333558146428441,  0.0096181291076284769,
+                                 0.055504108664821576,   0.24022650695910069,
+                                 0.69314718055994529,    1.0 };
+        double sum = c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * f + c[i];
+        const auto scale = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52);
+        return (float) (sum * scale);
     }
 } // namespace approx
 } // namespace tarnwell

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <juce_core/juce_core.h>
 
@@ -198,6 +199,70 @@ public:
         rightSample = right.runChannel (r);
     }
 
+    /** processChannels() on two left/right pairs at once, in place: bit for bit
+        processChannels (a, b, aLeft, aRight) followed by processChannels (c, d,
+        cLeft, cRight). The two pairs' independent chains of stages run side by
+        side, which is faster than one pair after the other (a second filter fed
+        the first one's previous output, for one). Audio thread. */
+    static void processTwoPairs (MultimodeFilter& a, MultimodeFilter& b, float& aLeft, float& aRight,
+                                 MultimodeFilter& c, MultimodeFilter& d, float& cLeft, float& cRight) noexcept
+    {
+        if (a.oversampling != c.oversampling || a.oversampling != b.oversampling || c.oversampling != d.oversampling)
+        {
+            processChannels (a, b, aLeft, aRight);
+            processChannels (c, d, cLeft, cRight);
+            return;
+        }
+
+        const auto al = std::isfinite (aLeft) ? aLeft : 0.0f, ar = std::isfinite (aRight) ? aRight : 0.0f;
+        const auto cl = std::isfinite (cLeft) ? cLeft : 0.0f, cr = std::isfinite (cRight) ? cRight : 0.0f;
+        const bool firstShared = canShareWork (a, b, al, ar);
+        if (! firstShared)
+        {
+            a.unlinkIfLinked();
+            b.unlinkIfLinked();
+        }
+        const bool secondShared = canShareWork (c, d, cl, cr);
+        if (! secondShared)
+        {
+            c.unlinkIfLinked();
+            d.unlinkIfLinked();
+        }
+
+        if (firstShared && secondShared)
+        {
+            std::array<float, 2> out;
+            runLanes<2> ({ &a, &c }, { al, cl }, out);
+            aLeft = aRight = out[0];
+            cLeft = cRight = out[1];
+        }
+        else if (firstShared)
+        {
+            std::array<float, 3> out;
+            runLanes<3> ({ &c, &d, &a }, { cl, cr, al }, out);
+            cLeft = out[0];
+            cRight = out[1];
+            aLeft = aRight = out[2];
+        }
+        else if (secondShared)
+        {
+            std::array<float, 3> out;
+            runLanes<3> ({ &a, &b, &c }, { al, ar, cl }, out);
+            aLeft = out[0];
+            aRight = out[1];
+            cLeft = cRight = out[2];
+        }
+        else
+        {
+            std::array<float, 4> out;
+            runLanes<4> ({ &a, &b, &c, &d }, { al, ar, cl, cr }, out);
+            aLeft = out[0];
+            aRight = out[1];
+            cLeft = out[2];
+            cRight = out[3];
+        }
+    }
+
     /** The saturating curve of every stage: 0.515 tanh(g (a + b)) + 0.485 tanh(0.96
         g (a - 0.68 b)) with g = 1 + max(drive, 0), minus its value at a = 0 so that
         0 passes as 0; the bias b makes it asymmetric. */
@@ -326,6 +391,219 @@ private:
         return out[0];
     }
 
+#if TARNWELL_HAS_SSE2
+    /** Two filters' stages on the four lanes of a vector: filter p's outer and
+        inner tanh term in lanes 0 and 1, filter q's in 2 and 3 (q = p for a
+        lone filter). The per-stage vectors are built once per engine sample
+        and the stage states stay in vectors (p in lane 0, q in lane 2, the
+        others held at 0) over the sub-steps: lane by lane the same operations
+        as stageTwo(), so the same numbers, without the trips through scalars. */
+    struct PairLanes
+    {
+        MultimodeFilter* p;
+        MultimodeFilter* q;
+        __m128 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
+        __m128 inputGain, feedbackShape, loopFeedback;
+
+        void load (MultimodeFilter& first, MultimodeFilter& second) noexcept
+        {
+            p = &first;
+            q = &second;
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto& a = p->stageShapes[k];
+                const auto& b = q->stageShapes[k];
+                const auto ga = p->stageCoefFor (k), gb = q->stageCoefFor (k);
+                bias[k] = _mm_setr_ps (a.bias, -a.innerBias, b.bias, -b.innerBias);
+                gain[k] = _mm_setr_ps (a.gain, a.innerGain, b.gain, b.innerGain);
+                weight[k] = _mm_setr_ps (0.515f * ga, 0.485f * ga, 0.515f * gb, 0.485f * gb);
+                offset[k] = _mm_setr_ps (a.weightedOffset (ga), 0.0f, b.weightedOffset (gb), 0.0f);
+                coef[k] = _mm_setr_ps (ga, 0.0f, gb, 0.0f);
+                state[k] = _mm_setr_ps (p->state.stageState[k], 0.0f, q->state.stageState[k], 0.0f);
+            }
+            inputGain = _mm_setr_ps (p->inputGain, 0.0f, q->inputGain, 0.0f);
+            feedbackShape = _mm_setr_ps (p->feedbackShape, 0.0f, q->feedbackShape, 0.0f);
+            loopFeedback = _mm_setr_ps (p->loopFeedback, 0.0f, q->loopFeedback, 0.0f);
+        }
+
+        /** One sub-step on inputs (p in lane 0, q in lane 2); the stage outputs
+            in the same lanes. */
+        void subStep (__m128 x, __m128 (&y)[4]) noexcept
+        {
+            const auto heldLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+            const auto& s = state;
+            const auto mix =
+                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.22f), s[2]), _mm_mul_ps (_mm_set1_ps (0.78f), s[3]));
+            auto u = _mm_sub_ps (_mm_mul_ps (inputGain, x), _mm_mul_ps (_mm_mul_ps (mix, feedbackShape), loopFeedback));
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto in = _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
+                const auto w = _mm_mul_ps (approx::tanh4 (_mm_mul_ps (_mm_add_ps (in, bias[k]), gain[k])), weight[k]);
+                const auto sum = _mm_add_ps (w, _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
+                const auto rest = _mm_add_ps (offset[k], _mm_mul_ps (state[k], coef[k]));
+                const auto out = _mm_and_ps (heldLanes, _mm_add_ps (_mm_sub_ps (sum, rest), state[k]));
+                state[k] = _mm_add_ps (out, _mm_sub_ps (out, state[k]));
+                y[k] = out;
+                u = out;
+            }
+        }
+
+        void store() noexcept
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                alignas (16) std::array<float, 4> lanes;
+                _mm_store_ps (lanes.data(), state[k]);
+                q->state.stageState[k] = lanes[2];
+                p->state.stageState[k] = lanes[0];
+            }
+        }
+    };
+
+    /** The output models of a pair's sub-step (stage outputs in lanes 0 and 2
+        of each row): on the last sub-step, and on every one for the comb. */
+    static void emitOutputs (MultimodeFilter* p, MultimodeFilter* q, bool twoFilters, bool last, float xp, float xq,
+                             const std::array<std::array<float, 4>, 4>& lanes, float& yp, float& yq) noexcept
+    {
+        if (last || p->model == (int) Model::comb)
+            yp = p->modelOutput (xp, lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]);
+        if (twoFilters && (last || q->model == (int) Model::comb))
+            yq = q->modelOutput (xq, lanes[0][2], lanes[1][2], lanes[2][2], lanes[3][2]);
+    }
+
+#if TARNWELL_AVX_DISPATCH
+    /** The sub-steps of two pairs (four filters) with both pairs' vectors side
+        by side in the halves of eight-lane vectors: per lane the operations of
+        PairLanes::subStep(), so the same numbers. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX static void runFourOnEightLanes (std::array<PairLanes, 2>& pairs,
+                                                         const std::array<MultimodeFilter*, 4>& f,
+                                                         const std::array<float, 4>& step, int steps,
+                                                         std::array<float, 4>& y) noexcept
+    {
+        auto& a = pairs[0];
+        auto& b = pairs[1];
+#define TARNWELL_JOIN(lo, hi) _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), (hi), 1)
+        __m256 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            bias[k] = TARNWELL_JOIN (a.bias[k], b.bias[k]);
+            gain[k] = TARNWELL_JOIN (a.gain[k], b.gain[k]);
+            weight[k] = TARNWELL_JOIN (a.weight[k], b.weight[k]);
+            offset[k] = TARNWELL_JOIN (a.offset[k], b.offset[k]);
+            coef[k] = TARNWELL_JOIN (a.coef[k], b.coef[k]);
+            state[k] = TARNWELL_JOIN (a.state[k], b.state[k]);
+        }
+        const auto inputGain = TARNWELL_JOIN (a.inputGain, b.inputGain);
+        const auto feedbackShape = TARNWELL_JOIN (a.feedbackShape, b.feedbackShape);
+        const auto loopFeedback = TARNWELL_JOIN (a.loopFeedback, b.loopFeedback);
+#undef TARNWELL_JOIN
+        const auto heldLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, 0, -1, 0, -1, 0, -1, 0));
+        const auto n = (float) steps;
+
+        for (int j = 1; j <= steps; ++j)
+        {
+            std::array<float, 4> sub;
+            for (size_t i = 0; i < 4; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+
+            const auto x = _mm256_setr_ps (sub[0], 0.0f, sub[1], 0.0f, sub[2], 0.0f, sub[3], 0.0f);
+            const auto mix = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.22f), state[2]),
+                                            _mm256_mul_ps (_mm256_set1_ps (0.78f), state[3]));
+            auto u = _mm256_sub_ps (_mm256_mul_ps (inputGain, x),
+                                    _mm256_mul_ps (_mm256_mul_ps (mix, feedbackShape), loopFeedback));
+            alignas (32) std::array<std::array<float, 8>, 4> lanes;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto in = _mm256_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
+                const auto w =
+                    _mm256_mul_ps (approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (in, bias[k]), gain[k])), weight[k]);
+                const auto sum = _mm256_add_ps (w, _mm256_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
+                const auto rest = _mm256_add_ps (offset[k], _mm256_mul_ps (state[k], coef[k]));
+                const auto out = _mm256_and_ps (heldLanes, _mm256_add_ps (_mm256_sub_ps (sum, rest), state[k]));
+                state[k] = _mm256_add_ps (out, _mm256_sub_ps (out, state[k]));
+                _mm256_store_ps (lanes[k].data(), out);
+                u = out;
+            }
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                std::array<std::array<float, 4>, 4> half;
+                for (size_t k = 0; k < 4; ++k)
+                    for (size_t l = 0; l < 4; ++l)
+                        half[k][l] = lanes[k][4 * c + l];
+                emitOutputs (f[2 * c], f[2 * c + 1], true, j == steps, sub[2 * c], sub[2 * c + 1], half, y[2 * c],
+                             y[2 * c + 1]);
+            }
+        }
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            a.state[k] = _mm256_castps256_ps128 (state[k]);
+            b.state[k] = _mm256_extractf128_ps (state[k], 1);
+        }
+    }
+#endif
+
+    /** One engine sample through N filters of the same oversampling. */
+    template <size_t N>
+    static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
+                          std::array<float, N>& out) noexcept
+    {
+        constexpr size_t numPairs = (N + 1) / 2;
+        const auto steps = f[0]->oversampling;
+        const auto n = (float) steps;
+        std::array<float, N> step, y{};
+        std::array<PairLanes, numPairs> pairs;
+
+        for (size_t i = 0; i < N; ++i)
+            step[i] = x[i] - f[i]->state.lastInput;
+        for (size_t c = 0; c < numPairs; ++c)
+            pairs[c].load (*f[2 * c], *f[std::min (2 * c + 1, N - 1)]);
+
+            // The input is interpolated linearly from the previous sample's; the last
+            // sub-step's output is the result (no decimation filter), so the output
+            // models are worked out for it alone, but for the comb, whose ring takes
+            // every sub-step.
+#if TARNWELL_AVX_DISPATCH
+        if constexpr (N == 4)
+            if (approx::cpuHasAvx)
+            {
+                runFourOnEightLanes (pairs, f, step, steps, y);
+                for (auto& pair : pairs)
+                    pair.store();
+                for (size_t i = 0; i < N; ++i)
+                    out[i] = f[i]->finishChannel (x[i], y[i]);
+                return;
+            }
+#endif
+
+        for (int j = 1; j <= steps; ++j)
+        {
+            std::array<float, N> sub;
+            for (size_t i = 0; i < N; ++i)
+                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
+
+            for (size_t c = 0; c < numPairs; ++c)
+            {
+                const auto i = 2 * c, k = std::min (2 * c + 1, N - 1);
+                __m128 stage[4];
+                pairs[c].subStep (_mm_setr_ps (sub[i], 0.0f, sub[k], 0.0f), stage);
+
+                alignas (16) std::array<std::array<float, 4>, 4> lanes;
+                for (size_t s = 0; s < 4; ++s)
+                    _mm_store_ps (lanes[s].data(), stage[s]);
+                emitOutputs (f[i], f[k], k != i, j == steps, sub[i], sub[k], lanes, y[i], y[k]);
+            }
+        }
+
+        for (auto& pair : pairs)
+            pair.store();
+        for (size_t i = 0; i < N; ++i)
+            out[i] = f[i]->finishChannel (x[i], y[i]);
+    }
+#else
     /** One engine sample through N filters of the same oversampling. */
     template <size_t N>
     static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
@@ -350,6 +628,7 @@ private:
         for (size_t i = 0; i < N; ++i)
             out[i] = f[i]->finishChannel (x[i], y[i]);
     }
+#endif
 
     /** One sub-step of N filters, stage by stage. */
     template <size_t N>

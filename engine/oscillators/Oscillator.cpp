@@ -8,7 +8,14 @@ namespace tarnwell
 {
 Oscillator::Oscillator() noexcept { updateUnisonSpread(); }
 
-void Oscillator::resetUnison() noexcept
+void Oscillator::prepare (double newSampleRate) noexcept
+{
+    setSampleRate (newSampleRate);
+    reset();
+    updateUnisonSpread();
+}
+
+void Oscillator::reset() noexcept
 {
     // Spread start phases (0.173 is close to no simple fraction, so no two of the
     // 13 voices start together) keep a unison chord from starting as one loud spike.

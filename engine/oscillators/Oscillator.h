@@ -28,10 +28,10 @@ namespace tarnwell
     Unison voices sit on a curved spread of positions (exponent 0.78 pushes the
     outer voices out), detuned symmetrically in cents and panned equal-power.
 
-    The engine owns four, by value, and writes the public settings directly:
-    `waveform`, `wavetableIndex`, `morph`, `condition` and `analog` once per block
-    (already clamped), `frequency` every sample, `sampleRate` in prepare. Audio
-    thread only; nothing here allocates or locks. */
+    Use: prepare() with the engine rate; the setters once per block (shape,
+    unison) and setFrequency() whenever the pitch moves; then renderStereo() (or
+    advancePhases() while nobody hears it) once per sample; reset() restarts the
+    voices. Audio thread only; nothing here allocates or locks. */
 class Oscillator
 {
 public:
@@ -40,51 +40,47 @@ public:
         which the shaped path works on side by side. */
     static constexpr int numLanes = 16;
 
+    /** The state one voice of the shaped path carries from sample to sample. */
+    struct VoiceState
+    {
+        float shapeSlew, squareSlew, dcInput, dcOutput;
+    };
+
     /** Settings at their defaults, every voice's phase and state at 0, the
         unison tables computed for one voice. */
     Oscillator() noexcept;
 
     //==============================================================================
-    /** Engine sample rate in Hz. */
-    double sampleRate = 44100.0;
-    /** Fundamental in Hz, written by the engine every sample. */
-    float frequency = 110.0f;
-    /** 0 saw, 1 square, 2 wavetable. */
-    int waveform = 0;
-    /** Catalog entry 0..1024; the default is "Saw" of bank "Primary". */
-    int wavetableIndex = 402;
-    /** Voices rendered, 1..13 (set through setUnison). */
-    int unisonVoices = 1;
-    /** Wavetable morph 0..1 across the selected table and the next two of its bank. */
-    float morph = 0.0f;
-    /** Detune of the outermost voices in cents, 0..80. */
-    float detuneCents = 7.0f;
-    /** Stereo spread of the voices, 0..1. */
-    float spread = 0.55f;
-    /** Shaped saw/square path; the engine sets it to (waveform < 2). */
-    bool analog = false;
-    /** Amount of analog character, 0..1. */
-    float condition = 0.18f;
+    /** Sets the engine rate in Hz (below 1 taken as 1) and resets the voices. Not
+        while rendering. */
+    void prepare (double newSampleRate) noexcept;
 
-    /** Phase of each voice, 0 <= phase < 1. */
-    alignas (16) std::array<double, numLanes> voicePhase{};
-    /** One-pole state of each voice's shaped square. */
-    alignas (16) std::array<float, numLanes> squareSlew{};
-    /** One-pole state of each voice's slewed saw. */
-    alignas (16) std::array<float, numLanes> shapeSlew{};
-    /** DC blocker state of each voice: previous input and previous output. */
-    alignas (16) std::array<float, numLanes> dcInput{};
-    alignas (16) std::array<float, numLanes> dcOutput{};
-    /** Frequency ratio and left/right gains of each voice (from updateUnisonSpread). */
-    alignas (16) std::array<float, numLanes> voiceRatio{};
-    alignas (16) std::array<float, numLanes> voicePanLeft{};
-    alignas (16) std::array<float, numLanes> voicePanRight{};
+    /** Sets the engine rate in Hz (below 1 taken as 1) and nothing else: the
+        voices run on at their phases. */
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = std::max (newSampleRate, 1.0); }
 
-    //==============================================================================
     /** Spreads the voices' start phases (voice i at the fractional part of
-        i x 0.173, voice 0 at 0) and zeroes every voice's slews and DC blocker.
-        Called from the engine's prepare and reset. */
-    void resetUnison() noexcept;
+        i x 0.173, voice 0 at 0) and zeroes every voice's slews and DC blocker. */
+    void reset() noexcept;
+
+    /** 0 saw, 1 square (the shaped path), 2 wavetable. */
+    void setWaveform (int newWaveform) noexcept
+    {
+        waveform = newWaveform;
+        analog = newWaveform < 2;
+    }
+
+    /** Catalog entry 0..1024 of the wavetable path (clamped when the tables are looked up). */
+    void setWavetable (int newIndex) noexcept { wavetableIndex = newIndex; }
+
+    /** Wavetable morph 0..1 across the selected table and the next two of its bank. */
+    void setMorph (float newMorph) noexcept { morph = newMorph; }
+
+    /** Amount of analog character 0..1 of the shaped path. */
+    void setCondition (float newCondition) noexcept { condition = newCondition; }
+
+    /** Fundamental in Hz; the engine sets it whenever the pitch moves. */
+    void setFrequency (float hz) noexcept { frequency = hz; }
 
     /** Sets the unison from the block's parameters: voicesParameter counts the
         extra voices (0..12; the engine passes 0 with unison off), so the voice
@@ -93,9 +89,31 @@ public:
         were last worked out from these very values. Audio thread, once per block. */
     void setUnison (int voicesParameter, float detune, float newSpread) noexcept;
 
-    /** Recomputes voiceRatio, voicePanLeft and voicePanRight of all 13 voices
-        from unisonVoices, detuneCents and spread. */
-    void updateUnisonSpread() noexcept;
+    //==============================================================================
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getFrequency() const noexcept { return frequency; }
+    int getWaveform() const noexcept { return waveform; }
+    int getWavetable() const noexcept { return wavetableIndex; }
+    float getMorph() const noexcept { return morph; }
+    bool isShaped() const noexcept { return analog; }
+    int getUnisonVoices() const noexcept { return unisonVoices; }
+    float getDetuneCents() const noexcept { return detuneCents; }
+    float getSpread() const noexcept { return spread; }
+
+    /** Voice v's (0..15, clamped) phase, 0 <= phase < 1. */
+    double getVoicePhase (int v) const noexcept { return voicePhase[lane (v)]; }
+    /** Moves voice v's phase (wrapped into 0..1): for a caller that steps the
+        voices itself through renderSample(). */
+    void setVoicePhase (int v, double phase) noexcept { voicePhase[lane (v)] = phase - std::floor (phase); }
+    /** Frequency ratio and left/right gains of voice v (from the unison tables). */
+    float getVoiceRatio (int v) const noexcept { return voiceRatio[lane (v)]; }
+    float getVoicePanLeft (int v) const noexcept { return voicePanLeft[lane (v)]; }
+    float getVoicePanRight (int v) const noexcept { return voicePanRight[lane (v)]; }
+    VoiceState getVoiceState (int v) const noexcept
+    {
+        const auto i = lane (v);
+        return { shapeSlew[i], squareSlew[i], dcInput[i], dcOutput[i] };
+    }
 
     //==============================================================================
     /** One sample of one voice (clamped to 0..12 for its per-voice state) at
@@ -159,16 +177,7 @@ public:
         }
         else
         {
-            const auto morphSettings = wavetableMorph();
-
-            for (int v = 0; v < numVoices; ++v)
-            {
-                const double increment = increments[(size_t) v];
-                const float s = renderWavetable (voicePhase[(size_t) v], morphSettings);
-                sumLeft += s * voicePanLeft[(size_t) v];
-                sumRight += s * voicePanRight[(size_t) v];
-                advancePhase (v, increment);
-            }
+            renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
         }
 
         // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
@@ -194,6 +203,22 @@ public:
     }
 
 private:
+    /** The three tables of a morph and the morph position, for one sample. */
+    struct MorphSettings
+    {
+        const int16_t* first;
+        const int16_t* second;
+        const int16_t* third;
+        int length;
+        float amount; // morph, 0..1
+    };
+
+    static size_t lane (int v) noexcept { return (size_t) std::clamp (v, 0, numLanes - 1); }
+
+    /** Recomputes voiceRatio, voicePanLeft and voicePanRight of all 13 voices
+        from unisonVoices, detuneCents and spread. */
+    void updateUnisonSpread() noexcept;
+
     //==============================================================================
     // NaN-safe clamps: a NaN fails the first comparison and lands on the lower
     // bound instead of sticking in a voice's state. For every other value they
@@ -209,22 +234,11 @@ private:
         return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
     }
 
-#if TARNWELL_HAS_SSE2
-    /** 1 / x to about 48 bits (the float estimate refined twice by Newton's
-        step), without a division. For 1e-7 <= x <= 0.45. */
-    static __m128d reciprocal (__m128d x) noexcept
-    {
-        const auto two = _mm_set1_pd (2.0);
-        auto r = _mm_cvtps_pd (_mm_rcp_ps (_mm_cvtpd_ps (x)));
-        r = _mm_mul_pd (r, _mm_sub_pd (two, _mm_mul_pd (x, r)));
-        return _mm_mul_pd (r, _mm_sub_pd (two, _mm_mul_pd (x, r)));
-    }
-#endif
-
-    /** Works out the increments of the rendered voices' lanes again (with their reciprocals and
-        the shaped square's slew rates), unless the frequency, the rate and the
-        unison tables are those they were last worked out from: the pitch mostly
-        holds still from sample to sample. */
+    /** Works out the increments of the rendered voices' lanes again (with the
+        float copies and reciprocals the shaped path reads, and the shaped
+        square's slew rates), unless the frequency, the rate and the unison
+        tables are those they were last worked out from: the pitch mostly holds
+        still from sample to sample. */
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
@@ -238,16 +252,14 @@ private:
             // the lone voice is rendered without vectors (see renderShapedVoices)
             increments[0] = voiceIncrement (0);
             squareRates[0] = squareSlewRate (increments[0]);
-            incrementsVoices = 1;
-            incrementsFrequencyBits = frequencyBits;
-            incrementsRate = sampleRate;
-            incrementsTablesVersion = tablesVersion;
+            markIncrementsCurrent (1, frequencyBits);
             return;
         }
 
         // Whole vectors only, so that the renderer's vector reads of them are
-        // served straight from these stores.
-        const auto rate = _mm_set1_pd (sampleRate);
+        // served straight from these stores. A multiply by the rate's reciprocal
+        // in double is within one unit in the last place of the division.
+        const auto perSample = _mm_set1_pd (1.0 / sampleRate);
         const auto lo = _mm_set1_pd (1.0e-7), hi = _mm_set1_pd (0.45);
         const auto lanes = (size_t) (numVoices + 3) & ~(size_t) 3;
         for (size_t i = 0; i < lanes; i += 4)
@@ -256,31 +268,32 @@ private:
             __m128d inc[2];
             for (size_t h = 0; h < 2; ++h)
             {
-                const auto x = _mm_div_pd (_mm_cvtps_pd (h == 0 ? hz : _mm_movehl_ps (hz, hz)), rate);
+                const auto x = _mm_mul_pd (_mm_cvtps_pd (h == 0 ? hz : _mm_movehl_ps (hz, hz)), perSample);
                 const auto above = _mm_cmpgt_pd (x, lo);
                 inc[h] = _mm_or_pd (_mm_and_pd (above, _mm_min_pd (x, hi)), _mm_andnot_pd (above, lo));
                 _mm_store_pd (increments.data() + i + 2 * h, inc[h]);
-                _mm_store_pd (reciprocals.data() + i + 2 * h, reciprocal (inc[h]));
             }
             const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
+            _mm_store_ps (incrementsFloat.data() + i, incFloat);
+            _mm_store_ps (reciprocals.data() + i, _mm_div_ps (_mm_set1_ps (1.0f), incFloat));
             const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
             _mm_store_ps (squareRates.data() + i,
                           _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
         }
+        markIncrementsCurrent ((int) lanes, frequencyBits);
 #else
         for (int v = 0; v < numLanes; ++v)
         {
             increments[(size_t) v] = voiceIncrement (v);
-            reciprocals[(size_t) v] = 1.0 / increments[(size_t) v];
             squareRates[(size_t) v] = squareSlewRate (increments[(size_t) v]);
         }
+        markIncrementsCurrent (numLanes, frequencyBits);
 #endif
+    }
 
-#if TARNWELL_HAS_SSE2
-        incrementsVoices = (int) lanes;
-#else
-        incrementsVoices = numLanes;
-#endif
+    void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits) noexcept
+    {
+        incrementsVoices = lanes;
         incrementsFrequencyBits = frequencyBits;
         incrementsRate = sampleRate;
         incrementsTablesVersion = tablesVersion;
@@ -372,7 +385,8 @@ private:
 
 #if TARNWELL_HAS_SSE2
     /** The shaped path of every voice, four at a time, sums panned; a lone
-        voice on its own, which is cheaper than a vector of one. */
+        voice on its own, which is cheaper than a vector of one. Whole groups
+        of four skip the masks that keep the lanes past the last voice still. */
     void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
     {
         if (numVoices == 1)
@@ -386,56 +400,211 @@ private:
             return;
         }
 
-        for (int first = 0; first < numVoices; first += 4)
-            shapeFourVoices (first, numVoices, shape, sumLeft, sumRight);
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && approx::cpuHasAvx)
+        {
+            shapeVoicesOnEightLanes (numVoices, shape, sumLeft, sumRight);
+            return;
+        }
+#endif
+
+        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
+        int first = 0;
+        if (waveform == 0)
+        {
+            for (; first + 4 <= numVoices; first += 4)
+                shapeFourVoices<true, false> (first, numVoices, shape, left, right);
+            if (first < numVoices)
+                shapeFourVoices<true, true> (first, numVoices, shape, left, right);
+        }
+        else
+        {
+            for (; first + 4 <= numVoices; first += 4)
+                shapeFourVoices<false, false> (first, numVoices, shape, left, right);
+            if (first < numVoices)
+                shapeFourVoices<false, true> (first, numVoices, shape, left, right);
+        }
+        sumLeft += horizontalSum (left);
+        sumRight += horizontalSum (right);
     }
 
-    /** The PolyBLEP saws of voices i and i + 1 at their phases, which move on
-        where `live` (both halves of a lane set) is set. */
-    __m128 sawTwoVoices (size_t i, __m128d live) noexcept
+#if TARNWELL_AVX_DISPATCH
+    /** The shaped path eight voices at a time on AVX lanes: per voice the
+        operations of shapeFourVoices(), so every voice's sample is the same;
+        only the sums are taken in another order. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void shapeVoicesOnEightLanes (int numVoices, const ShapeSettings& s, float& sumLeft,
+                                                      float& sumRight) noexcept
     {
-        const auto one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0);
-        const auto p = _mm_load_pd (voicePhase.data() + i);
-        const auto inc = _mm_load_pd (increments.data() + i);
-        const auto r = _mm_load_pd (reciprocals.data() + i);
+        auto left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
+        for (int first = 0; first < numVoices; first += 8)
+            shapeEightVoices (first, numVoices, s, left, right);
 
-        // 2t - t^2 - 1 just after the wrap, t^2 + 2t + 1 just before it
-        const auto t1 = _mm_mul_pd (p, r);
-        const auto after = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (two, t1), _mm_mul_pd (t1, t1)), one);
-        const auto t2 = _mm_mul_pd (_mm_sub_pd (p, one), r);
-        const auto before = _mm_add_pd (_mm_add_pd (_mm_mul_pd (t2, t2), _mm_mul_pd (two, t2)), one);
-        const auto isAfter = _mm_cmplt_pd (p, inc);
-        const auto isBefore = _mm_andnot_pd (isAfter, _mm_cmpgt_pd (p, _mm_sub_pd (one, inc)));
-        const auto blep = _mm_or_pd (_mm_and_pd (isAfter, after), _mm_and_pd (isBefore, before));
-        const auto saw = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (two, p), one), blep);
-
-        auto next = _mm_add_pd (p, inc);
-        next = _mm_sub_pd (next, _mm_and_pd (_mm_cmpge_pd (next, one), one));
-        _mm_store_pd (voicePhase.data() + i, _mm_or_pd (_mm_and_pd (live, next), _mm_andnot_pd (live, p)));
-        return _mm_cvtpd_ps (saw);
+        const auto l = _mm_add_ps (_mm256_castps256_ps128 (left), _mm256_extractf128_ps (left, 1));
+        const auto r = _mm_add_ps (_mm256_castps256_ps128 (right), _mm256_extractf128_ps (right, 1));
+        sumLeft += horizontalSum (l);
+        sumRight += horizontalSum (r);
     }
 
-    /** Voices first..first + 3 of the shaped path; lanes from numVoices on keep
-        their state and add nothing. */
-    void shapeFourVoices (int first, int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
+    TARNWELL_TARGET_AVX void shapeEightVoices (int first, int numVoices, const ShapeSettings& s, __m256& left,
+                                               __m256& right) noexcept
+    {
+        const auto i = (size_t) first;
+        const bool partial = first + 8 > numVoices;
+        const auto f = (float) first;
+        const auto live =
+            _mm256_cmp_ps (_mm256_setr_ps (f, f + 1.0f, f + 2.0f, f + 3.0f, f + 4.0f, f + 5.0f, f + 6.0f, f + 7.0f),
+                           _mm256_set1_ps ((float) numVoices), _CMP_LT_OQ);
+        const auto one = _mm256_set1_pd (1.0);
+
+        // The saw: phases in double, the step's residual in float near a wrap.
+        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
+        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
+        const auto d = _mm256_loadu_ps (incrementsFloat.data() + i);
+        auto ramp = _mm256_sub_ps (_mm256_add_ps (p, p), _mm256_set1_ps (1.0f));
+        const auto isAfter = _mm256_cmp_ps (p, d, _CMP_LT_OS);
+        const auto isBefore = _mm256_cmp_ps (p, _mm256_sub_ps (_mm256_set1_ps (1.0f), d), _CMP_GT_OS);
+        if (_mm256_movemask_ps (_mm256_or_ps (isAfter, isBefore)) != 0)
+        {
+            const auto r = _mm256_loadu_ps (reciprocals.data() + i);
+            const auto below = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_sub_pd (p0, one))),
+                                                     _mm256_cvtpd_ps (_mm256_sub_pd (p1, one)), 1);
+            const auto a = _mm256_mul_ps (_mm256_sub_ps (p, d), r);
+            const auto b = _mm256_mul_ps (_mm256_add_ps (below, d), r);
+            const auto after = _mm256_and_ps (isAfter, _mm256_mul_ps (a, a));
+            const auto before = _mm256_andnot_ps (isAfter, _mm256_and_ps (isBefore, _mm256_mul_ps (b, b)));
+            ramp = _mm256_sub_ps (_mm256_add_ps (ramp, after), before);
+        }
+
+        // The phases move on (live lanes only).
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const auto old = h == 0 ? p0 : p1;
+            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
+            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
+            if (partial)
+            {
+                const auto half = h == 0 ? _mm256_castps256_ps128 (live) : _mm256_extractf128_ps (live, 1);
+                const auto mask = _mm256_castps_pd (_mm256_insertf128_ps (
+                    _mm256_castps128_ps256 (_mm_unpacklo_ps (half, half)), _mm_unpackhi_ps (half, half), 1));
+                next = _mm256_blendv_pd (old, next, mask);
+            }
+            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
+        }
+
+        const auto slewOld = _mm256_loadu_ps (shapeSlew.data() + i);
+        const auto o = _mm256_add_ps (slewOld, _mm256_mul_ps (_mm256_sub_ps (ramp, slewOld), _mm256_set1_ps (s.slew)));
+        _mm256_storeu_ps (shapeSlew.data() + i, (partial ? _mm256_blendv_ps (slewOld, o, live) : o));
+        __m256 t;
+        if (waveform == 0)
+        {
+            const auto over = _mm256_and_ps (live, _mm256_cmp_ps (o, _mm256_set1_ps (s.knee), _CMP_GT_OS));
+            auto kneed = o;
+            if (_mm256_movemask_ps (over) != 0)
+            {
+                const auto bent = _mm256_add_ps (
+                    _mm256_set1_ps (s.knee),
+                    _mm256_mul_ps (_mm256_set1_ps (0.18f),
+                                   approx::tanh8 (_mm256_mul_ps (_mm256_set1_ps (4.8f),
+                                                                 _mm256_sub_ps (o, _mm256_set1_ps (s.knee))))));
+                kneed = _mm256_blendv_ps (o, bent, over);
+            }
+            t = _mm256_mul_ps (_mm256_set1_ps (0.96f),
+                               approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (kneed, _mm256_set1_ps (s.sawOffset)),
+                                                             _mm256_set1_ps (s.sawDrive))));
+        }
+        else
+        {
+            const auto q = approx::tanh8 (
+                _mm256_mul_ps (_mm256_add_ps (o, _mm256_set1_ps (s.squareBias)), _mm256_set1_ps (s.squareDrive)));
+            const auto squareOld = _mm256_loadu_ps (squareSlew.data() + i);
+            const auto square = _mm256_add_ps (
+                squareOld, _mm256_mul_ps (_mm256_sub_ps (q, squareOld), _mm256_loadu_ps (squareRates.data() + i)));
+            _mm256_storeu_ps (squareSlew.data() + i, (partial ? _mm256_blendv_ps (squareOld, square, live) : square));
+            t = _mm256_mul_ps (_mm256_set1_ps (0.83f), square);
+        }
+
+        const auto inOld = _mm256_loadu_ps (dcInput.data() + i);
+        const auto outOld = _mm256_loadu_ps (dcOutput.data() + i);
+        const auto y = _mm256_add_ps (_mm256_sub_ps (t, inOld), _mm256_mul_ps (_mm256_set1_ps (0.9975f), outOld));
+        _mm256_storeu_ps (dcInput.data() + i, (partial ? _mm256_blendv_ps (inOld, t, live) : t));
+        _mm256_storeu_ps (dcOutput.data() + i, (partial ? _mm256_blendv_ps (outOld, y, live) : y));
+
+        const auto heard = partial ? _mm256_and_ps (live, y) : y;
+        left = _mm256_add_ps (left, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanLeft.data() + i)));
+        right = _mm256_add_ps (right, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanRight.data() + i)));
+    }
+#endif
+
+    /** The PolyBLEP saws of voices i..i + 3 at their phases, which then move on
+        where `live` is set. The phases run in double; the step's residual is
+        worked out in float from the phase and from the phase less one (exact in
+        double), and only for the few samples where a voice is near its wrap:
+        -((p - d) / d)^2 just after it, ((p - 1 + d) / d)^2 just before it, with
+        d the increment. */
+    template <bool partial>
+    __m128 sawFourVoices (size_t i, __m128 live) noexcept
+    {
+        const auto one = _mm_set1_pd (1.0);
+        const auto p0 = _mm_load_pd (voicePhase.data() + i), p1 = _mm_load_pd (voicePhase.data() + i + 2);
+        const auto p = _mm_movelh_ps (_mm_cvtpd_ps (p0), _mm_cvtpd_ps (p1));
+        const auto d = _mm_load_ps (incrementsFloat.data() + i);
+        auto saw = _mm_sub_ps (_mm_add_ps (p, p), _mm_set1_ps (1.0f));
+
+        const auto isAfter = _mm_cmplt_ps (p, d);
+        const auto isBefore = _mm_cmpgt_ps (p, _mm_sub_ps (_mm_set1_ps (1.0f), d));
+        if (_mm_movemask_ps (_mm_or_ps (isAfter, isBefore)) != 0)
+        {
+            const auto r = _mm_load_ps (reciprocals.data() + i);
+            const auto below = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (p0, one)), _mm_cvtpd_ps (_mm_sub_pd (p1, one)));
+            const auto a = _mm_mul_ps (_mm_sub_ps (p, d), r);
+            const auto b = _mm_mul_ps (_mm_add_ps (below, d), r);
+            const auto after = _mm_and_ps (isAfter, _mm_mul_ps (a, a));
+            const auto before = _mm_andnot_ps (isAfter, _mm_and_ps (isBefore, _mm_mul_ps (b, b)));
+            saw = _mm_sub_ps (_mm_add_ps (saw, after), before);
+        }
+
+        advanceTwoPhases<partial> (i, p0, _mm_castps_pd (_mm_unpacklo_ps (live, live)));
+        advanceTwoPhases<partial> (i + 2, p1, _mm_castps_pd (_mm_unpackhi_ps (live, live)));
+        return saw;
+    }
+
+    /** Moves the phases of voices i and i + 1 on by their increments where
+        live (one mask per lane) is set. */
+    template <bool partial>
+    void advanceTwoPhases (size_t i, __m128d p, __m128d live) noexcept
+    {
+        const auto one = _mm_set1_pd (1.0);
+        auto next = _mm_add_pd (p, _mm_load_pd (increments.data() + i));
+        next = _mm_sub_pd (next, _mm_and_pd (_mm_cmpge_pd (next, one), one));
+        if constexpr (partial)
+            next = _mm_or_pd (_mm_and_pd (live, next), _mm_andnot_pd (live, p));
+        _mm_store_pd (voicePhase.data() + i, next);
+    }
+
+    /** Voices first..first + 3 of the shaped path, added panned to left and
+        right; in a partial group the lanes from numVoices on keep their state
+        and add nothing. */
+    template <bool saw, bool partial>
+    void shapeFourVoices (int first, int numVoices, const ShapeSettings& s, __m128& left, __m128& right) noexcept
     {
         const auto i = (size_t) first;
         const auto k = [] (float v) { return _mm_set1_ps (v); };
-        const auto liveBits =
-            _mm_cmplt_epi32 (_mm_setr_epi32 (first, first + 1, first + 2, first + 3), _mm_set1_epi32 (numVoices));
-        const auto live = _mm_castsi128_ps (liveBits);
-        const auto keep = [&] (__m128 next, __m128 old)
-        { return _mm_or_ps (_mm_and_ps (live, next), _mm_andnot_ps (live, old)); };
+        const auto live = partial ? _mm_castsi128_ps (_mm_cmplt_epi32 (
+                              _mm_setr_epi32 (first, first + 1, first + 2, first + 3), _mm_set1_epi32 (numVoices)))
+                                  : _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        const auto store = [&] (float* to, __m128 next, __m128 old)
+        {
+            if constexpr (partial)
+                next = _mm_or_ps (_mm_and_ps (live, next), _mm_andnot_ps (live, old));
+            _mm_store_ps (to, next);
+        };
 
-        const auto saw =
-            _mm_movelh_ps (sawTwoVoices (i, _mm_castsi128_pd (_mm_unpacklo_epi32 (liveBits, liveBits))),
-                           sawTwoVoices (i + 2, _mm_castsi128_pd (_mm_unpackhi_epi32 (liveBits, liveBits))));
-
+        const auto ramp = sawFourVoices<partial> (i, live);
         const auto slewOld = _mm_load_ps (shapeSlew.data() + i);
-        const auto o = _mm_add_ps (slewOld, _mm_mul_ps (_mm_sub_ps (saw, slewOld), k (s.slew)));
-        _mm_store_ps (shapeSlew.data() + i, keep (o, slewOld));
+        const auto o = _mm_add_ps (slewOld, _mm_mul_ps (_mm_sub_ps (ramp, slewOld), k (s.slew)));
+        store (shapeSlew.data() + i, o, slewOld);
         __m128 t;
-        if (waveform == 0)
+        if constexpr (saw)
         {
             // the knee bends only the top of the ramp, which most samples miss
             const auto over = _mm_and_ps (live, _mm_cmpgt_ps (o, k (s.knee)));
@@ -456,19 +625,19 @@ private:
             const auto squareOld = _mm_load_ps (squareSlew.data() + i);
             const auto square =
                 _mm_add_ps (squareOld, _mm_mul_ps (_mm_sub_ps (q, squareOld), _mm_load_ps (squareRates.data() + i)));
-            _mm_store_ps (squareSlew.data() + i, keep (square, squareOld));
+            store (squareSlew.data() + i, square, squareOld);
             t = _mm_mul_ps (k (0.83f), square);
         }
 
         const auto inOld = _mm_load_ps (dcInput.data() + i);
         const auto outOld = _mm_load_ps (dcOutput.data() + i);
         const auto y = _mm_add_ps (_mm_sub_ps (t, inOld), _mm_mul_ps (k (0.9975f), outOld));
-        _mm_store_ps (dcInput.data() + i, keep (t, inOld));
-        _mm_store_ps (dcOutput.data() + i, keep (y, outOld));
+        store (dcInput.data() + i, t, inOld);
+        store (dcOutput.data() + i, y, outOld);
 
-        const auto heard = _mm_and_ps (live, y);
-        sumLeft += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
-        sumRight += horizontalSum (_mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
+        const auto heard = partial ? _mm_and_ps (live, y) : y;
+        left = _mm_add_ps (left, _mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
+        right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
     }
 
     static float horizontalSum (__m128 x) noexcept
@@ -476,7 +645,103 @@ private:
         const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
         return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
     }
+
+    /** The wavetable path of every voice, four at a time, sums panned; a lone
+        voice on its own. Every lane reads its tables exactly as
+        readWavetableCycle() does. */
+    void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
+    {
+        if (numVoices == 1)
+        {
+            const float s = renderWavetable (voicePhase[0], m);
+            sumLeft += s * voicePanLeft[0];
+            sumRight += s * voicePanRight[0];
+            advancePhase (0, increments[0]);
+            return;
+        }
+
+        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
+        int first = 0;
+        for (; first + 4 <= numVoices; first += 4)
+            morphFourVoices<false> (first, numVoices, m, left, right);
+        if (first < numVoices)
+            morphFourVoices<true> (first, numVoices, m, left, right);
+        sumLeft += horizontalSum (left);
+        sumRight += horizontalSum (right);
+    }
+
+    /** Linear interpolation between the table samples at index and next, scaled
+        by 1/32767: readWavetableCycle()'s last step on four lanes. */
+    static __m128 interpolateFour (const int16_t* cycle, const std::array<std::int32_t, 4>& index,
+                                   const std::array<std::int32_t, 4>& next, __m128 fraction) noexcept
+    {
+        const auto a =
+            _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[index[0]], cycle[index[1]], cycle[index[2]], cycle[index[3]]));
+        const auto b =
+            _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[next[0]], cycle[next[1]], cycle[next[2]], cycle[next[3]]));
+        return _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)), _mm_set1_ps (1.0f / 32767.0f));
+    }
+
+    template <bool partial>
+    void morphFourVoices (int first, int numVoices, const MorphSettings& m, __m128& left, __m128& right) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto p0 = _mm_load_pd (voicePhase.data() + i), p1 = _mm_load_pd (voicePhase.data() + i + 2);
+        const auto p = _mm_movelh_ps (_mm_cvtpd_ps (p0), _mm_cvtpd_ps (p1));
+
+        // The phase's fractional part (it may round up to 1 in float), the
+        // position in the cycle, the sample index and the one after it.
+        const auto length = _mm_set1_epi32 (m.length);
+        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
+        const auto position =
+            _mm_max_ps (_mm_mul_ps (_mm_sub_ps (p, whole), _mm_cvtepi32_ps (length)), _mm_setzero_ps());
+        auto index = _mm_cvttps_epi32 (position);
+        const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (index));
+        index = _mm_sub_epi32 (index, _mm_andnot_si128 (_mm_cmplt_epi32 (index, length), length));
+        const auto after = _mm_add_epi32 (index, _mm_set1_epi32 (1));
+        const auto next = _mm_and_si128 (after, _mm_cmplt_epi32 (after, length));
+
+        alignas (16) std::array<std::int32_t, 4> at, then;
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at.data()), index);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (then.data()), next);
+
+        __m128 s;
+        if (m.amount < 0.5f)
+        {
+            const auto a = interpolateFour (m.first, at, then, fraction);
+            const auto b = interpolateFour (m.second, at, then, fraction);
+            s = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (2.0f * m.amount)));
+        }
+        else
+        {
+            const auto b = interpolateFour (m.second, at, then, fraction);
+            const auto c = interpolateFour (m.third, at, then, fraction);
+            s = _mm_add_ps (b, _mm_mul_ps (_mm_sub_ps (c, b), _mm_set1_ps (2.0f * m.amount - 1.0f)));
+        }
+
+        const auto live = partial ? _mm_castsi128_ps (_mm_cmplt_epi32 (
+                              _mm_setr_epi32 (first, first + 1, first + 2, first + 3), _mm_set1_epi32 (numVoices)))
+                                  : _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        advanceTwoPhases<partial> (i, p0, _mm_castps_pd (_mm_unpacklo_ps (live, live)));
+        advanceTwoPhases<partial> (i + 2, p1, _mm_castps_pd (_mm_unpackhi_ps (live, live)));
+
+        const auto heard = partial ? _mm_and_ps (live, s) : s;
+        left = _mm_add_ps (left, _mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
+        right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
+    }
 #else
+    /** The wavetable path of every voice, sums panned. */
+    void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
+    {
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const float s = renderWavetable (voicePhase[(size_t) v], m);
+            sumLeft += s * voicePanLeft[(size_t) v];
+            sumRight += s * voicePanRight[(size_t) v];
+            advancePhase (v, increments[(size_t) v]);
+        }
+    }
+
     /** The shaped path of every voice, sums panned. */
     void renderShapedVoices (int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
     {
@@ -493,15 +758,6 @@ private:
 #endif
 
     //==============================================================================
-    /** The three tables of a morph and the morph position, for one sample. */
-    struct MorphSettings
-    {
-        const int16_t* first;
-        const int16_t* second;
-        const int16_t* third;
-        int length;
-        float amount; // morph, 0..1
-    };
 
     /** The morph's tables are looked up again only when wavetableIndex changes. */
     MorphSettings wavetableMorph() noexcept
@@ -535,6 +791,30 @@ private:
         return b + (c - b) * (2.0f * m.amount - 1.0f);
     }
 
+    //==============================================================================
+    double sampleRate = 44100.0;
+    float frequency = 110.0f;
+    int waveform = 0;         // 0 saw, 1 square, 2 wavetable
+    int wavetableIndex = 402; // "Saw" of bank "Primary"
+    int unisonVoices = 1;     // 1..13
+    float morph = 0.0f;       // 0..1
+    float detuneCents = 7.0f; // outermost voices, 0..80
+    float spread = 0.55f;     // 0..1
+    bool analog = false;      // the shaped path: waveform < 2
+    float condition = 0.18f;  // 0..1
+
+    // Per voice: phase (0 <= phase < 1), the shaped square's and the slewed
+    // saw's one-pole states, the DC blocker's previous input and output, and the
+    // unison tables (frequency ratio, left and right gains).
+    alignas (16) std::array<double, numLanes> voicePhase{};
+    alignas (16) std::array<float, numLanes> squareSlew{};
+    alignas (16) std::array<float, numLanes> shapeSlew{};
+    alignas (16) std::array<float, numLanes> dcInput{};
+    alignas (16) std::array<float, numLanes> dcOutput{};
+    alignas (16) std::array<float, numLanes> voiceRatio{};
+    alignas (16) std::array<float, numLanes> voicePanLeft{};
+    alignas (16) std::array<float, numLanes> voicePanRight{};
+
     // The inputs the unison tables were last worked out from, and a count of
     // their updates.
     int tablesVoices = -1;
@@ -543,7 +823,8 @@ private:
 
     // Voice increments and what they were worked out from (see refreshIncrements).
     alignas (16) std::array<double, numLanes> increments{};
-    alignas (16) std::array<double, numLanes> reciprocals{};
+    alignas (16) std::array<float, numLanes> incrementsFloat{};
+    alignas (16) std::array<float, numLanes> reciprocals{};
     alignas (16) std::array<float, numLanes> squareRates{};
     int incrementsVoices = 0;
     std::uint32_t incrementsFrequencyBits = 0, incrementsTablesVersion = 0;

@@ -182,17 +182,17 @@ TEST (SynthEngineMidi, GlideReaches99PercentInTheGlideTime)
     const int glideSamples = (int) (0.1 * 48000.0);
     h.render (4800, 480, { { 0, noteOn (48) }, { 2400, noteOn (60) } });
     // The second note overlapped the first: it glides.
-    const double startHz = h.engine().getOscillator (0).frequency;
+    const double startHz = h.engine().getOscillator (0).getFrequency();
     EXPECT_LT (startHz, SynthEngine::midiNoteToHz (60.0f) * 0.99);
     h.render (glideSamples - 2400 - 1, 1);
     const float atTime =
-        12.0f * std::log2 (h.engine().getOscillator (0).frequency / SynthEngine::midiNoteToHz (48.0f)) + 48.0f;
+        12.0f * std::log2 (h.engine().getOscillator (0).getFrequency() / SynthEngine::midiNoteToHz (48.0f)) + 48.0f;
     EXPECT_NEAR (atTime, 60.0f - 0.12f, 0.06f) << "99 % of 12 semitones after the glide time";
 
     EngineHarness noOverlap;
     noOverlap.set ("glide", 0.1f);
     noOverlap.render (9600, 480, { { 0, noteOn (48) }, { 480, noteOff (48) }, { 7200, noteOn (60) } });
-    EXPECT_FLOAT_EQ (noOverlap.engine().getOscillator (0).frequency, SynthEngine::midiNoteToHz (60.0f))
+    EXPECT_FLOAT_EQ (noOverlap.engine().getOscillator (0).getFrequency(), SynthEngine::midiNoteToHz (60.0f))
         << "a note after silence jumps";
 }
 
@@ -257,7 +257,7 @@ TEST (SynthEngineLanes, PatternAndVariationSelectTheMemory)
     h.set ("pattern", 2.0f);
     h.set ("variation", 3.0f);
     h.render (512);
-    EXPECT_FLOAT_EQ (h.engine().getOscillator (0).frequency, SynthEngine::midiNoteToHz (57.0f));
+    EXPECT_FLOAT_EQ (h.engine().getOscillator (0).getFrequency(), SynthEngine::midiNoteToHz (57.0f));
 }
 
 TEST (SynthEngineLanes, HostStoppedKeepsASyncedLaneSilent)

@@ -1,11 +1,13 @@
 #include "engine/filters/MultimodeFilter.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -725,6 +727,62 @@ TEST (MultimodeFilter, PairSharesWorkWithoutChangingTheResult)
     }
 
     EXPECT_GT (sharedSamples, 2000) << "the mono stretches did share the work";
+}
+
+TEST (MultimodeFilter, TwoPairsSideBySideMatchThePairsOneAfterTheOther)
+{
+    // processTwoPairs() against processChannels() on two other pairs, bit for
+    // bit: each pair mono or stereo on its own (the four lane layouts), the
+    // second pair fed the first one's output as a serial chain, a quality that
+    // differs between the pairs for a while, and comb stretches.
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::array<std::unique_ptr<MultimodeFilter>, 8> f;
+    for (auto& filter : f)
+        filter = makeFilter ({});
+
+    for (int segment = 0; segment < 24; ++segment)
+    {
+        const auto model = (segment * 3) % MultimodeFilter::numModels;
+        for (size_t k = 0; k < f.size(); ++k)
+        {
+            f[k]->setModel (model);
+            f[k]->setOversampling (1 << (segment % 3));
+            f[k]->setDrive (k % 4 < 2 ? 0.2f : 0.6f);
+        }
+        if (segment % 8 == 7)
+            for (const size_t k : { 2u, 3u, 6u, 7u })
+                f[k]->setOversampling (4 >> (segment % 3));
+
+        const bool firstStereo = segment % 2 == 1, secondStereo = segment % 4 >= 2;
+        float lastL = 0.0f, lastR = 0.0f, lastRefL = 0.0f, lastRefR = 0.0f;
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto cutoffHz = 150.0f + 4000.0f * (float) ((i * 7 + segment * 41) % 300) / 300.0f;
+            MultimodeFilter::setParameters (*f[0], *f[1], cutoffHz, 0.9f);
+            MultimodeFilter::setParameters (*f[4], *f[5], cutoffHz, 0.9f);
+            MultimodeFilter::setParameters (*f[2], *f[3], 0.7f * cutoffHz, 0.6f);
+            MultimodeFilter::setParameters (*f[6], *f[7], 0.7f * cutoffHz, 0.6f);
+
+            const auto l = noise (rng);
+            const auto r = firstStereo ? noise (rng) : l;
+            auto aL = l, aR = r, bL = lastL, bR = secondStereo ? lastR : lastL;
+            auto refAL = l, refAR = r, refBL = lastRefL, refBR = secondStereo ? lastRefR : lastRefL;
+
+            MultimodeFilter::processTwoPairs (*f[0], *f[1], aL, aR, *f[2], *f[3], bL, bR);
+            MultimodeFilter::processChannels (*f[4], *f[5], refAL, refAR);
+            MultimodeFilter::processChannels (*f[6], *f[7], refBL, refBR);
+
+            for (const auto& [got, want] :
+                 { std::pair{ aL, refAL }, std::pair{ aR, refAR }, std::pair{ bL, refBL }, std::pair{ bR, refBR } })
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (got), std::bit_cast<std::uint32_t> (want))
+                    << "segment " << segment << " sample " << i;
+            lastL = aL;
+            lastR = aR;
+            lastRefL = refAL;
+            lastRefR = refAR;
+        }
+    }
 }
 
 } // namespace tarnwell

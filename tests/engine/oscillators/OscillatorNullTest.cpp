@@ -113,11 +113,9 @@ TEST (OscillatorNull, ShapedUnisonNullsAgainstItsEquations)
                      << ", spread " << spread << ", condition " << condition;
 
                 auto osc = std::make_unique<Oscillator>();
-                osc->sampleRate = rate;
-                osc->resetUnison();
-                osc->waveform = waveform;
-                osc->analog = true;
-                osc->condition = condition;
+                osc->prepare (rate);
+                osc->setWaveform (waveform);
+                osc->setCondition (condition);
                 osc->setUnison (extra, detune, spread);
                 ReferenceOscillator ref (waveform, extra + 1, detune, spread, condition);
 
@@ -126,7 +124,7 @@ TEST (OscillatorNull, ShapedUnisonNullsAgainstItsEquations)
                 {
                     // a glide over five octaves, as a slide from a low note would be
                     const auto hz = (float) (40.0 * std::pow (2.0, 5.0 * i / length));
-                    osc->frequency = hz;
+                    osc->setFrequency (hz);
                     float l = 0.0f, r = 0.0f, refL = 0.0f, refR = 0.0f;
                     osc->renderStereo (l, r);
                     ref.render (hz, rate, refL, refR);
@@ -144,12 +142,10 @@ TEST (OscillatorNull, VoicesBeyondTheCountKeepTheirStateUntilTheyJoin)
     // Growing the unison mid-note lets the new voices start from the state they
     // were left in, exactly as if they had never been carried along.
     auto osc = std::make_unique<Oscillator>();
-    osc->sampleRate = 48000.0;
-    osc->resetUnison();
-    osc->waveform = 1;
-    osc->analog = true;
+    osc->prepare (48000.0);
+    osc->setWaveform (1);
     osc->setUnison (1, 20.0f, 0.5f);
-    osc->frequency = 220.0f;
+    osc->setFrequency (220.0f);
 
     for (int i = 0; i < 500; ++i)
     {
@@ -159,12 +155,12 @@ TEST (OscillatorNull, VoicesBeyondTheCountKeepTheirStateUntilTheyJoin)
 
     for (size_t v = 2; v < (size_t) Oscillator::numLanes; ++v)
     {
-        EXPECT_EQ (osc->shapeSlew[v], 0.0f) << v;
-        EXPECT_EQ (osc->squareSlew[v], 0.0f) << v;
-        EXPECT_EQ (osc->dcOutput[v], 0.0f) << v;
+        EXPECT_EQ (osc->getVoiceState (v).shapeSlew, 0.0f) << v;
+        EXPECT_EQ (osc->getVoiceState (v).squareSlew, 0.0f) << v;
+        EXPECT_EQ (osc->getVoiceState (v).dcOutput, 0.0f) << v;
     }
-    EXPECT_NE (osc->shapeSlew[1], 0.0f);
-    EXPECT_NE (osc->dcOutput[1], 0.0f);
+    EXPECT_NE (osc->getVoiceState (1).shapeSlew, 0.0f);
+    EXPECT_NE (osc->getVoiceState (1).dcOutput, 0.0f);
 }
 
 } // namespace tarnwell

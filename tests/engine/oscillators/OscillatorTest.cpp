@@ -19,19 +19,16 @@ constexpr double sampleRate48k = 48000.0;
 std::unique_ptr<Oscillator> makeOscillator (double rate = sampleRate48k)
 {
     auto osc = std::make_unique<Oscillator>();
-    osc->sampleRate = rate;
-    osc->resetUnison();
-    osc->updateUnisonSpread();
+    osc->prepare (rate);
     return osc;
 }
 
 /** Sets the per-block settings the way the engine does (analog = waveform < 2). */
 void setWaveform (Oscillator& osc, int waveform, int wavetableIndex = 402, float morph = 0.0f)
 {
-    osc.waveform = waveform;
-    osc.analog = waveform < 2;
-    osc.wavetableIndex = wavetableIndex;
-    osc.morph = morph;
+    osc.setWaveform (waveform);
+    osc.setWavetable (wavetableIndex);
+    osc.setMorph (morph);
 }
 
 /** Mono render, (left + right) / 2. */
@@ -97,21 +94,20 @@ float referenceMorph (int entry, float morph, float phase)
 void referenceStereo (Oscillator& osc, float& left, float& right)
 {
     float l = 0.0f, r = 0.0f;
-    for (int v = 0; v < osc.unisonVoices; ++v)
+    for (int v = 0; v < osc.getUnisonVoices(); ++v)
     {
-        double increment = (double) (osc.voiceRatio[(size_t) v] * osc.frequency) / osc.sampleRate;
+        double increment = (double) (osc.getVoiceRatio (v) * osc.getFrequency()) / osc.getSampleRate();
         increment = std::clamp (increment, 1.0e-7, 0.45);
-        const float s = osc.analog ? osc.renderSample (v, osc.voicePhase[(size_t) v], increment)
-                                   : referenceMorph (osc.wavetableIndex, osc.morph, (float) osc.voicePhase[(size_t) v]);
-        l += s * osc.voicePanLeft[(size_t) v];
-        r += s * osc.voicePanRight[(size_t) v];
-        osc.voicePhase[(size_t) v] += increment;
-        if (osc.voicePhase[(size_t) v] >= 1.0)
-            osc.voicePhase[(size_t) v] -= std::floor (osc.voicePhase[(size_t) v]);
+        const float s = osc.isShaped()
+                            ? osc.renderSample (v, osc.getVoicePhase (v), increment)
+                            : referenceMorph (osc.getWavetable(), osc.getMorph(), (float) osc.getVoicePhase (v));
+        l += s * osc.getVoicePanLeft (v);
+        r += s * osc.getVoicePanRight (v);
+        osc.setVoicePhase (v, osc.getVoicePhase (v) + increment);
     }
-    const float gain = osc.analog ? 0.82f : 0.72f;
-    left = l / std::sqrt ((float) osc.unisonVoices) * gain;
-    right = r / std::sqrt ((float) osc.unisonVoices) * gain;
+    const float gain = osc.isShaped() ? 0.82f : 0.72f;
+    left = l / std::sqrt ((float) osc.getUnisonVoices()) * gain;
+    right = r / std::sqrt ((float) osc.getUnisonVoices()) * gain;
 }
 } // namespace
 
@@ -134,9 +130,9 @@ TEST (Oscillator, SetUnisonClampsItsInputs)
     for (const auto& c : cases)
     {
         osc->setUnison (c.voicesParameter, c.detune, c.spread);
-        EXPECT_EQ (osc->unisonVoices, c.voices) << c.voicesParameter;
-        EXPECT_EQ (osc->detuneCents, c.detuneCents) << c.detune;
-        EXPECT_EQ (osc->spread, c.clampedSpread) << c.spread;
+        EXPECT_EQ (osc->getUnisonVoices(), c.voices) << c.voicesParameter;
+        EXPECT_EQ (osc->getDetuneCents(), c.detuneCents) << c.detune;
+        EXPECT_EQ (osc->getSpread(), c.clampedSpread) << c.spread;
     }
 }
 
@@ -145,9 +141,9 @@ TEST (Oscillator, OneVoiceIsCentredAtFullLevelAndInTune)
     auto osc = makeOscillator();
     osc->setUnison (0, 80.0f, 1.0f);
 
-    EXPECT_EQ (osc->voicePanLeft[0], 1.0f);
-    EXPECT_EQ (osc->voicePanRight[0], 1.0f);
-    EXPECT_EQ (osc->voiceRatio[0], 1.0f);
+    EXPECT_EQ (osc->getVoicePanLeft (0), 1.0f);
+    EXPECT_EQ (osc->getVoicePanRight (0), 1.0f);
+    EXPECT_EQ (osc->getVoiceRatio (0), 1.0f);
 }
 
 TEST (Oscillator, ThirteenVoicesSpreadAcrossTheStereoFieldAndTheDetune)
@@ -156,14 +152,14 @@ TEST (Oscillator, ThirteenVoicesSpreadAcrossTheStereoFieldAndTheDetune)
     osc->setUnison (12, 80.0f, 1.0f);
 
     // outer voices hard left and hard right (1.08 x 1 clamped to 1), the middle one centred
-    EXPECT_NEAR (osc->voicePanLeft[0], 1.0f, 1.0e-6f);
-    EXPECT_NEAR (osc->voicePanRight[0], 0.0f, 1.0e-6f);
-    EXPECT_NEAR (osc->voicePanLeft[12], 0.0f, 1.0e-6f);
-    EXPECT_NEAR (osc->voicePanRight[12], 1.0f, 1.0e-6f);
-    EXPECT_NEAR (osc->voicePanLeft[6], std::cos (M_PI / 4.0), 1.0e-6);
-    EXPECT_NEAR (osc->voicePanRight[6], std::sin (M_PI / 4.0), 1.0e-6);
+    EXPECT_NEAR (osc->getVoicePanLeft (0), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->getVoicePanRight (0), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->getVoicePanLeft (12), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->getVoicePanRight (12), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (osc->getVoicePanLeft (6), std::cos (M_PI / 4.0), 1.0e-6);
+    EXPECT_NEAR (osc->getVoicePanRight (6), std::sin (M_PI / 4.0), 1.0e-6);
 
-    auto cents = [&] (int i) { return 1200.0 * std::log2 ((double) osc->voiceRatio[(size_t) i]); };
+    auto cents = [&] (int i) { return 1200.0 * std::log2 ((double) osc->getVoiceRatio (i)); };
     EXPECT_NEAR (cents (0), -80.0, 0.01);
     EXPECT_NEAR (cents (12), 80.0, 0.01);
     EXPECT_NEAR (cents (6), 0.0, 1.0e-6);
@@ -174,20 +170,20 @@ TEST (Oscillator, ThirteenVoicesSpreadAcrossTheStereoFieldAndTheDetune)
     {
         // mirrored voices are detuned symmetrically and every pan keeps equal power
         EXPECT_NEAR (cents (i), -cents (12 - i), 0.01) << i;
-        EXPECT_NEAR (osc->voicePanLeft[(size_t) i] * osc->voicePanLeft[(size_t) i]
-                         + osc->voicePanRight[(size_t) i] * osc->voicePanRight[(size_t) i],
+        EXPECT_NEAR (osc->getVoicePanLeft (i) * osc->getVoicePanLeft (i)
+                         + osc->getVoicePanRight (i) * osc->getVoicePanRight (i),
                      1.0f, 1.0e-5f)
             << i;
         if (i > 0)
         {
-            EXPECT_GT (osc->voiceRatio[(size_t) i], osc->voiceRatio[(size_t) i - 1]) << i;
+            EXPECT_GT (osc->getVoiceRatio (i), osc->getVoiceRatio (i - 1)) << i;
         }
     }
 
     // with spread 0 every voice is centred but still detuned
     osc->setUnison (12, 80.0f, 0.0f);
     for (int i = 0; i < 13; ++i)
-        EXPECT_NEAR (osc->voicePanLeft[(size_t) i], osc->voicePanRight[(size_t) i], 1.0e-6f) << i;
+        EXPECT_NEAR (osc->getVoicePanLeft (i), osc->getVoicePanRight (i), 1.0e-6f) << i;
     EXPECT_NEAR (cents (0), -80.0, 0.01);
 }
 
@@ -198,17 +194,17 @@ TEST (Oscillator, ResetSpreadsStartPhasesAndClearsVoiceState)
     osc->setUnison (12, 20.0f, 0.5f);
     render (*osc, 500);
 
-    osc->resetUnison();
+    osc->reset();
     const double expected[] = {
         0.0, 0.173, 0.346, 0.519, 0.692, 0.865, 0.038, 0.211, 0.384, 0.557, 0.730, 0.903, 0.076
     };
     for (int i = 0; i < 13; ++i)
     {
-        EXPECT_NEAR (osc->voicePhase[(size_t) i], expected[i], 1.0e-12) << i;
-        EXPECT_EQ (osc->squareSlew[(size_t) i], 0.0f);
-        EXPECT_EQ (osc->shapeSlew[(size_t) i], 0.0f);
-        EXPECT_EQ (osc->dcInput[(size_t) i], 0.0f);
-        EXPECT_EQ (osc->dcOutput[(size_t) i], 0.0f);
+        EXPECT_NEAR (osc->getVoicePhase (i), expected[i], 1.0e-12) << i;
+        EXPECT_EQ (osc->getVoiceState (i).squareSlew, 0.0f);
+        EXPECT_EQ (osc->getVoiceState (i).shapeSlew, 0.0f);
+        EXPECT_EQ (osc->getVoiceState (i).dcInput, 0.0f);
+        EXPECT_EQ (osc->getVoiceState (i).dcOutput, 0.0f);
     }
 }
 
@@ -259,8 +255,8 @@ TEST (Oscillator, ShapedSawAndSquarePlayTheirPitchWithBoundedDc)
         SCOPED_TRACE (waveform == 0 ? "saw" : "square");
         auto osc = makeOscillator();
         setWaveform (*osc, waveform);
-        osc->frequency = 110.0f;
-        osc->condition = 0.18f;
+        osc->setFrequency (110.0f);
+        osc->setCondition (0.18f);
 
         render (*osc, 4800); // settle the DC blockers
         const auto x = render (*osc, 48000);
@@ -293,9 +289,9 @@ TEST (Oscillator, PitchFollowsFrequencyAtBothRates)
         {
             auto osc = makeOscillator (rate);
             setWaveform (*osc, waveform, 403); // wavetable: "Sine"
-            osc->frequency = 440.0f;
+            osc->setFrequency (440.0f);
             const double low = zeroCrossingFrequency (render (*osc, (int) rate), rate);
-            osc->frequency = 880.0f;
+            osc->setFrequency (880.0f);
             const double high = zeroCrossingFrequency (render (*osc, (int) rate), rate);
 
             EXPECT_NEAR (low, 440.0, 440.0 * 0.005) << rate << " waveform " << waveform;
@@ -315,21 +311,23 @@ TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
 
     const auto expectPhasesAdvance = [&] (int samples, const char* what)
     {
-        const auto start = osc->voicePhase;
+        std::array<double, Oscillator::maxUnisonVoices> start{};
+        for (int v = 0; v < Oscillator::maxUnisonVoices; ++v)
+            start[(size_t) v] = osc->getVoicePhase (v);
         render (*osc, samples);
-        for (int v = 0; v < osc->unisonVoices; ++v)
+        for (int v = 0; v < osc->getUnisonVoices(); ++v)
         {
-            const double increment = (double) (osc->voiceRatio[(size_t) v] * osc->frequency) / osc->sampleRate;
+            const double increment = (double) (osc->getVoiceRatio (v) * osc->getFrequency()) / osc->getSampleRate();
             const double expected = std::fmod (start[(size_t) v] + samples * increment, 1.0);
-            EXPECT_NEAR (osc->voicePhase[(size_t) v], expected, 1.0e-9) << what << ", voice " << v;
+            EXPECT_NEAR (osc->getVoicePhase (v), expected, 1.0e-9) << what << ", voice " << v;
         }
     };
 
-    osc->frequency = 110.0f;
+    osc->setFrequency (110.0f);
     expectPhasesAdvance (300, "first pitch");
-    osc->frequency = 173.0f;
+    osc->setFrequency (173.0f);
     expectPhasesAdvance (300, "new pitch");
-    osc->sampleRate = 96000.0;
+    osc->setSampleRate (96000.0);
     expectPhasesAdvance (300, "new rate");
     osc->setUnison (4, 30.0f, 0.5f);
     expectPhasesAdvance (300, "five voices");
@@ -337,7 +335,7 @@ TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
     expectPhasesAdvance (300, "wider detune");
     osc->setUnison (4, 60.0f, 0.5f); // the same values again
     expectPhasesAdvance (300, "unison set again");
-    osc->frequency = 55.0f;
+    osc->setFrequency (55.0f);
     osc->advancePhases();
     expectPhasesAdvance (300, "after an unheard sample");
 }
@@ -366,11 +364,11 @@ TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
             const auto pf = (float) p;
             setWaveform (*osc, 2, c.entry, 0.0f);
             EXPECT_EQ (osc->renderSample (0, p, 0.01), readWavetableSample (c.entry, pf));
-            osc->morph = 0.5f;
+            osc->setMorph (0.5f);
             EXPECT_EQ (osc->renderSample (0, p, 0.01), readWavetableSample (c.second, pf)) << "bit for bit";
-            osc->morph = 1.0f;
+            osc->setMorph (1.0f);
             EXPECT_NEAR (osc->renderSample (0, p, 0.01), readWavetableSample (c.third, pf), 1.0e-6f);
-            osc->morph = 0.25f;
+            osc->setMorph (0.25f);
             EXPECT_NEAR (osc->renderSample (0, p, 0.01),
                          0.5f * (readWavetableSample (c.entry, pf) + readWavetableSample (c.second, pf)), 1.0e-6f);
         }
@@ -385,7 +383,9 @@ TEST (Oscillator, WavetablePathKeepsNoVoiceState)
     const float again = osc->renderSample (4, 0.3, 0.01);
     EXPECT_EQ (first, again);
     for (int i = 0; i < 13; ++i)
-        EXPECT_EQ (osc->shapeSlew[(size_t) i] + osc->squareSlew[(size_t) i] + osc->dcOutput[(size_t) i], 0.0f);
+        EXPECT_EQ (osc->getVoiceState (i).shapeSlew + osc->getVoiceState (i).squareSlew
+                       + osc->getVoiceState (i).dcOutput,
+                   0.0f);
 }
 
 TEST (Oscillator, ShapedPathAdvancesOnlyTheRenderedVoice)
@@ -394,16 +394,16 @@ TEST (Oscillator, ShapedPathAdvancesOnlyTheRenderedVoice)
     setWaveform (*osc, 1);
 
     osc->renderSample (5, 0.3, 0.01);
-    EXPECT_NE (osc->shapeSlew[5], 0.0f);
-    EXPECT_NE (osc->squareSlew[5], 0.0f);
-    EXPECT_EQ (osc->shapeSlew[0], 0.0f);
-    EXPECT_EQ (osc->shapeSlew[4], 0.0f);
+    EXPECT_NE (osc->getVoiceState (5).shapeSlew, 0.0f);
+    EXPECT_NE (osc->getVoiceState (5).squareSlew, 0.0f);
+    EXPECT_EQ (osc->getVoiceState (0).shapeSlew, 0.0f);
+    EXPECT_EQ (osc->getVoiceState (4).shapeSlew, 0.0f);
 
     // out-of-range voices use the nearest voice's state
     osc->renderSample (99, 0.3, 0.01);
-    EXPECT_NE (osc->shapeSlew[12], 0.0f);
+    EXPECT_NE (osc->getVoiceState (12).shapeSlew, 0.0f);
     osc->renderSample (-4, 0.3, 0.01);
-    EXPECT_NE (osc->shapeSlew[0], 0.0f);
+    EXPECT_NE (osc->getVoiceState (0).shapeSlew, 0.0f);
 }
 
 TEST (Oscillator, StereoRenderEqualsThePerVoiceProcedure)
@@ -431,18 +431,21 @@ TEST (Oscillator, StereoRenderEqualsThePerVoiceProcedure)
         {
             setWaveform (*osc, c.waveform, 10, 0.3f);
             osc->setUnison (c.voicesParameter, 35.0f, 0.8f);
-            osc->condition = 0.6f;
+            osc->setCondition (0.6f);
         }
 
         for (int i = 0; i < 6000; ++i)
         {
             // a glide, and a table change every 1000 samples, as the engine does per block
             const auto hz = (float) (55.0 * std::pow (2.0, i / 1500.0));
-            fast->frequency = reference->frequency = hz;
+            fast->setFrequency (hz);
+            reference->setFrequency (hz);
             if (i % 1000 == 0)
             {
-                fast->wavetableIndex = reference->wavetableIndex = (i * 7 + 11) % numWavetables;
-                fast->morph = reference->morph = (float) (i % 3000) / 3000.0f;
+                fast->setWavetable ((i * 7 + 11) % numWavetables);
+                reference->setWavetable ((i * 7 + 11) % numWavetables);
+                fast->setMorph ((float) (i % 3000) / 3000.0f);
+                reference->setMorph ((float) (i % 3000) / 3000.0f);
             }
 
             float fl = 0.0f, fr = 0.0f, rl = 0.0f, rr = 0.0f;
@@ -452,8 +455,11 @@ TEST (Oscillator, StereoRenderEqualsThePerVoiceProcedure)
             ASSERT_NEAR (fr, rr, 2.0e-6f) << "sample " << i;
         }
 
+        // The vector path multiplies by the rate's reciprocal, within one unit in
+        // the last place of the procedure's division: over 6000 steps the phases
+        // may part by a few 1e-13.
         for (int v = 0; v < 13; ++v)
-            EXPECT_EQ (fast->voicePhase[(size_t) v], reference->voicePhase[(size_t) v]) << v;
+            EXPECT_NEAR (fast->getVoicePhase (v), reference->getVoicePhase (v), 1.0e-11) << v;
     }
 }
 
@@ -480,25 +486,27 @@ TEST (Oscillator, IncrementIsClampedAndPhasesStayInACycle)
         {
             auto osc = makeOscillator();
             setWaveform (*osc, waveform);
-            osc->frequency = c.hz;
+            osc->setFrequency (c.hz);
             float l = 0.0f, r = 0.0f;
             osc->renderStereo (l, r);
-            EXPECT_NEAR (osc->voicePhase[0], c.expectedIncrement, 1.0e-12) << c.what;
+            EXPECT_NEAR (osc->getVoicePhase (0), c.expectedIncrement, 1.0e-12) << c.what;
 
             for (int i = 0; i < 1000; ++i)
             {
                 osc->renderStereo (l, r);
                 ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.what << " waveform " << waveform;
-                ASSERT_GE (osc->voicePhase[0], 0.0);
-                ASSERT_LT (osc->voicePhase[0], 1.0);
+                ASSERT_GE (osc->getVoicePhase (0), 0.0);
+                ASSERT_LT (osc->getVoicePhase (0), 1.0);
             }
 
             // a sane frequency afterwards plays normally again
-            osc->frequency = 220.0f;
+            osc->setFrequency (220.0f);
             for (int i = 0; i < 1000; ++i)
                 osc->renderStereo (l, r);
             EXPECT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.what;
-            EXPECT_TRUE (std::isfinite (osc->shapeSlew[0]) && std::isfinite (osc->dcOutput[0])) << c.what;
+            EXPECT_TRUE (std::isfinite (osc->getVoiceState (0).shapeSlew)
+                         && std::isfinite (osc->getVoiceState (0).dcOutput))
+                << c.what;
         }
     }
 }
@@ -516,13 +524,13 @@ TEST (Oscillator, OutputStaysFiniteAndBoundedAcrossSettings)
             {
                 auto osc = makeOscillator();
                 setWaveform (*osc, waveform, 1024, morph);
-                osc->condition = condition;
+                osc->setCondition (condition);
                 osc->setUnison (12, 80.0f, 1.0f);
 
                 float peak = 0.0f;
                 for (float hz : frequencies)
                 {
-                    osc->frequency = hz;
+                    osc->setFrequency (hz);
                     for (int i = 0; i < 2000; ++i)
                     {
                         float l = 0.0f, r = 0.0f;

@@ -1,0 +1,42 @@
+#include "engine/dsp/FastApprox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tarnwell;
+
+namespace
+{
+/** Distance in units in the last place between two finite floats of one sign. */
+long ulpDistance (float a, float b)
+{
+    return std::abs ((long) std::bit_cast<std::int32_t> (a) - (long) std::bit_cast<std::int32_t> (b));
+}
+} // namespace
+
+TEST (FastApprox, Exp2IsWithinOneUlpOfTheExactPower)
+{
+    // Pitch (note - 69) / 12 and cutoff exponents live in -12..12; the sweep
+    // covers the whole range the fast path takes, including whole numbers,
+    // halves (where the reduction switches power) and the ends.
+    for (int i = -125 * 4096; i <= 125 * 4096; i += 7)
+    {
+        const auto x = (float) i / 4096.0f;
+        const auto exact = (float) std::exp2 ((double) x);
+        ASSERT_LE (ulpDistance (approx::exp2 (x), exact), 1) << x;
+    }
+
+    for (const float x : { 0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 10.0f, -10.0f })
+        EXPECT_EQ (approx::exp2 (x), (float) std::exp2 ((double) x)) << "exact powers and halves: " << x;
+}
+
+TEST (FastApprox, Exp2OutsideTheFastRangeFollowsTheLibrary)
+{
+    EXPECT_TRUE (std::isnan (approx::exp2 (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (approx::exp2 (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (approx::exp2 (-std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ (approx::exp2 (200.0f), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (approx::exp2 (-140.0f), std::exp2 (-140.0f)) << "a subnormal result";
+}
