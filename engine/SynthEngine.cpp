@@ -579,7 +579,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     dadorar2.setParameters (s.dadorar[1]);
 
     accent.setDecayTimes (s.accentCircuit.decay, s.accentCircuit.accentDecay);
-    accent.accentStack = s.accentCircuit.stack;
+    accent.setStack (s.accentCircuit.stack);
     accentVca = s.accentCircuit.vca;
 
     const auto& units = s.filterUnits;
@@ -752,32 +752,6 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
     midiLevelTarget = 0.0f;
 }
 
-void SynthEngine::startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept
-{
-    // A new note restarts the main envelope and sets the accent envelope from its
-    // strength; a legato note lets the main envelope run on and only raises the
-    // accent envelope (never lowering what a previous accent left).
-    if (! legato)
-    {
-        accent.accentFlag = accentOn;
-        accent.mainEnvelope = 1.0f;
-        if (accentOn)
-        {
-            accent.accentEnvelope = std::clamp (amount * 0.58f + 0.36f, 0.0f, 1.25f);
-            accent.trigger (amount);
-        }
-        else
-        {
-            accent.accentEnvelope = 0.0f;
-        }
-    }
-    else if (accentOn)
-    {
-        accent.accentEnvelope = std::max (amount * 0.34f + 0.22f, accent.accentEnvelope);
-        accent.trigger (amount);
-    }
-}
-
 void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn)
 {
     note = std::clamp (note, 0, 127);
@@ -793,7 +767,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
         glides[(size_t) k].start (midiNote, midiGlideCoef[(size_t) k], legato && midiGlideEnabled[(size_t) k]);
     }
 
-    startNoteEnvelopes (accentOn, g, legato);
+    accent.noteOn (accentOn, g, legato);
 
     dadorar1.noteOn (midiNote, legato);
     dadorar2.noteOn (midiNote, legato);
@@ -836,13 +810,13 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
         glides[k].start ((float) tick.note, tick.glide ? glideFactor : 1.0f, tick.legato && tick.glide);
 
         lastAccent = tick.accentLevel;
-        startNoteEnvelopes (tick.accent, tick.accentLevel, tick.legato);
+        accent.noteOn (tick.accent, tick.accentLevel, tick.legato);
         modulation.noteOn (tick.legato);
     }
 
     // A ratchet hit restarts the envelopes at the lane's full accent amount.
     if (tick.ratchetHit)
-        startNoteEnvelopes (tick.ratchetAccent, s.accentAmount, false);
+        accent.noteOn (tick.ratchetAccent, s.accentAmount, false);
 }
 
 forcedinline bool SynthEngine::anyLaneGateOpen() const noexcept
@@ -1079,8 +1053,8 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
                                                float m2) noexcept
 {
     const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                            + (accent.mainEnvelope * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
-                            + m1 + k.cutoffMacroOffset;
+                            + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod
+                            + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + k.cutoffMacroOffset;
     const float target1 = std::clamp (s.cutoff * approx::exp2 (exponent1), 22.0f, 18000.0f);
     if (cutoff1 <= 0.0f)
         cutoff1 = target1;
@@ -1088,7 +1062,8 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
 
     // Filter 2 follows its own target also while it is off.
     const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                            + (accent.mainEnvelope * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+                            + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
+                            + k.filter2MacroOffset;
     const float target2 = std::clamp (s.filter2Cutoff * approx::exp2 (exponent2), 22.0f, 18000.0f);
     if (cutoff2 <= 0.0f)
         cutoff2 = target2;
@@ -1139,13 +1114,13 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
 
         accent.step();
-        accentSweep += (accent.accentFollower > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
-                       * (accent.accentFollower - accentSweep);
+        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+                       * (accent.getAccentFollower() - accentSweep);
 
         const auto [m1, m2] = advanceFilterMotion (s, k);
         advanceCutoffs (s, k, m1, m2);
 
-        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.accentEnvelope + 1.0f)
+        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
                                 * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
 
         // Pre-drive. From here on, a stage whose left and right inputs are equal
@@ -1168,9 +1143,9 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         chunk.cutoff2[jj] = cutoff2;
         chunk.bodyL[jj] = bodyState[0];
         chunk.bodyR[jj] = bodyState[1];
-        chunk.vca[jj] = (accent.driveCharge * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
-                        * (accent.accentEnvelope * 0.075f + 1.0f);
-        chunk.bodyGain[jj] = (accent.accentEnvelope * 0.08f + 1.0f) * k.bodyMix;
+        chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
+        chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
     }
 }
 

@@ -198,7 +198,6 @@ private:
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
-    void startNoteEnvelopes (bool accentOn, float amount, bool legato) noexcept;
     void advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept;
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
     bool anyLaneGateOpen() const noexcept;

@@ -119,7 +119,7 @@ DadorarDisplay::DadorarDisplay (DadorarSampler& layer, juce::Colour accentColour
 
 void DadorarDisplay::timerCallback()
 {
-    if (drainDisplayFifo (sampler->displayFifo, fifoReadBuffer.data(), readBufferSize, scope) > 0)
+    if (drainDisplayFifo (sampler->getDisplayFeed().getScopeFifo(), fifoReadBuffer.data(), readBufferSize, scope) > 0)
         hasScope = true;
 
     repaint();
@@ -194,9 +194,9 @@ void DadorarDisplay::paintPlayPositionAndGrains (juce::Graphics& g)
 
     // Copied first: the audio thread rewrites them every sample.
     std::array<float, DadorarSampler::numGrains> markers{};
-    sampler->getGrainPositions (markers.data());
+    sampler->getDisplayFeed().getGrainPositions (markers.data());
 
-    const auto x = dadorarPositionX (w, sampler->displayPosition.load (std::memory_order_relaxed));
+    const auto x = dadorarPositionX (w, sampler->getDisplayFeed().getPosition());
     g.setColour (positionColour);
     g.drawLine (x, 4.0f, x, h - 4.0f, 1.5f);
 

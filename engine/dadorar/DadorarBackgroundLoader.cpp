@@ -8,7 +8,9 @@ namespace tarnwell
 {
 DadorarBackgroundLoader::DadorarBackgroundLoader (Completion onDecoded) : completion (std::move (onDecoded)) {}
 
-DadorarBackgroundLoader::~DadorarBackgroundLoader()
+DadorarBackgroundLoader::~DadorarBackgroundLoader() { stop(); }
+
+void DadorarBackgroundLoader::stop()
 {
     cancel();
 

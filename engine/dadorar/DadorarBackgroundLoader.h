@@ -35,8 +35,13 @@ public:
     using Completion = std::function<void (uint64_t generation, SamplePointer data, const juce::String& message)>;
 
     explicit DadorarBackgroundLoader (Completion onDecoded);
-    /** Cancels a running decode and joins the thread. */
+    /** stop(). */
     ~DadorarBackgroundLoader();
+
+    /** Cancels a running decode and joins the thread; later requests are ignored. A
+        completion already under way finishes first, so whatever it calls back into must
+        still be whole (the loader included). Not from the completion. */
+    void stop();
 
     /** Draws a new generation, which cancels anything earlier, and returns it. */
     uint64_t cancel() noexcept;

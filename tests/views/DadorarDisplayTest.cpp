@@ -58,7 +58,7 @@ struct DadorarView : public ::testing::Test
     void pushToFifo (int count, float value)
     {
         for (int i = 0; i < count; ++i)
-            sampler.displayFifo.push (value);
+            sampler.getDisplayFeed().getScopeFifo().push (value);
     }
 
     juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -149,8 +149,8 @@ TEST_F (DadorarView, WithoutAFileOnlyTheHintShows)
     pushToFifo (300, 0.8f);
     display.timerCallback();
     ASSERT_TRUE (display.hasScopeValues());
-    sampler.displayPosition.store (0.5f);
-    sampler.grainMarkers[0].store (0.75f);
+    sampler.getDisplayFeed().setPosition (0.5f);
+    sampler.getDisplayFeed().setGrainMarker (0, 0.75f);
 
     const auto image = paintToImage (display);
     const auto scopeY = displayHeight * 0.5f - 0.8f * displayHeight * 0.42f * 0.82f;
@@ -169,8 +169,8 @@ TEST_F (DadorarView, WithAFileTheWavePositionAndMarkersShowBeforeAnyScope)
     sampler.publishSampleData (constantSample (1000, waveValue));
 
     // Play position at x = 542.5 (a whole pixel inside its 1.5 px line), slot 3 at 0.75 in the row y = 43.
-    sampler.displayPosition.store (542.5f / displayWidth);
-    sampler.grainMarkers[3].store (0.75f);
+    sampler.getDisplayFeed().setPosition (542.5f / displayWidth);
+    sampler.getDisplayFeed().setGrainMarker (3, 0.75f);
 
     const auto image = paintToImage (display);
     const auto wave = background.overlaidWith (accent.withAlpha ((juce::uint8) 0x3d))
@@ -196,11 +196,11 @@ TEST_F (DadorarView, WithAFileTheWavePositionAndMarkersShowBeforeAnyScope)
 TEST_F (DadorarView, TickKeepsTheLastTwoHundredFiftySixOfWhatArrived)
 {
     for (int i = 0; i < 512; ++i)
-        sampler.displayFifo.push ((float) i);
+        sampler.getDisplayFeed().getScopeFifo().push ((float) i);
     display.timerCallback();
     EXPECT_EQ (display.getScope().front(), 256.0f);
     EXPECT_EQ (display.getScope().back(), 511.0f);
-    EXPECT_EQ (sampler.displayFifo.getNumReady(), 0);
+    EXPECT_EQ (sampler.getDisplayFeed().getScopeFifo().getNumReady(), 0);
 }
 
 TEST (DadorarViewEngine, ShowsTheNewestOutputOfARealLayerAt192kHz)
@@ -237,7 +237,7 @@ TEST (DadorarViewEngine, ShowsTheNewestOutputOfARealLayerAt192kHz)
         }
 
         display.timerCallback();
-        ASSERT_EQ (layer.displayFifo.getNumReady(), 0) << "tick " << tick;
+        ASSERT_EQ (layer.getDisplayFeed().getScopeFifo().getNumReady(), 0) << "tick " << tick;
         ASSERT_GE (pushed.size(), (size_t) scopeLength);
 
         for (int j = 0; j < scopeLength; ++j)
@@ -252,14 +252,15 @@ TEST_F (DadorarView, Snapshots)
     EXPECT_TRUE (writeSnapshot (paintToImage (display), "dadorar-display-empty"));
 
     sampler.publishSampleData (burstSample (96000));
-    sampler.displayPosition.store (0.37f);
+    sampler.getDisplayFeed().setPosition (0.37f);
     const float markers[] = { 0.1f, 0.22f, -1.0f, 0.5f, 0.61f, -1.0f, 0.8f, 0.93f };
     for (size_t k = 0; k < 8; ++k)
-        sampler.grainMarkers[k].store (markers[k]);
+        sampler.getDisplayFeed().setGrainMarker (k, markers[k]);
     EXPECT_TRUE (writeSnapshot (paintToImage (display), "dadorar-display-no-scope"));
 
     for (int i = 0; i < 512; ++i)
-        sampler.displayFifo.push (0.6f * std::sin ((float) i * 0.15f) * std::exp (-(float) (i % 128) / 60.0f));
+        sampler.getDisplayFeed().getScopeFifo().push (0.6f * std::sin ((float) i * 0.15f)
+                                                      * std::exp (-(float) (i % 128) / 60.0f));
     display.timerCallback();
     EXPECT_TRUE (writeSnapshot (paintToImage (display), "dadorar-display-live"));
 

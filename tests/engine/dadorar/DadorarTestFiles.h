@@ -214,4 +214,10 @@ inline juce::File writeSilentFlac (const juce::File& file, int sampleRate, uint6
     return file;
 }
 
+/** 20 minutes of real (silent) frames at 48 kHz in a file of about 11 KB. */
+inline juce::File writeBomb (const TempFolder& temp, const char* name = "bomb.flac")
+{
+    return writeSilentFlac (temp.file (name), 48000, 57600000, 57600000);
+}
+
 } // namespace tarnwell::test
