@@ -167,6 +167,14 @@ public:
     /** Closes the gate; the envelope releases. Audio thread. */
     void noteOff() noexcept { gate = 0.0f; }
 
+    /** True when the layer cannot be heard until its next note: it is off or has no
+        sample, or its gate is closed and its envelope has fallen below restEnvelope.
+        Audio thread. */
+    bool isSilent() const noexcept { return ! settings.on || frames < 2 || (gate <= 0.0f && envelope < restEnvelope); }
+
+    /** Envelope level below which a released layer counts as silent (-140 dB). */
+    static constexpr float restEnvelope = 1.0e-7f;
+
     /** Renders one output sample into left and right (always finite). Silent, with the
         envelope, play position, markers and display feed standing still, when the layer
         is off or has no sample. Audio thread. */
