@@ -174,12 +174,17 @@ TEST (EngineRest, WakingSoundsLikeNeverHavingSlept)
                                                {} });
     expectWakeMatchesRendering ("parameters moved in the gap", noSetUp, changes, 1);
 
-    // A free LFO keeps its phase while the engine sleeps: routed to the cutoff
-    // only as the second note starts, it moves the filter from where it stands.
+    // The free LFOs keep their phases while the engine sleeps: routed to the
+    // cutoff only as the second note starts, the modulation LFO and the
+    // tempo-synced filter motion move the filters from where they stand.
     auto routed = noteGapNote (restGap);
-    routed[2].action = [] (EngineHarness& h) { h.set ("lfo1Amount1", 0.8f); };
+    routed[2].action = [] (EngineHarness& h)
+    {
+        h.set ("lfo1Amount1", 0.8f);
+        h.set ("filterLfoDepth", 0.7f);
+    };
     expectWakeMatchesRendering (
-        "a free LFO routed to the cutoff as the engine wakes",
+        "LFOs routed to the cutoffs as the engine wakes",
         [] (EngineHarness& h)
         {
             h.set ("lfo1Sync", 0.0f);
@@ -230,28 +235,54 @@ TEST (EngineRest, TailsEndBeforeTheEngineRests)
     // With no note after it, a tail sounds the same whether the engine may rest or
     // never does: it was played out in full before the engine went to rest.
     const auto file = writeTone();
-    auto tails = [&file] (RestMode mode)
+    auto tails = [&file] (RestMode mode, bool echoAfterSilence)
     {
         EngineHarness h;
         h.engine().setRestMode (mode);
+        if (echoAfterSilence)
+        {
+            // A short, unaccented note with a short decay, and one echo of it a
+            // second later: the output falls silent in between.
+            h.set ("decay", 0.04f);
+            h.set ("fx1On", 1.0f);
+            h.set ("fx1Type", 7.0f); // "Long"
+            h.set ("fx1A", 0.5f);
+            h.set ("fx1B", 0.0f);
+            h.set ("fx1Mix", 0.6f);
+            return std::pair{ h.render (4 * 48000, 512, { { 0, noteOn (57, 60) }, { 1200, noteOff (57) } }),
+                              h.engine().isResting() };
+        }
         delayAndReverb (h);
         juce::String error;
         EXPECT_TRUE (h.engine().getDadorarSampler (false).loadSample (file.getFullPathName(), error)) << error;
         h.set ("dadorar1On", 1.0f);
         h.set ("dadorar1Level", 1.0f);
         h.set ("dadorar1Release", 0.3f);
-        auto out = h.render (12 * 48000, 512, { { 0, noteOn (57, 120) }, { 9600, noteOff (57) } });
-        return std::pair{ out, h.engine().isResting() };
+        return std::pair{ h.render (12 * 48000, 512, { { 0, noteOn (57, 120) }, { 9600, noteOff (57) } }),
+                          h.engine().isResting() };
     };
-    const auto [restful, rested] = tails (RestMode::sleep);
-    const auto [reference, neverRested] = tails (RestMode::never);
-    file.deleteFile();
 
-    EXPECT_TRUE (rested) << "twelve seconds are enough for every tail";
-    EXPECT_FALSE (neverRested);
-    EXPECT_GT (rms (reference.left, 72000, 96000), 1e-5) << "the delay still sounds two seconds on";
-    EXPECT_LT (nullDb (reference.left, restful.left), -120.0);
-    EXPECT_LT (nullDb (reference.right, restful.right), -120.0);
+    for (bool echoAfterSilence : { false, true })
+    {
+        SCOPED_TRACE (echoAfterSilence ? "an echo after a silence" : "delay, reverb and a sample layer's release");
+        const auto [restful, rested] = tails (RestMode::sleep, echoAfterSilence);
+        const auto [reference, neverRested] = tails (RestMode::never, echoAfterSilence);
+
+        EXPECT_FALSE (neverRested);
+        EXPECT_LT (nullDb (reference.left, restful.left), -120.0);
+        EXPECT_LT (nullDb (reference.right, restful.right), -120.0);
+        if (echoAfterSilence)
+        {
+            EXPECT_LT (rms (reference.left, 24000, 43000), 1e-8) << "the silence before the echo";
+            EXPECT_GT (rms (reference.left, 47000, 53000), 1e-3) << "the echo, a second after the note";
+        }
+        else
+        {
+            EXPECT_TRUE (rested) << "twelve seconds are enough for every tail";
+            EXPECT_GT (rms (reference.left, 72000, 96000), 1e-5) << "the delay still sounds two seconds on";
+        }
+    }
+    file.deleteFile();
 }
 
 TEST (EngineRest, AutomationWhileRestingReachesTheSettings)
