@@ -153,6 +153,7 @@ void ModulationMatrix::prepare (double newSampleRate) noexcept
 
 void ModulationMatrix::reset() noexcept
 {
+    offsetsAtZero = true;
     for (size_t k = 0; k < destinationCapacity; ++k)
     {
         destinationOffsets[k].store (0.0f, relaxed);
@@ -403,8 +404,48 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
 }
 
 //==============================================================================
+bool ModulationMatrix::anyRouteOn() const noexcept
+{
+    auto targets = [] (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations)
+    {
+        for (const auto* destination : destinations)
+        {
+            // The index as addRoutes() works it out.
+            const auto d =
+                (int) std::lround (juce::jlimit (-1.0f, (float) numModulationDestinations + 1.0f, read (destination)));
+            if (d >= 1 && d <= numModulationDestinations)
+                return true;
+        }
+        return false;
+    };
+
+    for (const auto& p : envelopeParameters)
+        if (targets (p.destination))
+            return true;
+    for (const auto& p : lfoParameters)
+        if (targets (p.destination))
+            return true;
+    return false;
+}
+
 void ModulationMatrix::computeRouting() noexcept
 {
+    // With every route off, every offset and flag is 0: written once, then left
+    // as it is until a route is switched on.
+    if (! anyRouteOn())
+    {
+        if (! offsetsAtZero)
+            for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
+            {
+                destinationOffsets[k].store (0.0f, relaxed);
+                displayOffsets[k].store (0.0f, relaxed);
+                destinationModulated[k].store (false, relaxed);
+            }
+        offsetsAtZero = true;
+        return;
+    }
+    offsetsAtZero = false;
+
     std::array<float, destinationCapacity> sums{};
     std::array<bool, numModulationDestinations> flags{};
 

@@ -259,6 +259,8 @@ private:
     static int clampSource (int index) noexcept { return juce::jlimit (0, numEnvelopes - 1, index); }
     static int clampPoint (int point) noexcept { return juce::jlimit (0, numCurvePoints - 1, point); }
 
+    /** Whether any route of any source targets a destination. */
+    bool anyRouteOn() const noexcept;
     void stepEnvelope (int index, int numSamples, float dt) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
     void stepLfo (int index, int numSamples, float dt, float bpm) noexcept;
@@ -277,6 +279,7 @@ private:
     std::array<std::atomic<float>, destinationCapacity> destinationOffsets;
     std::array<std::atomic<float>, destinationCapacity> displayOffsets;
     std::array<std::atomic<bool>, destinationCapacity> destinationModulated;
+    bool offsetsAtZero = false; // every offset, display offset and flag holds 0 (audio thread)
 
     std::array<EnvelopeParameters, numEnvelopes> envelopeParameters{};
     std::array<LfoParameters, numLfos> lfoParameters{};
