@@ -299,7 +299,7 @@ private:
     std::array<float, numCachedParameters> settingsRaw{};
     std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
     double settingsBpm = 0.0;
-    bool settingsStale = true, settingsHeld = false;
+    bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;
     using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
     static RenderConstantsPointer makeRenderConstants();
     RenderConstantsPointer blockConstants;

@@ -101,12 +101,16 @@ bool SynthEngine::blockInputsUnchanged (double hostBpm) noexcept
         same &= std::bit_cast<uint32_t> (v) == std::bit_cast<uint32_t> (settingsRaw[i]);
         settingsRaw[i] = v;
     }
-    for (size_t d = 0; d < (size_t) numModulationDestinations; ++d)
-    {
-        const float v = modulation.getDestinationOffset ((int) d);
-        same &= std::bit_cast<uint32_t> (v) == std::bit_cast<uint32_t> (settingsOffsets[d]);
-        settingsOffsets[d] = v;
-    }
+    // With every route off, and off in the block before, every offset is 0 as it was.
+    const bool offsetsZero = modulation.areAllOffsetsZero();
+    if (! (offsetsZero && settingsOffsetsZero))
+        for (size_t d = 0; d < (size_t) numModulationDestinations; ++d)
+        {
+            const float v = modulation.getDestinationOffset ((int) d);
+            same &= std::bit_cast<uint32_t> (v) == std::bit_cast<uint32_t> (settingsOffsets[d]);
+            settingsOffsets[d] = v;
+        }
+    settingsOffsetsZero = offsetsZero;
     return same;
 }
 

@@ -408,14 +408,10 @@ bool ModulationMatrix::anyRouteOn() const noexcept
 {
     auto targets = [] (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations)
     {
+        // A value that addRoutes() rounds to 1..111 (halves away from zero).
         for (const auto* destination : destinations)
-        {
-            // The index as addRoutes() works it out.
-            const auto d =
-                (int) std::lround (juce::jlimit (-1.0f, (float) numModulationDestinations + 1.0f, read (destination)));
-            if (d >= 1 && d <= numModulationDestinations)
+            if (const auto v = read (destination); v >= 0.5f && v < (float) numModulationDestinations + 0.5f)
                 return true;
-        }
         return false;
     };
 

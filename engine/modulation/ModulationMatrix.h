@@ -139,6 +139,9 @@ public:
         return isPositiveAndBelow (index) ? destinationOffsets[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
+    /** True when no route is on, so every offset is 0 (the last updateSources() found none). Audio thread. */
+    bool areAllOffsetsZero() const noexcept { return offsetsAtZero; }
+
     /** The editor's copy of destination index's offset, -1..1; 0 outside the table. Any thread. */
     float getDisplayOffset (int index) const noexcept
     {
