@@ -18,7 +18,8 @@ enum class Scene
 {
     laneOne,
     midiLegato,
-    worstCase
+    worstCase,
+    idle
 };
 
 void configure (TarnwellAudioProcessor& p, Scene scene)
@@ -30,6 +31,8 @@ void configure (TarnwellAudioProcessor& p, Scene scene)
             break;
         case Scene::midiLegato:
             set (p, "glide", 0.08f);
+            break;
+        case Scene::idle:
             break;
         case Scene::worstCase:
             for (const char* on : { "oscCOn", "oscDOn" })
@@ -61,7 +64,8 @@ void renderScene (benchmark::State& state, Scene scene)
     for (auto _ : state)
     {
         midi.clear();
-        if (scene != Scene::laneOne && blockCount % blocksPerNote == 0)
+        const bool playsMidi = scene == Scene::midiLegato || scene == Scene::worstCase;
+        if (playsMidi && blockCount % blocksPerNote == 0)
         {
             // An overlapping line: the next note starts before the last one ends.
             const int note = 36 + (blockCount / blocksPerNote * 5) % 24;
@@ -82,6 +86,9 @@ void renderScene (benchmark::State& state, Scene scene)
 void BM_LaneOne (benchmark::State& s) { renderScene (s, Scene::laneOne); }
 void BM_MidiLegato (benchmark::State& s) { renderScene (s, Scene::midiLegato); }
 void BM_WorstCase (benchmark::State& s) { renderScene (s, Scene::worstCase); }
+// INIT with the transport playing (no play head reads as playing at 120 BPM) and
+// no note: the instrument sits idle, its output silent.
+void BM_Idle (benchmark::State& s) { renderScene (s, Scene::idle); }
 
 void BM_EmptyBlock (benchmark::State& state)
 {
@@ -100,4 +107,5 @@ void BM_EmptyBlock (benchmark::State& state)
 BENCHMARK (BM_LaneOne)->Arg (32)->Arg (128)->Arg (512)->MinTime (0.5);
 BENCHMARK (BM_MidiLegato)->Arg (32)->Arg (128)->Arg (512)->MinTime (0.5);
 BENCHMARK (BM_WorstCase)->Arg (32)->Arg (128)->Arg (512)->MinTime (0.5);
+BENCHMARK (BM_Idle)->Arg (32)->Arg (128)->Arg (512)->MinTime (0.5);
 BENCHMARK (BM_EmptyBlock);

@@ -77,7 +77,8 @@ namespace
 
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
-    parameters (parameterSource), modulation (parameterSource)
+    parameters (parameterSource), modulation (parameterSource), blockConstants (makeRenderConstants()),
+    restSnapshot (std::make_unique<RestSnapshot>()), restCheck (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
     cacheParameters();
@@ -299,6 +300,8 @@ void SynthEngine::settleIdleChain()
 
     // Everything that moves with time starts from rest again.
     resetTimeline();
+    forgetRest();
+    settingsStale = true;
 }
 
 void SynthEngine::resetTimeline() noexcept
@@ -345,6 +348,8 @@ void SynthEngine::resetRuntime() noexcept
 void SynthEngine::reset()
 {
     resetRuntime();
+    forgetRest();
+    settingsStale = true;
 
     dadorar1.reset();
     dadorar2.reset();
@@ -633,10 +638,37 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     const int numSamples = buffer.getNumSamples();
 
     modulation.updateSources (numSamples, hostBpm);
-    readBlockSettings (s, hostBpm);
-    applyUnitSettings (s);
+
+    // Most blocks read the very values the last one did: then the settings, the
+    // units' copies and the render constants all stand as they are.
+    settingsHeld = blockInputsUnchanged (hostBpm) && ! settingsStale;
+    if (settingsHeld)
+    {
+        // A sample layer still picks up a newly loaded sample at the block start.
+        dadorar1.setParameters (s.dadorar[0]);
+        dadorar2.setParameters (s.dadorar[1]);
+    }
+    else
+    {
+        refreshBlockSettings (s, hostBpm);
+    }
 
     handleMidi (midi, s);
+
+    for (size_t k = 0; k < 4; ++k)
+        sequencerLanes[k].restartIfChanged (s.lanes[k]);
+
+    if (numSamples <= 0)
+        return;
+
+    if (! renderQuietBlock (buffer, s, hostPlaying))
+        render (buffer, s, hostPlaying);
+}
+
+void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
+{
+    readBlockSettings (s, hostBpm);
+    applyUnitSettings (s);
 
     s.fxTempo = fxTempoFromHost (hostBpm);
     s.levelUp = onePoleFactor (sampleRate, 0.0018);
@@ -648,13 +680,8 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         sumSquares += l * l;
     s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
 
-    for (size_t k = 0; k < 4; ++k)
-        sequencerLanes[k].restartIfChanged (s.lanes[k]);
-
-    if (numSamples <= 0)
-        return;
-
-    render (buffer, s, hostPlaying);
+    refreshRenderConstants (s);
+    settingsStale = false;
 }
 
 //==============================================================================
@@ -919,7 +946,14 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const auto constants = renderConstants (s);
+    auto constants = *blockConstants;
+    if (holdSources)
+    {
+        // A rest block: the effect slots, which hold only silence, stand still
+        // with the sources (see renderQuietBlock).
+        constants.slotRuns.fill (false);
+        constants.postFxRuns = false;
+    }
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -968,7 +1002,11 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
         }
         osc.setFrequency (chunk.lastFrequency[m]);
 
-        if (k.oscHeard[m])
+        if (holdSources)
+        {
+            // Resting: the oscillator holds its phases until the engine wakes.
+        }
+        else if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
         else
             osc.advancePhases();
@@ -1093,8 +1131,11 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
 
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        dadorar1.renderSample (oL1, oR1);
-        dadorar2.renderSample (oL2, oR2);
+        if (! holdSources)
+        {
+            dadorar1.renderSample (oL1, oR1);
+            dadorar2.renderSample (oL2, oR2);
+        }
 
         // Display feed: one value in four samples.
         if (++displayCounter >= 4)
@@ -1292,6 +1333,31 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
             outRight[offset + j] = yR;
     }
     return nonFinite;
+}
+
+void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Nothing sounds and nothing changes but the clocks: the filter motion's
+    // phase (tempo-synced, so it steps as in render) and the display counter.
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const float increment = blockConstants->motionIncrement;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        filterLfoPhase += increment;
+        if (filterLfoPhase >= 1.0f)
+            filterLfoPhase -= std::floor (filterLfoPhase);
+    }
+    displayCounter = (displayCounter + numSamples) % 4;
+}
+
+void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }
+
+SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
+{
+    return { new RenderConstants{}, [] (RenderConstants* k) { delete k; } };
 }
 
 } // namespace tarnwell

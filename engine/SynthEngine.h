@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -151,6 +152,25 @@ public:
     bool isLaneGateOpen (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].isGateOpen(); }
     float getLastAccent() const noexcept { return lastAccent; }
 
+    //==============================================================================
+    /** How the engine spends a block in which nothing can sound: no note, no gate,
+        no running lane, every envelope at rest and every tail below the silence
+        level. `sleep` skips the block's audio work (the instrument's normal mode);
+        `renderWhileResting` renders it all the same and `never` never rests (as
+        before rest existed): tests compare the three. Not while a block renders. */
+    enum class RestMode
+    {
+        sleep,
+        renderWhileResting,
+        never
+    };
+    void setRestMode (RestMode mode) noexcept { restMode = mode; }
+    /** Whether the engine is at rest: the chain stood still over a silent block,
+        and every further block in which nothing can sound is a rest block. */
+    bool isResting() const noexcept { return resting; }
+    /** Output level below which a block counts as silent (-160 dBFS). */
+    static constexpr float silenceLevel = 1.0e-8f;
+
 private:
     /** The parameters of one sample layer. */
     struct DadorarParameters
@@ -228,6 +248,33 @@ private:
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
     void resetRuntime() noexcept;
+    // Per-block settings, re-read only when a parameter, a modulation offset or
+    // the tempo has changed (SynthEngineRest.cpp).
+    bool blockInputsUnchanged (double hostBpm) noexcept;
+    void refreshBlockSettings (BlockSettings& s, double hostBpm);
+    void refreshRenderConstants (const BlockSettings& s) noexcept;
+    // Rest (SynthEngineRest.cpp).
+    /** The bytes of everything that changes while the chain settles on silence.
+        Two of them nearly equal (see SynthEngineRest.cpp) mean the chain stands
+        still: rendering it on would change nothing. */
+    struct RestSnapshot
+    {
+        using FilterBytes = std::array<std::byte, sizeof (MultimodeFilter)>;
+        std::array<FilterBytes, 4> filters;
+        std::array<std::byte, sizeof (Distortion)> distortion;
+        std::array<std::byte, sizeof (AccentEnvelope)> accent;
+        std::array<std::byte, sizeof (PitchGlide) * 4> glides;
+        std::array<float, 14> voice;
+
+        bool standsStillAgainst (const RestSnapshot& other) const noexcept;
+    };
+    void forgetRest() noexcept;
+    bool nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept;
+    void flushTinyTails() noexcept;
+    void takeRestSnapshot (RestSnapshot& snapshot) const noexcept;
+    /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
+    bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
@@ -249,6 +296,24 @@ private:
 
     Parameters params;
     BlockSettings settings;
+
+    // The raw parameter values, modulation offsets and tempo the settings were
+    // last read from; the block's render constants, worked out with them.
+    static constexpr size_t numCachedParameters = sizeof (Parameters) / sizeof (CachedParameter);
+    std::array<float, numCachedParameters> settingsRaw{};
+    std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
+    double settingsBpm = 0.0;
+    bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;
+    using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
+    static RenderConstantsPointer makeRenderConstants();
+    RenderConstantsPointer blockConstants;
+
+    // Rest: whether this block rests, how long the output has been silent, and
+    // the state a quiet block started from.
+    RestMode restMode = RestMode::sleep;
+    bool resting = false, holdSources = false;
+    int64_t quietSamples = 0;
+    std::unique_ptr<RestSnapshot> restSnapshot, restCheck;
 
     //==============================================================================
     // Run-time state.

@@ -76,6 +76,13 @@ public:
         off, or has no sample of at least 2 frames. Audio thread. */
     bool isAtRest() const noexcept { return ! settings.on || frames < 2; }
 
+    /** True when the layer cannot be heard until its next note: it is at rest, or its
+        gate is closed and its envelope has fallen below restEnvelope. Audio thread. */
+    bool isSilent() const noexcept { return isAtRest() || (gate <= 0.0f && envelope < restEnvelope); }
+
+    /** Envelope level below which a released layer counts as silent (-140 dB). */
+    static constexpr float restEnvelope = 1.0e-7f;
+
     /** What the display shows of this layer. */
     DadorarDisplayFeed& getDisplayFeed() noexcept { return display; }
     const DadorarDisplayFeed& getDisplayFeed() const noexcept { return display; }

@@ -67,6 +67,9 @@ public:
         thread. */
     void renderSample (float& left, float& right) noexcept { player.renderSample (left, right); }
 
+    /** True when the layer cannot be heard until its next note; see DadorarPlayer::isSilent. Audio thread. */
+    bool isSilent() const noexcept { return player.isSilent(); }
+
     /** True while the layer renders silence and changes nothing (off, or no sample
         picked up). Audio thread. */
     bool isAtRest() const noexcept { return player.isAtRest(); }

@@ -153,6 +153,7 @@ void ModulationMatrix::prepare (double newSampleRate) noexcept
 
 void ModulationMatrix::reset() noexcept
 {
+    offsetsAtZero = true;
     for (size_t k = 0; k < destinationCapacity; ++k)
     {
         destinationOffsets[k].store (0.0f, relaxed);
@@ -403,8 +404,44 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
 }
 
 //==============================================================================
+bool ModulationMatrix::anyRouteOn() const noexcept
+{
+    auto targets = [] (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations)
+    {
+        // A value that addRoutes() rounds to 1..111 (halves away from zero).
+        for (const auto* destination : destinations)
+            if (const auto v = read (destination); v >= 0.5f && v < (float) numModulationDestinations + 0.5f)
+                return true;
+        return false;
+    };
+
+    for (const auto& p : envelopeParameters)
+        if (targets (p.destination))
+            return true;
+    for (const auto& p : lfoParameters)
+        if (targets (p.destination))
+            return true;
+    return false;
+}
+
 void ModulationMatrix::computeRouting() noexcept
 {
+    // With every route off, every offset and flag is 0: written once, then left
+    // as it is until a route is switched on.
+    if (! anyRouteOn())
+    {
+        if (! offsetsAtZero)
+            for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
+            {
+                destinationOffsets[k].store (0.0f, relaxed);
+                displayOffsets[k].store (0.0f, relaxed);
+                destinationModulated[k].store (false, relaxed);
+            }
+        offsetsAtZero = true;
+        return;
+    }
+    offsetsAtZero = false;
+
     std::array<float, destinationCapacity> sums{};
     std::array<bool, numModulationDestinations> flags{};
 

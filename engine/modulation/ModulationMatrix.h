@@ -140,6 +140,9 @@ public:
         return isPositiveAndBelow (index) ? destinationOffsets[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
+    /** True when no route is on, so every offset is 0 (the last updateSources() found none). Audio thread. */
+    bool areAllOffsetsZero() const noexcept { return offsetsAtZero; }
+
     /** The editor's copy of destination index's offset, -1..1; 0 outside the table. Any thread. */
     float getDisplayOffset (int index) const noexcept
     {
@@ -260,6 +263,8 @@ private:
     static int clampSource (int index) noexcept { return juce::jlimit (0, numEnvelopes - 1, index); }
     static int clampPoint (int point) noexcept { return juce::jlimit (0, numCurvePoints - 1, point); }
 
+    /** Whether any route of any source targets a destination. */
+    bool anyRouteOn() const noexcept;
     void stepEnvelope (int index, int numSamples, float dt) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
     void stepLfo (int index, int numSamples, float dt, float bpm) noexcept;
@@ -277,6 +282,7 @@ private:
     std::array<std::atomic<float>, destinationCapacity> destinationOffsets;
     std::array<std::atomic<float>, destinationCapacity> displayOffsets;
     std::array<std::atomic<bool>, destinationCapacity> destinationModulated;
+    bool offsetsAtZero = false; // every offset, display offset and flag holds 0 (audio thread)
 
     std::array<EnvelopeParameters, numEnvelopes> envelopeParameters{};
     std::array<LfoParameters, numLfos> lfoParameters{};

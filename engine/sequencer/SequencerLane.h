@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/ParameterChoices.h"
@@ -78,6 +79,18 @@ public:
     /** Stopped with its level at 0: a lane that does not run and is at rest
         stays so, and advance() would change nothing. */
     bool isAtRest() const noexcept { return index < 0 && ! gate && level == 0.0f && levelTarget == 0.0f; }
+
+    /** Stopped, with its level fallen below `tiny`: a one-pole never reaches zero
+        on its own, settleIfBelow() takes it there. */
+    bool isStoppedBelow (float tiny) const noexcept
+    {
+        return index < 0 && ! gate && levelTarget == 0.0f && std::abs (level) < tiny;
+    }
+    void settleIfBelow (float tiny) noexcept
+    {
+        if (isStoppedBelow (tiny))
+            level = 0.0f;
+    }
 
     int getIndex() const noexcept { return index; }
     bool isGateOpen() const noexcept { return gate; }

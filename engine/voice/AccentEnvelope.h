@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace tarnwell
@@ -114,6 +115,24 @@ public:
     {
         return mainEnvelope == 0.0f && accentFollower == 0.0f && accentLevel == 0.0f && accentCharge == 0.0f
                && driveCharge == 0.0f && accentEnvelope == 0.0f;
+    }
+
+    /** True when every running value is smaller in size than limit (a NaN never is). */
+    bool isQuietBelow (float limit) const noexcept
+    {
+        for (float v : { mainEnvelope, accentFollower, accentLevel, accentCharge, driveCharge, accentEnvelope })
+            if (! (std::abs (v) < limit))
+                return false;
+        return true;
+    }
+
+    /** Sets every running value smaller in size than limit to exactly 0, so that a
+        resting voice leaves no residue to compare. */
+    void flushBelow (float limit) noexcept
+    {
+        for (float* v : { &mainEnvelope, &accentFollower, &accentLevel, &accentCharge, &driveCharge, &accentEnvelope })
+            if (std::abs (*v) < limit)
+                *v = 0.0f;
     }
 
     static constexpr float flushThreshold = 1.0e-7f;

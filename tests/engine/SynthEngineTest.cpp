@@ -244,6 +244,9 @@ TEST (SynthEngineLanes, ProbabilityZeroNeverPlays)
                     s.tie = true;
                 });
     h.set ("sequencerOn", 1.0f);
+    // The idle reference would rest, and a resting engine writes exact zeros
+    // where the running chain leaves values far below the silence level.
+    reference.engine().setRestMode (SynthEngine::RestMode::never);
     EXPECT_EQ (h.render (48000).left, reference.render (48000).left);
     EXPECT_FALSE (h.engine().isLaneGateOpen (0));
 }

@@ -813,6 +813,44 @@ TEST (ModulationRouting, SumsRoutesIntoClampedOffsetsAndFlags)
     }
 }
 
+TEST (ModulationRouting, SwitchingTheLastRouteOffReturnsEveryOffsetAndFlagToZero)
+{
+    // With no route on the offsets are left alone from block to block; the block
+    // that switches the last route off must still clear what it left.
+    Rig rig;
+    rig.set ("lfo1Shape", 4.0f);
+    rig.set ("lfo1Phase", 0.5f);
+    rig.set ("lfo1Division", 0.0f);
+    rig.set ("env1Dest1", 3.0f);
+    rig.set ("env1Amount1", 0.6f);
+    rig.set ("lfo1Dest2", 111.0f);
+    rig.set ("lfo1Amount2", 1.0f);
+    rig.holdEnvelopes ({ 0 }, 1.0f);
+    ASSERT_NEAR (rig.matrix.getDestinationOffset (2), 0.6f, 1.0e-6f);
+    ASSERT_NEAR (rig.matrix.getDestinationOffset (110), -0.5f, 1.0e-6f);
+
+    rig.set ("env1Dest1", 0.0f);
+    rig.run (64);
+    EXPECT_EQ (rig.matrix.getDestinationOffset (2), 0.0f) << "one route still on";
+    EXPECT_NEAR (rig.matrix.getDestinationOffset (110), -0.5f, 1.0e-6f);
+
+    rig.set ("lfo1Dest2", 0.0f);
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.run (64);
+        for (int k = 0; k < numModulationDestinations; ++k)
+        {
+            EXPECT_EQ (rig.matrix.getDestinationOffset (k), 0.0f) << "index " << k;
+            EXPECT_EQ (rig.matrix.getDisplayOffset (k), 0.0f) << "index " << k;
+        }
+        EXPECT_FALSE (rig.matrix.isDestinationModulated (modulationDestinations[110].parameterId));
+    }
+
+    rig.set ("lfo1Dest2", 111.0f);
+    rig.run (64);
+    EXPECT_NEAR (rig.matrix.getDestinationOffset (110), -0.5f, 1.0e-6f) << "and a route switched on again counts";
+}
+
 TEST (ModulationRouting, ClassicEnvelopesRouteThroughTheirCurveDrawnOnesRaw)
 {
     struct Case
