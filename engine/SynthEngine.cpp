@@ -946,14 +946,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    auto constants = *blockConstants;
-    if (holdSources)
-    {
-        // A rest block: the effect slots, which hold only silence, stand still
-        // with the sources (see renderQuietBlock).
-        constants.slotRuns.fill (false);
-        constants.postFxRuns = false;
-    }
+    const auto constants = *blockConstants;
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -1002,11 +995,7 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
         }
         osc.setFrequency (chunk.lastFrequency[m]);
 
-        if (holdSources)
-        {
-            // Resting: the oscillator holds its phases until the engine wakes.
-        }
-        else if (k.oscHeard[m])
+        if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
         else
             osc.advancePhases();
@@ -1131,11 +1120,8 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
 
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        if (! holdSources)
-        {
-            dadorar1.renderSample (oL1, oR1);
-            dadorar2.renderSample (oL2, oR2);
-        }
+        dadorar1.renderSample (oL1, oR1);
+        dadorar2.renderSample (oL2, oR2);
 
         // Display feed: one value in four samples.
         if (++displayCounter >= 4)
@@ -1335,18 +1321,39 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     return nonFinite;
 }
 
-void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
+void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
 {
-    // Nothing sounds and nothing changes but the clocks: the filter motion's
-    // phase (tempo-synced, so it steps as in render) and the display counter.
+    // Nothing sounds, and the filters, the accent circuit and the output stage
+    // stand still. What runs free runs on sample by sample as in render(), so
+    // that the engine wakes where it would stand had it never slept: the
+    // oscillators' phases and shaping state, the effect slots' modulation on
+    // their silent inputs, the sample layers' playheads and grain draws, the
+    // filter motion's phase (tempo-synced) and the display counter. Their output
+    // is silence or is not heard, so it is dropped.
     const int numSamples = buffer.getNumSamples();
     for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    const float increment = blockConstants->motionIncrement;
+    const RenderConstants k = *blockConstants;
+    Chunk chunk;
     for (int j = 0; j < numSamples; ++j)
     {
-        filterLfoPhase += increment;
+        advanceGlides();
+        std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
+        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
+
+        float l = 0.0f, r = 0.0f;
+        dadorar1.renderSample (l, r);
+        dadorar2.renderSample (l, r);
+
+        // The output stage hands the post effects silence while at rest.
+        if (k.postFxRuns)
+        {
+            l = r = 0.0f;
+            postFx.process (l, r, s.postFx, s.fxTempo);
+        }
+
+        filterLfoPhase += k.motionIncrement;
         if (filterLfoPhase >= 1.0f)
             filterLfoPhase -= std::floor (filterLfoPhase);
     }

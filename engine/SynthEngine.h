@@ -274,7 +274,7 @@ private:
     void takeRestSnapshot (RestSnapshot& snapshot) const noexcept;
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
-    void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;
+    void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
@@ -311,7 +311,7 @@ private:
     // Rest: whether this block rests, how long the output has been silent, and
     // the state a quiet block started from.
     RestMode restMode = RestMode::sleep;
-    bool resting = false, holdSources = false;
+    bool resting = false;
     int64_t quietSamples = 0;
     std::unique_ptr<RestSnapshot> restSnapshot, restCheck;
 

@@ -118,7 +118,6 @@ bool SynthEngine::blockInputsUnchanged (double hostBpm) noexcept
 void SynthEngine::forgetRest() noexcept
 {
     resting = false;
-    holdSources = false;
     quietSamples = 0;
 }
 
@@ -200,15 +199,12 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     {
         if (restMode == RestMode::sleep)
         {
-            sleepThrough (buffer);
+            sleepThrough (buffer, s);
             return true;
         }
 
-        // The same block rendered in full: the oscillators, sample layers and
-        // effect slots hold still as they do while the engine sleeps.
-        holdSources = true;
+        // The same block rendered in full, to be compared with sleeping.
         render (buffer, s, hostPlaying);
-        holdSources = false;
         return true;
     }
 

@@ -91,6 +91,23 @@ void expectWakeMatchesRendering (const char* name, const std::function<void (Eng
     EXPECT_LT (nullDb (rendered.out.right, slept.out.right), -120.0);
 }
 
+/** Renders the scene sleeping and never resting: the sleeping engine must have
+    rested in the gap and still sound the same to -120 dB, so everything that
+    runs free (oscillator phases, effect modulation, sample layers) ran on while
+    it slept. */
+void expectWakeMatchesNeverResting (const char* name, const std::function<void (EngineHarness&)>& setUp,
+                                    const std::vector<Step>& steps, size_t gapStep, int blockSize = 512)
+{
+    SCOPED_TRACE (name);
+    const auto slept = play (RestMode::sleep, setUp, steps, blockSize);
+    const auto awake = play (RestMode::never, setUp, steps, blockSize);
+    EXPECT_TRUE (slept.restedAfterStep[gapStep]) << "the engine rests in the gap";
+    EXPECT_FALSE (awake.restedAfterStep[gapStep]);
+    EXPECT_GT (rms (awake.out.left), 1e-3) << "the scene makes sound";
+    EXPECT_LT (nullDb (awake.out.left, slept.out.left), -120.0);
+    EXPECT_LT (nullDb (awake.out.right, slept.out.right), -120.0);
+}
+
 juce::File writeTone()
 {
     const auto file = juce::File::createTempFile (".wav");
@@ -296,4 +313,85 @@ TEST (EngineRest, AutomationWhileRestingReachesTheSettings)
     h.render (512);
     EXPECT_FLOAT_EQ (h.engine().getBlockSettings().cutoff, 1234.0f);
     EXPECT_FLOAT_EQ (h.engine().getBlockSettings().fx[2].mix, 0.25f);
+}
+
+TEST (EngineRest, WakingSoundsLikeNeverResting)
+{
+    // A note, ten seconds in which the engine rests, another note. Whatever runs
+    // free while nothing sounds must stand where it would have, had the engine
+    // rendered every block.
+    const auto scene = noteGapNote (10 * 48000);
+    expectWakeMatchesNeverResting ("the default patch", noSetUp, scene, 1);
+    expectWakeMatchesNeverResting ("the default patch in 32-sample blocks", noSetUp, scene, 1, 32);
+    expectWakeMatchesNeverResting (
+        "a detuned unison of 12 voices",
+        [] (EngineHarness& h)
+        {
+            h.set ("unisonOn", 1.0f);
+            h.set ("unisonVoices", 12.0f);
+            h.set ("unisonDetune", 0.6f);
+            h.set ("unisonSpread", 0.8f);
+        },
+        scene, 1);
+    expectWakeMatchesNeverResting (
+        "a wavetable and a square not heard",
+        [] (EngineHarness& h)
+        {
+            h.set ("wave", 2.0f); // "Wavetable"
+            h.set ("wavetablePosition", 0.4f);
+            h.set ("oscBOn", 1.0f);
+            h.set ("waveB", 1.0f);
+            h.set ("oscBLevel", 0.0f);
+        },
+        scene, 1);
+
+    // A program of every effect category on the output (most of them modulate
+    // something: wow and flutter, chorus, flanger and phaser sweeps, sample and
+    // hold, orbiting space), and the modulated ones on an oscillator's own rack.
+    std::vector<std::pair<float, float>> programsAndRoutes;
+    for (const float program : { 5.0f, 15.0f, 16.0f, 22.0f, 30.0f, 40.0f, 50.0f, 60.0f, 74.0f, 84.0f, 98.0f })
+        programsAndRoutes.emplace_back (program, 0.0f);
+    for (const float program : { 15.0f, 30.0f, 40.0f, 50.0f, 60.0f, 74.0f, 84.0f, 98.0f })
+        programsAndRoutes.emplace_back (program, 1.0f);
+    for (const auto& [program, route] : programsAndRoutes)
+    {
+        const auto name = juce::String ("effect program ") + juce::String ((int) program)
+                          + (route > 0.0f ? " on oscillator 1" : " on the output");
+        expectWakeMatchesNeverResting (
+            name.toRawUTF8(),
+            [program, route] (EngineHarness& h)
+            {
+                h.set ("fx1On", 1.0f);
+                h.set ("fx1Type", program);
+                h.set ("fx1Route", route);
+                h.set ("fx1Mix", 0.6f);
+                if (program < 20.0f)
+                    h.set ("fx1B", 0.0f); // the least feedback: the echoes die out in the gap
+            },
+            scene, 1);
+    }
+}
+
+TEST (EngineRest, ASampleLayerRunsOnWhileTheEngineRests)
+{
+    const auto file = writeTone();
+    const auto scene = noteGapNote (10 * 48000);
+    for (const bool granular : { false, true })
+    {
+        expectWakeMatchesNeverResting (
+            granular ? "a granular layer" : "a looping layer",
+            [&file, granular] (EngineHarness& h)
+            {
+                juce::String error;
+                EXPECT_TRUE (h.engine().getDadorarSampler (false).loadSample (file.getFullPathName(), error)) << error;
+                h.set ("dadorar1On", 1.0f);
+                h.set ("dadorar1Level", 1.0f);
+                h.set ("dadorar1Loop", 1.0f);
+                h.set ("dadorar1Granular", granular ? 1.0f : 0.0f);
+                h.set ("dadorar1GrainSpray", 0.7f);
+                h.set ("dadorar1Release", 0.05f);
+            },
+            scene, 1);
+    }
+    file.deleteFile();
 }
