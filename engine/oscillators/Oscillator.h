@@ -249,9 +249,9 @@ private:
 #if TARNWELL_HAS_SSE2
         if (numVoices == 1)
         {
-            // the lone voice is rendered without vectors (see renderShapedVoices)
+            // the lone voice is rendered without vectors (see renderShapedVoices),
+            // and its square works its slew rate out itself: only the increment
             increments[0] = voiceIncrement (0);
-            squareRates[0] = squareSlewRate (increments[0]);
             markIncrementsCurrent (1, frequencyBits);
             return;
         }
@@ -653,7 +653,7 @@ private:
     {
         if (numVoices == 1)
         {
-            const float s = renderWavetable (voicePhase[0], m);
+            const float s = renderLoneWavetable (voicePhase[0], m);
             sumLeft += s * voicePanLeft[0];
             sumRight += s * voicePanRight[0];
             advancePhase (0, increments[0]);
@@ -668,6 +668,42 @@ private:
             morphFourVoices<true> (first, numVoices, m, left, right);
         sumLeft += horizontalSum (left);
         sumRight += horizontalSum (right);
+    }
+
+    /** renderWavetable() for a phase the renderer keeps (0 <= phase <= 1, or
+        NaN), with the four-lane path's index arithmetic on one lane: the whole
+        part truncated instead of floored, a NaN position taken to 0 by the
+        max. Same reads and the same result as renderWavetable() there, for
+        fewer instructions and no branches before the reads. */
+    static float renderLoneWavetable (double phase, const MorphSettings& m) noexcept
+    {
+        const auto p = _mm_cvtsd_ss (_mm_setzero_ps(), _mm_set_sd (phase));
+        const auto whole = _mm_cvtsi32_ss (_mm_setzero_ps(), _mm_cvttss_si32 (p));
+        const auto length = (float) m.length;
+        const auto position = _mm_max_ss (_mm_mul_ss (_mm_sub_ss (p, whole), _mm_set_ss (length)), _mm_setzero_ps());
+        int index = _mm_cvttss_si32 (position);
+        const float fraction = _mm_cvtss_f32 (position) - (float) index;
+        if (index >= m.length)
+            index -= m.length;
+        const int next = index + 1 < m.length ? index + 1 : 0;
+
+        const auto read = [index, next, fraction] (const int16_t* cycle)
+        {
+            const auto a = (float) cycle[index];
+            const auto b = (float) cycle[next];
+            return (a + (b - a) * fraction) * (1.0f / 32767.0f);
+        };
+
+        if (m.amount < 0.5f)
+        {
+            const float a = read (m.first);
+            const float b = read (m.second);
+            return a + (b - a) * (2.0f * m.amount);
+        }
+
+        const float b = read (m.second);
+        const float c = read (m.third);
+        return b + (c - b) * (2.0f * m.amount - 1.0f);
     }
 
     /** Linear interpolation between the table samples at index and next, scaled

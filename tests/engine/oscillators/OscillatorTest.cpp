@@ -375,6 +375,42 @@ TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
     }
 }
 
+TEST (Oscillator, LoneWavetableVoiceReadsTheCatalogBitForBit)
+{
+    // One voice sits in the middle at full level, scaled by 0.72: each stereo
+    // sample is 0.72 times the catalog morph at the voice's phase, exactly, also
+    // at the cycle's edges, where the phase rounds up to 1 in float, and for a
+    // phase that went NaN (the catalog reads the cycle's start then).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double phases[] = { 0.0, 1.0e-12, 0.5, 0.2501, 1.0 - 1.0e-12, 1.0 - 1e-8, 0.999, 0.7315, 1.0 / 3.0, nan };
+
+    for (int entry : { 402, 1010, 10, 1024 })
+    {
+        for (float morph : { 0.0f, 0.3f, 0.5f, 0.8f, 1.0f })
+        {
+            auto osc = makeOscillator();
+            setWaveform (*osc, 2, entry, morph);
+            osc->setUnison (0, 35.0f, 0.8f);
+
+            // the first phases sit on the table's own sample positions
+            const int length = (int) wavetableCatalog[(size_t) entry].length;
+            std::vector<double> at (std::begin (phases), std::end (phases));
+            for (int k : { 0, 1, length / 2, length - 1 })
+                at.push_back ((double) k / length);
+
+            for (double p : at)
+            {
+                osc->setVoicePhase (0, p);
+                const auto expected = 0.72f * referenceMorph (entry, morph, (float) osc->getVoicePhase (0));
+                float l = 0.0f, r = 0.0f;
+                osc->renderStereo (l, r);
+                EXPECT_EQ (l, expected) << "entry " << entry << " morph " << morph << " phase " << p;
+                EXPECT_EQ (r, expected) << "entry " << entry << " morph " << morph << " phase " << p;
+            }
+        }
+    }
+}
+
 TEST (Oscillator, WavetablePathKeepsNoVoiceState)
 {
     auto osc = makeOscillator();
