@@ -275,6 +275,10 @@ private:
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
+    /** Oscillator m's glide, phases and routed effect slots run on through a rest. */
+    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
+                         const RenderConstants& k) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;

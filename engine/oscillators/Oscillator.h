@@ -202,6 +202,20 @@ public:
             advancePhase (v, increments[(size_t) v]);
     }
 
+    /** advancePhases() numSamples times over at one frequency: each voice's phase
+        takes the very same steps, a voice at a time. Audio thread. */
+    void advancePhases (int numSamples) noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        refreshIncrements (numVoices);
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const double increment = increments[(size_t) v];
+            for (int j = 0; j < numSamples; ++j)
+                advancePhase (v, increment);
+        }
+    }
+
 private:
     /** The three tables of a morph and the morph position, for one sample. */
     struct MorphSettings
