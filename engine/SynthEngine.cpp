@@ -1398,15 +1398,19 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
     for (size_t n = 0; n < 4; ++n)
         routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
 
-    // Unheard, unrouted and holding its pitch: only the phases move, at one frequency.
-    if (! k.oscHeard[m] && ! routed && ! glide.isGliding())
+    // Unrouted and holding its pitch: the oscillator runs at one frequency, and
+    // when unheard only its phases move.
+    if (! routed && ! glide.isGliding())
     {
         if (numSamples <= 0)
             return;
         glide.advance();
         const float pitch = glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
         osc.setFrequency (std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f));
-        osc.advancePhases (numSamples);
+        if (k.oscHeard[m])
+            osc.renderSilently (numSamples);
+        else
+            osc.advancePhases (numSamples);
         return;
     }
 

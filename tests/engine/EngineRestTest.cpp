@@ -372,10 +372,11 @@ TEST (EngineRest, WakingSoundsLikeNeverResting)
     }
 }
 
-TEST (EngineRest, AnUnheardUnisonRunsOnAndIsHeardOnWaking)
+TEST (EngineRest, ALoneSquareAndAnUnheardUnisonRunOn)
 {
     // Oscillator 2 is silent until the engine wakes, then turned up: its
     // detuned voices' phases must stand where they would had it never rested.
+    // A heard square's shaping state runs on as well.
     auto scene = noteGapNote (10 * 48000);
     scene[2].action = [] (EngineHarness& h) { h.set ("oscBLevel", 0.8f); };
     for (const float wave : { 0.0f, 1.0f })
@@ -393,6 +394,8 @@ TEST (EngineRest, AnUnheardUnisonRunsOnAndIsHeardOnWaking)
             },
             scene, 1);
     }
+    expectWakeMatchesNeverResting (
+        "a square heard", [] (EngineHarness& h) { h.set ("wave", 1.0f); }, noteGapNote (10 * 48000), 1);
 }
 
 TEST (EngineRest, ASampleLayerRunsOnWhileTheEngineRests)
