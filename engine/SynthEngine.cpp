@@ -1372,6 +1372,17 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     displayCounter = (displayCounter + numSamples) % 4;
 }
 
+float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
+{
+    if (! restFrequencyKnown[m] || ! sameBits (pitch, restPitch[m]))
+    {
+        restFrequencyKnown[m] = true;
+        restPitch[m] = pitch;
+        restFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+    }
+    return restFrequency[m];
+}
+
 void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
                                   const RenderConstants& k) noexcept
 {
@@ -1405,8 +1416,7 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
         if (numSamples <= 0)
             return;
         glide.advance();
-        const float pitch = glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
-        osc.setFrequency (std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f));
+        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
         if (k.oscHeard[m])
             osc.renderSilently (numSamples);
         else
@@ -1414,20 +1424,11 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
         return;
     }
 
-    float lastPitch = 0.0f, frequency = 0.0f;
-    bool frequencyKnown = false;
     const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {
         glide.advance();
-        const float pitch = glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
-        if (! frequencyKnown || ! sameBits (pitch, lastPitch))
-        {
-            frequencyKnown = true;
-            lastPitch = pitch;
-            frequency = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-        }
-        osc.setFrequency (frequency);
+        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
 
         float rawL = 0.0f, rawR = 0.0f;
         if (k.oscHeard[m])
