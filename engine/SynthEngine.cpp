@@ -1334,30 +1334,110 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    // Every unit runs its own samples in the order render() gives them; no unit
+    // reads another's state here, so each runs through the block in one go.
     const RenderConstants k = *blockConstants;
-    Chunk chunk;
-    for (int j = 0; j < numSamples; ++j)
+    for (size_t m = 0; m < 4; ++m)
+        sleepOscillator (m, numSamples, s, k);
+    if (numSamples > 0)
+        keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
+
+    for (auto* layer : { &dadorar1, &dadorar2 })
     {
-        advanceGlides();
-        std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
-
-        float l = 0.0f, r = 0.0f;
-        dadorar1.renderSample (l, r);
-        dadorar2.renderSample (l, r);
-
-        // The output stage hands the post effects silence while at rest.
-        if (k.postFxRuns)
+        if (layer->isAtRest())
+            continue;
+        for (int j = 0; j < numSamples; ++j)
         {
-            l = r = 0.0f;
+            float l = 0.0f, r = 0.0f;
+            layer->renderSample (l, r);
+        }
+    }
+
+    // The output stage hands the post effects silence while at rest.
+    if (k.postFxRuns)
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            float l = 0.0f, r = 0.0f;
             postFx.process (l, r, s.postFx, s.fxTempo);
         }
+    }
 
+    for (int j = 0; j < numSamples; ++j)
+    {
         filterLfoPhase += k.motionIncrement;
         if (filterLfoPhase >= 1.0f)
             filterLfoPhase -= std::floor (filterLfoPhase);
     }
     displayCounter = (displayCounter + numSamples) % 4;
+}
+
+float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
+{
+    if (! restFrequencyKnown[m] || ! sameBits (pitch, restPitch[m]))
+    {
+        restFrequencyKnown[m] = true;
+        restPitch[m] = pitch;
+        restFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+    }
+    return restFrequency[m];
+}
+
+void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
+                                  const RenderConstants& k) noexcept
+{
+    // As renderOscillators() runs the slots routed to oscillator m.
+    for (int n = 0; n < 4; ++n)
+    {
+        if (! k.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
+            continue;
+
+        const auto& fx = s.fx[(size_t) n];
+        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+        float wetL = gatedL, wetR = gatedR;
+        oscillatorFx[m].processSlot (oscillatorFx[m].getSlot (n), fx, wetL, wetR, s.fxTempo);
+        gatedL += (wetL - gatedL) * mix;
+        gatedR += (wetR - gatedR) * mix;
+    }
+}
+
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    auto& osc = oscillators[m];
+    auto& glide = glides[m];
+    bool routed = false;
+    for (size_t n = 0; n < 4; ++n)
+        routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+
+    // Unrouted and holding its pitch: the oscillator runs at one frequency, and
+    // when unheard only its phases move.
+    if (! routed && ! glide.isGliding())
+    {
+        if (numSamples <= 0)
+            return;
+        glide.advance();
+        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+        if (k.oscHeard[m])
+            osc.renderSilently (numSamples);
+        else
+            osc.advancePhases (numSamples);
+        return;
+    }
+
+    const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        glide.advance();
+        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+
+        float rawL = 0.0f, rawR = 0.0f;
+        if (k.oscHeard[m])
+            osc.renderStereo (rawL, rawR);
+        else
+            osc.advancePhases();
+        if (routed)
+            runRoutedSlots (m, rawL * gate, rawR * gate, s, k);
+    }
 }
 
 void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }

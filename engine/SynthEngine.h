@@ -275,6 +275,11 @@ private:
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
+    /** Oscillator m's glide, phases and routed effect slots run on through a rest. */
+    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    float restFrequencyOf (size_t m, float pitch) noexcept;
+    void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
+                         const RenderConstants& k) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
@@ -320,6 +325,10 @@ private:
     double sampleRate = 44100.0;
     int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
+    // The oscillators' frequencies at rest and the pitches they were worked out
+    // from: a resting pitch holds still from block to block.
+    std::array<float, 4> restPitch{}, restFrequency{};
+    std::array<bool, 4> restFrequencyKnown{};
     std::array<PitchGlide, 4> glides;
     std::array<bool, 4> midiGlideEnabled{};
     std::array<float, 4> midiGlideCoef{};

@@ -202,6 +202,49 @@ public:
             advancePhase (v, increments[(size_t) v]);
     }
 
+    /** renderStereo() numSamples times over at one frequency, the output dropped:
+        for an oscillator that runs on while nothing is heard. A lone shaped voice
+        takes each sample's very steps without the per-sample set-up. Audio thread. */
+    void renderSilently (int numSamples) noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        if (! analog || numVoices != 1 || numSamples <= 0)
+        {
+            for (int j = 0; j < numSamples; ++j)
+            {
+                float left = 0.0f, right = 0.0f;
+                renderStereo (left, right);
+            }
+            return;
+        }
+
+        refreshIncrements (1);
+        const auto shape = makeShapeSettings();
+        const double increment = increments[0];
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (waveform == 0)
+                renderShapedSaw (0, voicePhase[0], increment, shape);
+            else
+                renderShapedSquare (0, voicePhase[0], increment, shape);
+            advancePhase (0, increment);
+        }
+    }
+
+    /** advancePhases() numSamples times over at one frequency: each voice's phase
+        takes the very same steps, a voice at a time. Audio thread. */
+    void advancePhases (int numSamples) noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        refreshIncrements (numVoices);
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const double increment = increments[(size_t) v];
+            for (int j = 0; j < numSamples; ++j)
+                advancePhase (v, increment);
+        }
+    }
+
 private:
     /** The three tables of a morph and the morph position, for one sample. */
     struct MorphSettings

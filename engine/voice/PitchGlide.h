@@ -50,6 +50,9 @@ public:
 
     float getPitch() const noexcept { return pitch; }
 
+    /** False while the pitch holds still: advance() then keeps returning it. */
+    bool isGliding() const noexcept { return gliding; }
+
 private:
     float pitch = 36.0f, target = 36.0f, coefficient = 1.0f;
     bool gliding = false;

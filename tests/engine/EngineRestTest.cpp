@@ -372,6 +372,32 @@ TEST (EngineRest, WakingSoundsLikeNeverResting)
     }
 }
 
+TEST (EngineRest, ALoneSquareAndAnUnheardUnisonRunOn)
+{
+    // Oscillator 2 is silent until the engine wakes, then turned up: its
+    // detuned voices' phases must stand where they would had it never rested.
+    // A heard square's shaping state runs on as well.
+    auto scene = noteGapNote (10 * 48000);
+    scene[2].action = [] (EngineHarness& h) { h.set ("oscBLevel", 0.8f); };
+    for (const float wave : { 0.0f, 1.0f })
+    {
+        expectWakeMatchesNeverResting (
+            wave > 0.0f ? "an unheard square unison" : "an unheard saw unison",
+            [wave] (EngineHarness& h)
+            {
+                h.set ("oscBOn", 1.0f);
+                h.set ("waveB", wave);
+                h.set ("oscBLevel", 0.0f);
+                h.set ("osc2UnisonOn", 1.0f);
+                h.set ("osc2UnisonVoices", 6.0f);
+                h.set ("osc2UnisonDetune", 0.5f);
+            },
+            scene, 1);
+    }
+    expectWakeMatchesNeverResting (
+        "a square heard", [] (EngineHarness& h) { h.set ("wave", 1.0f); }, noteGapNote (10 * 48000), 1);
+}
+
 TEST (EngineRest, ASampleLayerRunsOnWhileTheEngineRests)
 {
     const auto file = writeTone();
