@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "support/EngineHarness.h"
+#include "support/NullMeter.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -15,18 +16,6 @@ using namespace tarnwell::test;
 namespace
 {
 using RestMode = SynthEngine::RestMode;
-
-/** Residual energy of b against a over a's energy, in dB. */
-double nullDb (const std::vector<float>& a, const std::vector<float>& b)
-{
-    double signal = 0.0, error = 0.0;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-    {
-        signal += (double) a[i] * a[i];
-        error += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
-    }
-    return 10.0 * std::log10 (std::max (error, 1e-300) / std::max (signal, 1e-300));
-}
 
 void append (EngineHarness::Render& to, const EngineHarness::Render& part)
 {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/NullMeter.h"
+
 // The filter's inner loops use short approximations of tanh, tan and exp and
 // work the stages of a left/right pair side by side. None of that may be heard:
 // the filter must null against a plain, one-channel rendering of its equations
@@ -282,17 +284,7 @@ namespace
                                 c.character, 0.18f);
     }
 
-    /** Residual energy over signal energy, in dB. */
-    struct Null
-    {
-        double signal = 0.0, error = 0.0;
-        void add (float reference, float actual)
-        {
-            signal += (double) reference * reference;
-            error += ((double) actual - reference) * ((double) actual - reference);
-        }
-        double db() const { return 10.0 * std::log10 (std::max (error, 1.0e-300) / std::max (signal, 1.0e-300)); }
-    };
+    using Null = test::NullMeter;
 
     constexpr int length = 6000;
     constexpr double limitDb = -100.0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/NullMeter.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -119,7 +121,7 @@ TEST (OscillatorNull, ShapedUnisonNullsAgainstItsEquations)
                 osc->setUnison (extra, detune, spread);
                 ReferenceOscillator ref (waveform, extra + 1, detune, spread, condition);
 
-                double signal = 0.0, error = 0.0;
+                test::NullMeter null;
                 for (int i = 0; i < length; ++i)
                 {
                     // a glide over five octaves, as a slide from a low note would be
@@ -128,12 +130,12 @@ TEST (OscillatorNull, ShapedUnisonNullsAgainstItsEquations)
                     float l = 0.0f, r = 0.0f, refL = 0.0f, refR = 0.0f;
                     osc->renderStereo (l, r);
                     ref.render (hz, rate, refL, refR);
-                    signal += (double) refL * refL + (double) refR * refR;
-                    error += ((double) l - refL) * ((double) l - refL) + ((double) r - refR) * ((double) r - refR);
+                    null.add (refL, l);
+                    null.add (refR, r);
                 }
 
-                EXPECT_GT (signal, 100.0) << what.str();
-                EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-300) / signal), -100.0) << what.str();
+                EXPECT_GT (null.signal, 100.0) << what.str();
+                EXPECT_LT (null.db(), -100.0) << what.str();
             }
 }
 
