@@ -61,9 +61,6 @@ namespace
     {
         double c0 = 1.0, c1 = 0.0, c2 = 0.0;
 
-        /** The quadratic of terms worked out elsewhere (on vector lanes). */
-        LoopStability (double t0, double t1, double t2) noexcept : c0 (t0), c1 (t1), c2 (t2) {}
-
         LoopStability (double t, double t1, double third, double fourth, double sigma) noexcept
         {
             // The shift must leave the stages' own poles (-t, -t1) stable.
@@ -347,6 +344,34 @@ namespace
         }
     }
 
+    /** True when every lane of a mask is set. */
+    template <class I>
+    TARNWELL_LANES_INLINE bool allLanes (const I& mask) noexcept
+    {
+        if constexpr (sizeof (I) == sizeof (__m128))
+            return _mm_movemask_ps ((__m128) mask) == 15;
+        else
+            return (mask[0] & mask[1]) != 0;
+    }
+
+    template <class Vector, class Value, std::size_t size>
+    TARNWELL_LANES_INLINE void loadLanes (const std::array<Value, size>& from, std::size_t start, Vector& v) noexcept
+    {
+        std::memcpy (&v, from.data() + start, sizeof v);
+    }
+
+    template <class Vector, class Value, std::size_t size>
+    TARNWELL_LANES_INLINE void storeLanes (std::array<Value, size>& to, std::size_t start, const Vector& v) noexcept
+    {
+        std::memcpy (to.data() + start, &v, sizeof v);
+    }
+
+    /** The tangents of a run, from its second pass to its third. */
+    struct RunTangents
+    {
+        std::array<float, MultimodeFilter::ParameterRun::maxLength> stage, inputStage;
+    };
+
     /** cornerTan() of a corner kept between the stages' floor and ceiling. */
     template <int N>
     TARNWELL_LANES_INLINE void cornerTanLanes (const typename Lanes<N>::F& hz, const RunInputs& in,
@@ -367,15 +392,102 @@ namespace
         result = __builtin_convertvector(sine / cosine, F);
     }
 
-    /** LoopStability's terms, and whether the loop decays at the feedback's
-        gain (decaysAt() of the per-sample path). */
+    /** The input smoothing's coefficient (the exponential of expSmall(),
+        the library's where the exponent leaves the series' range). */
     template <int N>
-    TARNWELL_LANES_INLINE void loopLanes (const typename Lanes<N>::F& stageTan,
-                                          const typename Lanes<N>::F& inputStageTan,
-                                          const typename Lanes<N>::F& feedback, const RunInputs& in,
-                                          typename Lanes<N>::D (&c)[3], typename Lanes<N>::I& decays) noexcept
+    TARNWELL_LANES_INLINE void smoothingLanes (const typename Lanes<N>::F& feedback, const RunInputs& in,
+                                               typename Lanes<N>::F& coef) noexcept
     {
         using D = typename Lanes<N>::D;
+        const typename Lanes<N>::F x = -2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / in.engineRate;
+
+        const D a = __builtin_convertvector(x, D);
+        const auto& c = approx::seriesTerms::exp;
+        D sum = D{} + c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * a + c[i];
+        coef = 1.0f - __builtin_convertvector(sum, typename Lanes<N>::F);
+
+        if (! allLanes ((x >= -0.0625f) & (x <= 0.0625f)))
+            for (int i = 0; i < N; ++i)
+                coef[i] = 1.0f - approx::expSmall (x[i]);
+    }
+
+    /** combDelayFor() on every lane. */
+    template <int N>
+    TARNWELL_LANES_INLINE void combDelayLanes (const typename Lanes<N>::F& cutoff, const RunInputs& in,
+                                               typename Lanes<N>::I& delay) noexcept
+    {
+        using D = typename Lanes<N>::D;
+        constexpr auto longest = (double) MultimodeFilter::maxCombDelaySamples;
+        const auto period = __builtin_convertvector(in.processRate / (cutoff < 40.0f ? 40.0f : cutoff), D);
+        const D limited = period > 0.0 ? (longest < period ? longest : period) : 0.0;
+        const auto rounded = __builtin_convertvector(limited + 0.5, typename Lanes<N>::I);
+        delay = rounded < 2 ? 2 : rounded;
+    }
+
+    /** First pass: the cutoff and all that follows from it but the tangents. */
+    template <int N>
+    TARNWELL_LANES_INLINE void cutoffLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                            std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        F hz;
+        loadLanes (run.cutoffHz, start, hz);
+
+        // As computeParameters(): a NaN cutoff lands on the floor.
+        const F f0 = in.trimFactor * hz * in.conditionFactor;
+        constexpr auto lowest = MultimodeFilter::minCutoffHz;
+        const F cutoff = f0 >= lowest ? (in.cutoffCeiling < f0 ? in.cutoffCeiling : f0) : lowest;
+
+        F root = cutoff / 4800.0f;
+        sqrtLanes (root);
+        const F feedback = (0.62f + 0.38f * (root < 0.0f ? 0.0f : (1.0f < root ? 1.0f : root))) * in.resonance;
+
+        F smoothing;
+        typename Lanes<N>::I delay;
+        smoothingLanes<N> (feedback, in, smoothing);
+        combDelayLanes<N> (cutoff, in, delay);
+
+        storeLanes (run.cutoff, start, cutoff);
+        storeLanes (run.feedback, start, feedback);
+        storeLanes (run.inputSmoothingCoef, start, smoothing);
+        storeLanes (run.combDelay, start, delay);
+    }
+
+    /** Second pass: both stage corners' tangents and coefficients. */
+    template <int N>
+    TARNWELL_LANES_INLINE void tangentLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                             RunTangents& tangents, std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        F cutoff, stageTan, inputStageTan;
+        loadLanes (run.cutoff, start, cutoff);
+
+        const F inputCorner = in.inputFactor * cutoff;
+        cornerTanLanes<N> (cutoff, in, stageTan);
+        cornerTanLanes<N> (inputCorner < in.inputCeiling ? inputCorner : in.inputCeiling, in, inputStageTan);
+
+        storeLanes (tangents.stage, start, stageTan);
+        storeLanes (tangents.inputStage, start, inputStageTan);
+        storeLanes (run.stageCoef, start, stageTan / (1.0f + stageTan));
+        storeLanes (run.inputStageCoef, start, inputStageTan / (1.0f + inputStageTan));
+    }
+
+    /** Third pass: the loop's feedback, as updateLoopFeedback() holds it. Where
+        the loop decays at the full gain (LoopStability::decaysAt()) it runs
+        as set; the other lanes take the scalar path to the limit. */
+    template <int N>
+    TARNWELL_LANES_INLINE void loopFeedbackLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                                  const RunTangents& tangents, std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        using D = typename Lanes<N>::D;
+        F stageTan, inputStageTan, feedback;
+        loadLanes (tangents.stage, start, stageTan);
+        loadLanes (tangents.inputStage, start, inputStageTan);
+        loadLanes (run.feedback, start, feedback);
+
         const D t = __builtin_convertvector(stageTan, D);
         const D t1 = __builtin_convertvector(inputStageTan, D);
         const D half = 0.5 * (t1 < t ? t1 : t);
@@ -397,115 +509,47 @@ namespace
         const D n1 = scale * (h * third - g);
         const D n2 = -scale * third;
 
-        c[0] = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
-        c[1] = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
-        c[2] = d3 * n2 * n1 - n1 * n1;
+        const D c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
+        const D c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
+        const D c2 = d3 * n2 * n1 - n1 * n1;
 
         const D k = (double) in.feedbackShape * __builtin_convertvector(feedback, D) / MultimodeFilter::loopGainMargin;
-        const D value = c[0] + k * (c[1] + k * c[2]);
-        const auto decaying = (value > 0.0) & ((c[2] <= 0.0) | (c[1] >= 0.0) | (c[1] + 2.0 * c[2] * k < 0.0));
-        decays = __builtin_convertvector(decaying, typename Lanes<N>::I);
-    }
-
-    /** The input smoothing's coefficient, from the exponent x of its pole;
-        inSeries marks the lanes whose x lies in expSmall()'s series range. */
-    template <int N>
-    TARNWELL_LANES_INLINE void smoothingLanes (const typename Lanes<N>::F& feedback, const RunInputs& in,
-                                               typename Lanes<N>::F& x, typename Lanes<N>::F& coef,
-                                               typename Lanes<N>::I& inSeries) noexcept
-    {
-        using D = typename Lanes<N>::D;
-        x = -2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / in.engineRate;
-        inSeries = (x >= -0.0625f) & (x <= 0.0625f);
-
-        const D a = __builtin_convertvector(x, D);
-        const auto& c = approx::seriesTerms::exp;
-        D sum = D{} + c[0];
-        for (std::size_t i = 1; i < std::size (c); ++i)
-            sum = sum * a + c[i];
-        coef = 1.0f - __builtin_convertvector(sum, typename Lanes<N>::F);
-    }
-
-    /** combDelayFor() on every lane. */
-    template <int N>
-    TARNWELL_LANES_INLINE void combDelayLanes (const typename Lanes<N>::F& cutoff, const RunInputs& in,
-                                               typename Lanes<N>::I& delay) noexcept
-    {
-        using D = typename Lanes<N>::D;
-        constexpr auto longest = (double) MultimodeFilter::maxCombDelaySamples;
-        const auto period = __builtin_convertvector(in.processRate / (cutoff < 40.0f ? 40.0f : cutoff), D);
-        const D limited = period > 0.0 ? (longest < period ? longest : period) : 0.0;
-        const auto rounded = __builtin_convertvector(limited + 0.5, typename Lanes<N>::I);
-        delay = rounded < 2 ? 2 : rounded;
-    }
-
-    template <class Vector, class Value, std::size_t size>
-    TARNWELL_LANES_INLINE void storeLanes (std::array<Value, size>& to, std::size_t start, const Vector& v) noexcept
-    {
-        std::memcpy (to.data() + start, &v, sizeof v);
-    }
-
-    /** The coefficients of N samples of the run from start on. */
-    template <int N>
-    TARNWELL_LANES_INLINE void computeLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
-                                             std::size_t start) noexcept
-    {
-        using F = typename Lanes<N>::F;
-        using I = typename Lanes<N>::I;
-        F hz;
-        std::memcpy (&hz, run.cutoffHz.data() + start, sizeof hz);
-
-        // As computeParameters(): a NaN cutoff lands on the floor.
-        const F f0 = in.trimFactor * hz * in.conditionFactor;
-        constexpr auto lowest = MultimodeFilter::minCutoffHz;
-        const F cutoff = f0 >= lowest ? (in.cutoffCeiling < f0 ? in.cutoffCeiling : f0) : lowest;
-
-        F stageTan, inputStageTan;
-        cornerTanLanes<N> (cutoff, in, stageTan);
-        const F inputCorner = in.inputFactor * cutoff;
-        cornerTanLanes<N> (inputCorner < in.inputCeiling ? inputCorner : in.inputCeiling, in, inputStageTan);
-
-        F root = cutoff / 4800.0f;
-        sqrtLanes (root);
-        const F feedback = (0.62f + 0.38f * (root < 0.0f ? 0.0f : (1.0f < root ? 1.0f : root))) * in.resonance;
-
-        typename Lanes<N>::D terms[3];
-        I decays, inSeries, delay;
-        F exponent, smoothing;
-        loopLanes<N> (stageTan, inputStageTan, feedback, in, terms, decays);
-        smoothingLanes<N> (feedback, in, exponent, smoothing, inSeries);
-        combDelayLanes<N> (cutoff, in, delay);
-
-        storeLanes (run.cutoff, start, cutoff);
-        storeLanes (run.stageCoef, start, stageTan / (1.0f + stageTan));
-        storeLanes (run.inputStageCoef, start, inputStageTan / (1.0f + inputStageTan));
-        storeLanes (run.feedback, start, feedback);
+        const D value = c0 + k * (c1 + k * c2);
+        const auto decays = (value > 0.0) & ((c2 <= 0.0) | (c1 >= 0.0) | (c1 + 2.0 * c2 * k < 0.0));
+        const auto settled = (feedback <= 0.0f) | __builtin_convertvector(decays, typename Lanes<N>::I);
         storeLanes (run.loopFeedback, start, feedback);
-        storeLanes (run.inputSmoothingCoef, start, smoothing);
-        storeLanes (run.combDelay, start, delay);
 
-        const I settled = (feedback <= 0.0f) | decays;
-        for (std::size_t i = 0; i < (std::size_t) N; ++i)
-        {
-            if (! settled[i])
-                run.loopFeedback[start + i] = heldLoopFeedback (LoopStability (terms[0][i], terms[1][i], terms[2][i]),
-                                                                feedback[i], in.feedbackShape);
-            if (! inSeries[i])
-                run.inputSmoothingCoef[start + i] = 1.0f - approx::expSmall (exponent[i]);
-        }
+        if (! allLanes (settled))
+            for (int i = 0; i < N; ++i)
+                if (! settled[i])
+                    run.loopFeedback[start + (std::size_t) i] = heldLoopFeedback (
+                        LoopStability (t[i], t1[i], third, fourth, in.sigma), feedback[i], in.feedbackShape);
+    }
+
+    /** The whole run in three passes, each over independent groups of N
+        samples, so that the processor overlaps the groups' long chains. */
+    template <int N>
+    TARNWELL_LANES_INLINE void computeRun (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
+    {
+        const auto length = (std::size_t) run.length;
+        RunTangents tangents;
+        for (std::size_t start = 0; start < length; start += N)
+            cutoffLanes<N> (in, run, start);
+        for (std::size_t start = 0; start < length; start += N)
+            tangentLanes<N> (in, run, tangents, start);
+        for (std::size_t start = 0; start < length; start += N)
+            loopFeedbackLanes<N> (in, run, tangents, start);
     }
 
     void computeRunOnTwoLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
     {
-        for (std::size_t start = 0; start < (std::size_t) run.length; start += 2)
-            computeLanes<2> (in, run, start);
+        computeRun<2> (in, run);
     }
 
 #if TARNWELL_AVX_DISPATCH
     TARNWELL_TARGET_AVX void computeRunOnFourLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
     {
-        for (std::size_t start = 0; start < (std::size_t) run.length; start += 4)
-            computeLanes<4> (in, run, start);
+        computeRun<4> (in, run);
     }
 #endif
 #else
