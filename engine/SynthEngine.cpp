@@ -1178,6 +1178,8 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
 {
+    static_assert (Chunk::maxSamples <= MultimodeFilter::ParameterRun::maxLength, "a chunk's cutoffs fit one run");
+
     // While filter 2 is off its coefficients are left alone: nothing reads them
     // until it runs again, and they are then worked out from the cutoffs of its
     // samples, as they would have been anyway.

@@ -580,6 +580,7 @@ void MultimodeFilter::computeParameterRun (const MultimodeFilter& left, const Mu
         return;
     }
 
+#if TARNWELL_RUN_LANES
     const auto sr = (float) left.sampleRate;
     RunInputs in;
     in.trimFactor = left.trimFactor;
@@ -599,7 +600,6 @@ void MultimodeFilter::computeParameterRun (const MultimodeFilter& left, const Mu
     run.resonance = in.resonance;
     run.processRate = in.processRate;
 
-#if TARNWELL_RUN_LANES
 #if TARNWELL_AVX_DISPATCH
     if (approx::cpuHasAvx && lanes != RunLanes::two)
     {

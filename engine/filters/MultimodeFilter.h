@@ -154,8 +154,8 @@ public:
         bool rightShares = true; // the right filter takes the left one's results
         bool perSample = false;  // nothing worked out: each sample takes the per-sample path
         float resonanceArgument = 0.0f, resonance = 0.0f, processRate = 0.0f;
-        // Room for the widest lanes past the end; left uninitialised, as they are
-        // written before they are read.
+        // Past length, up to the next multiple of four, the lanes work on a copy
+        // of the last sample. Left uninitialised: every entry read was written.
         std::array<float, maxLength> cutoffHz, cutoff, stageCoef, inputStageCoef, feedback, loopFeedback,
             inputSmoothingCoef;
         std::array<std::int32_t, maxLength> combDelay;
