@@ -72,6 +72,37 @@ void BM_FilterSetParameters (benchmark::State& state)
 }
 BENCHMARK (BM_FilterSetParameters)->Arg (2);
 
+/** The same coefficients as BM_FilterSetParameters, worked out a run of 64
+    samples at a time as the engine does, each then handed over; on the
+    widest lanes the processor offers (0) or on two (1). */
+void BM_FilterParameterRun (benchmark::State& state)
+{
+    auto f = makeFilter (0, (int) state.range (0));
+    std::array<float, blockSize> cutoffs{};
+    for (int i = 0; i < blockSize; ++i)
+        cutoffs[(size_t) i] = cutoffAt (i);
+
+    const auto lanes =
+        state.range (1) == 0 ? tarnwell::MultimodeFilter::RunLanes::widest : tarnwell::MultimodeFilter::RunLanes::two;
+    tarnwell::MultimodeFilter::ParameterRun run;
+    constexpr int runLength = tarnwell::MultimodeFilter::ParameterRun::maxLength;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < blockSize; start += runLength)
+        {
+            tarnwell::MultimodeFilter::computeParameterRun (*f, *f, cutoffs.data() + start, runLength, 0.8f, run,
+                                                            lanes);
+            for (int j = 0; j < runLength; ++j)
+            {
+                f->setParameters (run, j);
+                benchmark::DoNotOptimize (f->getStageCoef());
+            }
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (BM_FilterParameterRun)->Args ({ 2, 0 })->Args ({ 2, 1 });
+
 /** A left/right pair through processChannels(): a mono input (the work shared)
     against a stereo one. Items are engine samples of the pair. */
 void BM_FilterPair (benchmark::State& state)

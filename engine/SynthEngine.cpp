@@ -1178,15 +1178,20 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
 {
+    static_assert (Chunk::maxSamples <= MultimodeFilter::ParameterRun::maxLength, "a chunk's cutoffs fit one run");
+
     // While filter 2 is off its coefficients are left alone: nothing reads them
-    // until it runs again, and setParameters() then works them out from the
-    // cutoff of that very sample, as it would have done anyway.
+    // until it runs again, and they are then worked out from the cutoffs of its
+    // samples, as they would have been anyway.
     if (! s.filter2On)
     {
+        MultimodeFilter::ParameterRun run1;
+        MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length,
+                                              s.resonance, run1);
         for (int j = 0; j < chunk.length; ++j)
         {
             const auto jj = (size_t) j;
-            MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
+            MultimodeFilter::setParameters (filter1Left, filter1Right, run1, j);
             float l = chunk.filterInL[jj], r = chunk.filterInR[jj];
             MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
             chunk.filterOutL[jj] = l;
@@ -1201,13 +1206,23 @@ void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
         renderParallelFilters (chunk, s);
 }
 
+// The filters' coefficients for the whole chunk are worked out before they run,
+// in one pass over its cutoffs (see MultimodeFilter::ParameterRun): the same
+// numbers as sample by sample, for a fraction of the cost.
+
 void SynthEngine::renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept
 {
+    MultimodeFilter::ParameterRun run1, run2;
+    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
+                                          run1);
+    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
+                                          s.filter2Resonance, run2);
+
     for (int j = 0; j < chunk.length; ++j)
     {
         const auto jj = (size_t) j;
-        MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[jj], s.resonance);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[jj], s.filter2Resonance);
+        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, j);
+        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, j);
         float f1L = chunk.filterInL[jj], f1R = chunk.filterInR[jj];
         float f2L = f1L, f2R = f1R;
         MultimodeFilter::processTwoPairs (filter1Left, filter1Right, f1L, f1R, filter2Left, filter2Right, f2L, f2R);
@@ -1218,12 +1233,18 @@ void SynthEngine::renderParallelFilters (Chunk& chunk, const BlockSettings& s) n
 
 void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept
 {
+    MultimodeFilter::ParameterRun run1, run2;
+    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
+                                          run1);
+    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
+                                          s.filter2Resonance, run2);
+
     // Filter 2 runs one sample behind filter 1, on filter 1's previous output,
     // so that the two filters' chains of stages run side by side. Every filter
     // still sees its own samples in order with their own cutoffs.
     const auto runFirst = [&] (size_t j, float& l, float& r)
     {
-        MultimodeFilter::setParameters (filter1Left, filter1Right, chunk.cutoff1[j], s.resonance);
+        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, (int) j);
         l = chunk.filterInL[j];
         r = chunk.filterInR[j];
     };
@@ -1243,7 +1264,7 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
     for (size_t j = 1; j < (size_t) chunk.length; ++j)
     {
         runFirst (j, l, r);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[j - 1], s.filter2Resonance);
+        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) j - 1);
         float f2L = chunk.filterOutL[j - 1], f2R = chunk.filterOutR[j - 1];
         MultimodeFilter::processTwoPairs (filter1Left, filter1Right, l, r, filter2Left, filter2Right, f2L, f2R);
         finish (j - 1, f2L, f2R);
@@ -1252,7 +1273,7 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
     }
 
     const auto last = (size_t) chunk.length - 1;
-    MultimodeFilter::setParameters (filter2Left, filter2Right, chunk.cutoff2[last], s.filter2Resonance);
+    MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) last);
     float f2L = chunk.filterOutL[last], f2R = chunk.filterOutR[last];
     MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
     finish (last, f2L, f2R);

@@ -101,28 +101,36 @@ namespace approx
     }
 #endif
 
+    /** The Taylor terms of tanSmall() and expSmall(), highest power first, for
+        code that evaluates the same series on vector lanes. */
+    namespace seriesTerms
+    {
+        // sin (a) / a and cos (a) as polynomials in s = a^2
+        inline constexpr double sine[] = {
+            1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        inline constexpr double cosine[] = { -1.0 / 87178291200.0,
+                                             1.0 / 479001600.0,
+                                             -1.0 / 3628800.0,
+                                             1.0 / 40320.0,
+                                             -1.0 / 720.0,
+                                             1.0 / 24.0,
+                                             -0.5,
+                                             1.0 };
+        // e^a
+        inline constexpr double exp[] = { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    } // namespace seriesTerms
+
     /** tan(x) for |x| <= 1.25 (a trapezoidal corner up to 0.4 of the rate): the
         Taylor series of sine and cosine in double (their factors multiplied as reciprocals), divided once. Within 1e-10
        of the true value, so the float result is the correctly rounded one but for rare ties; no library call. */
     inline float tanSmall (float x) noexcept
     {
-        // sin (a) / a and cos (a) as polynomials in s = a^2, highest power first
-        constexpr double sineTerms[] = {
-            1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
-        };
-        constexpr double cosineTerms[] = { -1.0 / 87178291200.0,
-                                           1.0 / 479001600.0,
-                                           -1.0 / 3628800.0,
-                                           1.0 / 40320.0,
-                                           -1.0 / 720.0,
-                                           1.0 / 24.0,
-                                           -0.5,
-                                           1.0 };
         const double a = x, s = a * a;
         double sine = 0.0, cosine = 0.0;
-        for (const auto c : sineTerms)
+        for (const auto c : seriesTerms::sine)
             sine = sine * s + c;
-        for (const auto c : cosineTerms)
+        for (const auto c : seriesTerms::cosine)
             cosine = cosine * s + c;
         sine *= a;
         return (float) (sine / cosine);
@@ -136,7 +144,7 @@ namespace approx
             return std::exp (x);
 
         const double a = x;
-        const double c[] = { 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+        const auto& c = seriesTerms::exp;
         double sum = c[0];
         for (std::size_t i = 1; i < std::size (c); ++i)
             sum = sum * a + c[i];

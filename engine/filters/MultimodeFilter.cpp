@@ -1,5 +1,6 @@
 #include "engine/filters/MultimodeFilter.h"
 
+#include <cstring>
 #include <limits>
 
 namespace tarnwell
@@ -123,6 +124,14 @@ namespace
             return first;
         }
     };
+
+    /** The loop's feedback where it does not decay at the full gain: held at
+        the margin below the first root, or as set where that is lower. */
+    float heldLoopFeedback (const LoopStability& loop, float feedback, float feedbackShape) noexcept
+    {
+        const auto limit = MultimodeFilter::loopGainMargin * loop.limit() / (double) feedbackShape;
+        return (double) feedback <= limit ? feedback : (float) limit;
+    }
 } // namespace
 
 MultimodeFilter::MultimodeFilter()
@@ -270,6 +279,364 @@ void MultimodeFilter::copyParametersFrom (const MultimodeFilter& other) noexcept
 }
 
 //==============================================================================
+// Coefficients for a run of samples. While the cutoff glides it moves every
+// sample, and working the coefficients out one sample at a time (two tangent
+// series, the loop's stability quadratic and an exponential, all in double)
+// costs a good share of the filter itself. The samples of a run do not depend
+// on each other, so they go through side by side on vector lanes. Every lane
+// does the very operations of the per-sample path in the same order, without
+// fused multiply-adds, so the numbers are the same to the bit. The rare lanes
+// whose loop needs its limit, or whose smoothing exponent leaves the series'
+// range (rates below about 13 kHz), finish on the scalar code.
+
+namespace
+{
+    /** What the coefficients of a run share, each worked out as
+        computeParameters() and updateCoefficients() do. */
+    struct RunInputs
+    {
+        float trimFactor, conditionFactor, cutoffCeiling, resonance, engineRate;
+        float processRate, stageFloor, stageCeiling, inputCeiling, inputFactor, feedbackShape;
+        double sigma, third, fourth;
+    };
+
+#if TARNWELL_HAS_SSE2 && defined(__GNUC__)
+#define TARNWELL_RUN_LANES 1
+#define TARNWELL_LANES_INLINE [[gnu::always_inline]] inline
+
+    /** N floats, doubles and float-sized masks as GNU vectors, whose operators
+        work lane by lane, each rounded as its scalar counterpart. The helpers
+        below take vectors by reference: no vector wider than the baseline's
+        registers crosses a call, whose convention would depend on AVX. */
+    template <int N>
+    struct Lanes;
+
+    template <>
+    struct Lanes<2>
+    {
+        typedef float F __attribute__ ((vector_size (8)));
+        typedef double D __attribute__ ((vector_size (16)));
+        typedef std::int32_t I __attribute__ ((vector_size (8)));
+    };
+
+    template <>
+    struct Lanes<4>
+    {
+        typedef float F __attribute__ ((vector_size (16)));
+        typedef double D __attribute__ ((vector_size (32)));
+        typedef std::int32_t I __attribute__ ((vector_size (16)));
+    };
+
+    /** std::sqrt() of every lane (correctly rounded, as the scalar one). */
+    template <class F>
+    TARNWELL_LANES_INLINE void sqrtLanes (F& x) noexcept
+    {
+        if constexpr (sizeof (F) == sizeof (__m128))
+        {
+            x = (F) _mm_sqrt_ps ((__m128) x);
+        }
+        else
+        {
+            typedef float Wide __attribute__ ((vector_size (16)));
+            const Wide wide = __builtin_shufflevector (x, x, 0, 1, 0, 1);
+            const auto root = (Wide) _mm_sqrt_ps ((__m128) wide);
+            x = __builtin_shufflevector (root, root, 0, 1);
+        }
+    }
+
+    /** True when every lane of a mask is set. */
+    template <class I>
+    TARNWELL_LANES_INLINE bool allLanes (const I& mask) noexcept
+    {
+        if constexpr (sizeof (I) == sizeof (__m128))
+            return _mm_movemask_ps ((__m128) mask) == 15;
+        else
+            return (mask[0] & mask[1]) != 0;
+    }
+
+    template <class Vector, class Value, std::size_t size>
+    TARNWELL_LANES_INLINE void loadLanes (const std::array<Value, size>& from, std::size_t start, Vector& v) noexcept
+    {
+        std::memcpy (&v, from.data() + start, sizeof v);
+    }
+
+    template <class Vector, class Value, std::size_t size>
+    TARNWELL_LANES_INLINE void storeLanes (std::array<Value, size>& to, std::size_t start, const Vector& v) noexcept
+    {
+        std::memcpy (to.data() + start, &v, sizeof v);
+    }
+
+    /** The tangents of a run, from its second pass to its third. */
+    struct RunTangents
+    {
+        std::array<float, MultimodeFilter::ParameterRun::maxLength> stage, inputStage;
+    };
+
+    /** cornerTan() of a corner kept between the stages' floor and ceiling. */
+    template <int N>
+    TARNWELL_LANES_INLINE void cornerTanLanes (const typename Lanes<N>::F& hz, const RunInputs& in,
+                                               typename Lanes<N>::F& result) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        using D = typename Lanes<N>::D;
+        const F corner = hz < in.stageFloor ? in.stageFloor : (in.stageCeiling < hz ? in.stageCeiling : hz);
+        const D a = __builtin_convertvector(pi * corner / in.processRate, D);
+        const D s = a * a;
+
+        D sine = {}, cosine = {};
+        for (const auto c : approx::seriesTerms::sine)
+            sine = sine * s + c;
+        for (const auto c : approx::seriesTerms::cosine)
+            cosine = cosine * s + c;
+        sine *= a;
+        result = __builtin_convertvector(sine / cosine, F);
+    }
+
+    /** The input smoothing's coefficient (the exponential of expSmall(),
+        the library's where the exponent leaves the series' range). */
+    template <int N>
+    TARNWELL_LANES_INLINE void smoothingLanes (const typename Lanes<N>::F& feedback, const RunInputs& in,
+                                               typename Lanes<N>::F& coef) noexcept
+    {
+        using D = typename Lanes<N>::D;
+        const typename Lanes<N>::F x = -2.0f * pi * ((1.0f - feedback) * 58.0f + 72.0f) / in.engineRate;
+
+        const D a = __builtin_convertvector(x, D);
+        const auto& c = approx::seriesTerms::exp;
+        D sum = D{} + c[0];
+        for (std::size_t i = 1; i < std::size (c); ++i)
+            sum = sum * a + c[i];
+        coef = 1.0f - __builtin_convertvector(sum, typename Lanes<N>::F);
+
+        if (! allLanes ((x >= -0.0625f) & (x <= 0.0625f)))
+            for (int i = 0; i < N; ++i)
+                coef[i] = 1.0f - approx::expSmall (x[i]);
+    }
+
+    /** combDelayFor() on every lane. */
+    template <int N>
+    TARNWELL_LANES_INLINE void combDelayLanes (const typename Lanes<N>::F& cutoff, const RunInputs& in,
+                                               typename Lanes<N>::I& delay) noexcept
+    {
+        using D = typename Lanes<N>::D;
+        constexpr auto longest = (double) MultimodeFilter::maxCombDelaySamples;
+        const auto period = __builtin_convertvector(in.processRate / (cutoff < 40.0f ? 40.0f : cutoff), D);
+        const D limited = period > 0.0 ? (longest < period ? longest : period) : 0.0;
+        const auto rounded = __builtin_convertvector(limited + 0.5, typename Lanes<N>::I);
+        delay = rounded < 2 ? 2 : rounded;
+    }
+
+    /** First pass: the cutoff and all that follows from it but the tangents. */
+    template <int N>
+    TARNWELL_LANES_INLINE void cutoffLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                            std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        F hz;
+        loadLanes (run.cutoffHz, start, hz);
+
+        // As computeParameters(): a NaN cutoff lands on the floor.
+        const F f0 = in.trimFactor * hz * in.conditionFactor;
+        constexpr auto lowest = MultimodeFilter::minCutoffHz;
+        const F cutoff = f0 >= lowest ? (in.cutoffCeiling < f0 ? in.cutoffCeiling : f0) : lowest;
+
+        F root = cutoff / 4800.0f;
+        sqrtLanes (root);
+        const F feedback = (0.62f + 0.38f * (root < 0.0f ? 0.0f : (1.0f < root ? 1.0f : root))) * in.resonance;
+
+        F smoothing;
+        typename Lanes<N>::I delay;
+        smoothingLanes<N> (feedback, in, smoothing);
+        combDelayLanes<N> (cutoff, in, delay);
+
+        storeLanes (run.cutoff, start, cutoff);
+        storeLanes (run.feedback, start, feedback);
+        storeLanes (run.inputSmoothingCoef, start, smoothing);
+        storeLanes (run.combDelay, start, delay);
+    }
+
+    /** Second pass: both stage corners' tangents and coefficients. */
+    template <int N>
+    TARNWELL_LANES_INLINE void tangentLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                             RunTangents& tangents, std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        F cutoff, stageTan, inputStageTan;
+        loadLanes (run.cutoff, start, cutoff);
+
+        const F inputCorner = in.inputFactor * cutoff;
+        cornerTanLanes<N> (cutoff, in, stageTan);
+        cornerTanLanes<N> (inputCorner < in.inputCeiling ? inputCorner : in.inputCeiling, in, inputStageTan);
+
+        storeLanes (tangents.stage, start, stageTan);
+        storeLanes (tangents.inputStage, start, inputStageTan);
+        storeLanes (run.stageCoef, start, stageTan / (1.0f + stageTan));
+        storeLanes (run.inputStageCoef, start, inputStageTan / (1.0f + inputStageTan));
+    }
+
+    /** Third pass: the loop's feedback, as updateLoopFeedback() holds it. Where
+        the loop decays at the full gain (LoopStability::decaysAt()) it runs
+        as set; the other lanes take the scalar path to the limit. */
+    template <int N>
+    TARNWELL_LANES_INLINE void loopFeedbackLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run,
+                                                  const RunTangents& tangents, std::size_t start) noexcept
+    {
+        using F = typename Lanes<N>::F;
+        using D = typename Lanes<N>::D;
+        F stageTan, inputStageTan, feedback;
+        loadLanes (tangents.stage, start, stageTan);
+        loadLanes (tangents.inputStage, start, inputStageTan);
+        loadLanes (run.feedback, start, feedback);
+
+        const D t = __builtin_convertvector(stageTan, D);
+        const D t1 = __builtin_convertvector(inputStageTan, D);
+        const D half = 0.5 * (t1 < t ? t1 : t);
+        const D sigma = half < in.sigma ? half : in.sigma;
+        const auto third = in.third, fourth = in.fourth;
+
+        const D b = t - sigma;
+        const D e = t1 - sigma;
+        const D h = 1.0 + sigma;
+        const D g = (third + fourth) * t - third * sigma;
+        const D scale = t1 * t * t;
+
+        const D b2 = b * b;
+        const D d0 = e * b2 * b;
+        const D d1 = 3.0 * e * b2 + b2 * b;
+        const D d2 = 3.0 * (e * b + b2);
+        const D d3 = e + 3.0 * b;
+        const D n0 = scale * h * g;
+        const D n1 = scale * (h * third - g);
+        const D n2 = -scale * third;
+
+        const D c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
+        const D c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
+        const D c2 = d3 * n2 * n1 - n1 * n1;
+
+        const D k = (double) in.feedbackShape * __builtin_convertvector(feedback, D) / MultimodeFilter::loopGainMargin;
+        const D value = c0 + k * (c1 + k * c2);
+        const auto decays = (value > 0.0) & ((c2 <= 0.0) | (c1 >= 0.0) | (c1 + 2.0 * c2 * k < 0.0));
+        const auto settled = (feedback <= 0.0f) | __builtin_convertvector(decays, typename Lanes<N>::I);
+        storeLanes (run.loopFeedback, start, feedback);
+
+        if (! allLanes (settled))
+            for (int i = 0; i < N; ++i)
+                if (! settled[i])
+                    run.loopFeedback[start + (std::size_t) i] = heldLoopFeedback (
+                        LoopStability (t[i], t1[i], third, fourth, in.sigma), feedback[i], in.feedbackShape);
+    }
+
+    /** The whole run in three passes, each over independent groups of N
+        samples, so that the processor overlaps the groups' long chains. */
+    template <int N>
+    TARNWELL_LANES_INLINE void computeRun (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
+    {
+        const auto length = (std::size_t) run.length;
+        RunTangents tangents;
+        for (std::size_t start = 0; start < length; start += N)
+            cutoffLanes<N> (in, run, start);
+        for (std::size_t start = 0; start < length; start += N)
+            tangentLanes<N> (in, run, tangents, start);
+        for (std::size_t start = 0; start < length; start += N)
+            loopFeedbackLanes<N> (in, run, tangents, start);
+    }
+
+    void computeRunOnTwoLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
+    {
+        computeRun<2> (in, run);
+    }
+
+#if TARNWELL_AVX_DISPATCH
+    TARNWELL_TARGET_AVX void computeRunOnFourLanes (const RunInputs& in, MultimodeFilter::ParameterRun& run) noexcept
+    {
+        computeRun<4> (in, run);
+    }
+#endif
+#else
+#define TARNWELL_RUN_LANES 0
+#endif
+} // namespace
+
+void MultimodeFilter::computeParameterRun (const MultimodeFilter& left, const MultimodeFilter& right,
+                                           const float* cutoffHz, int length, float newResonance, ParameterRun& run,
+                                           RunLanes lanes) noexcept
+{
+    const auto n = (size_t) std::clamp (length, 1, ParameterRun::maxLength);
+    run.length = (int) n;
+    run.rightShares = sameCoefficientInputs (left, right);
+    run.resonanceArgument = newResonance;
+    std::copy (cutoffHz, cutoffHz + n, run.cutoffHz.begin());
+    // The lanes past the end compute a copy of the last sample.
+    std::fill (run.cutoffHz.begin() + (std::ptrdiff_t) n,
+               run.cutoffHz.begin() + (std::ptrdiff_t) ((n + 3) & ~(size_t) 3), cutoffHz[n - 1]);
+
+    run.perSample = lanes == RunLanes::perSample || ! TARNWELL_RUN_LANES;
+    if (run.perSample)
+        return;
+
+    if (left.holdsWholeRun (run))
+    {
+        left.fillRunWithPresent (run);
+        return;
+    }
+
+#if TARNWELL_RUN_LANES
+    const auto sr = (float) left.sampleRate;
+    RunInputs in;
+    in.trimFactor = left.trimFactor;
+    in.conditionFactor = left.conditionFactor;
+    in.cutoffCeiling = 0.38f * sr;
+    in.resonance = newResonance > 0.0f ? std::min (newResonance, maxResonance) : 0.0f;
+    in.engineRate = sr;
+    in.processRate = (float) ((double) left.oversampling * left.sampleRate);
+    in.stageCeiling = 0.38f * in.processRate;
+    in.stageFloor = std::min (5.0f, in.stageCeiling);
+    in.inputCeiling = 0.36f * in.processRate;
+    in.inputFactor = 1.55f + 0.24f * left.character + 0.06f * left.condition;
+    in.feedbackShape = left.feedbackShape;
+    in.sigma = loopDecayPerSecond / (2.0 * (double) in.processRate);
+    in.third = left.loopGainThird;
+    in.fourth = left.loopGainFourth;
+    run.resonance = in.resonance;
+    run.processRate = in.processRate;
+
+#if TARNWELL_AVX_DISPATCH
+    if (approx::cpuHasAvx && lanes != RunLanes::two)
+    {
+        computeRunOnFourLanes (in, run);
+        return;
+    }
+#endif
+    computeRunOnTwoLanes (in, run);
+#endif
+}
+
+bool MultimodeFilter::holdsWholeRun (const ParameterRun& run) const noexcept
+{
+    if (! parametersCurrent || ! sameBits (run.resonanceArgument, lastResonance))
+        return false;
+
+    for (int j = 0; j < run.length; ++j)
+        if (! sameBits (run.cutoffHz[(size_t) j], lastCutoffHz))
+            return false;
+    return true;
+}
+
+void MultimodeFilter::fillRunWithPresent (ParameterRun& run) const noexcept
+{
+    run.resonance = resonance;
+    run.processRate = processRate;
+    const auto n = (size_t) run.length;
+    std::fill_n (run.cutoff.begin(), n, cutoff);
+    std::fill_n (run.stageCoef.begin(), n, stageCoef);
+    std::fill_n (run.inputStageCoef.begin(), n, inputStageCoef);
+    std::fill_n (run.feedback.begin(), n, feedback);
+    std::fill_n (run.loopFeedback.begin(), n, loopFeedback);
+    std::fill_n (run.inputSmoothingCoef.begin(), n, inputSmoothingCoef);
+    std::fill_n (run.combDelay.begin(), n, combDelay);
+}
+
+//==============================================================================
 void MultimodeFilter::updateCoefficients() noexcept
 {
     processRate = (float) ((double) oversampling * sampleRate);
@@ -324,8 +691,7 @@ void MultimodeFilter::updateLoopFeedback (float stageTan, float inputStageTan) n
         return;
     }
 
-    const auto limit = loopGainMargin * loop.limit() / (double) feedbackShape;
-    loopFeedback = (double) feedback <= limit ? feedback : (float) limit;
+    loopFeedback = heldLoopFeedback (loop, feedback, feedbackShape);
 }
 
 void MultimodeFilter::updateStageShapes() noexcept

@@ -143,6 +143,80 @@ public:
             right.setParameters (cutoffHz, newResonance);
     }
 
+    /** What setParameters() works out, for each sample of a run of up to
+        maxLength engine samples. computeParameterRun() fills it for the whole
+        run in one pass, several samples side by side on vector lanes;
+        setParameters (run, j) then hands sample j over. */
+    struct ParameterRun
+    {
+        static constexpr int maxLength = 64;
+        int length = 0;
+        bool rightShares = true; // the right filter takes the left one's results
+        bool perSample = false;  // nothing worked out: each sample takes the per-sample path
+        float resonanceArgument = 0.0f, resonance = 0.0f, processRate = 0.0f;
+        // Past length, up to the next multiple of four, the lanes work on a copy
+        // of the last sample. Left uninitialised: every entry read was written.
+        std::array<float, maxLength> cutoffHz, cutoff, stageCoef, inputStageCoef, feedback, loopFeedback,
+            inputSmoothingCoef;
+        std::array<std::int32_t, maxLength> combDelay;
+    };
+
+    /** How computeParameterRun() works: on the widest lanes the processor
+        offers, or (for tests) on a given width, or leaving each sample to the
+        per-sample path. Every way gives the same numbers. */
+    enum class RunLanes
+    {
+        widest,
+        two,
+        four,
+        perSample
+    };
+
+    /** Works out, for j below length (1..maxLength, clamped), what
+        setParameters (cutoffHz[j], newResonance) would set on the left filter
+        with its present settings (and on the right one, sharing the left one's
+        numbers when its settings match). The settings must stay as they are
+        while the run is handed over. Audio thread. */
+    static void computeParameterRun (const MultimodeFilter& left, const MultimodeFilter& right, const float* cutoffHz,
+                                     int length, float newResonance, ParameterRun& run,
+                                     RunLanes lanes = RunLanes::widest) noexcept;
+
+    /** setParameters (cutoffHz[j], newResonance) of the run's arguments, from
+        the run's results, on the left filter it was computed for. */
+    void setParameters (const ParameterRun& run, int j) noexcept
+    {
+        if (run.perSample)
+        {
+            setParameters (run.cutoffHz[(size_t) j], run.resonanceArgument);
+            return;
+        }
+
+        const auto k = (size_t) j;
+        cutoff = run.cutoff[k];
+        resonance = run.resonance;
+        processRate = run.processRate;
+        stageCoef = run.stageCoef[k];
+        inputStageCoef = run.inputStageCoef[k];
+        feedback = run.feedback[k];
+        loopFeedback = run.loopFeedback[k];
+        inputSmoothingCoef = run.inputSmoothingCoef[k];
+        combDelay = run.combDelay[k];
+        lastCutoffHz = run.cutoffHz[k];
+        lastResonance = run.resonanceArgument;
+        parametersCurrent = true;
+    }
+
+    /** setParameters (run, j) on the pair the run was computed for. */
+    static void setParameters (MultimodeFilter& left, MultimodeFilter& right, const ParameterRun& run, int j) noexcept
+    {
+        left.setParameters (run, j);
+
+        if (run.rightShares)
+            right.setParameters (run, j);
+        else
+            right.setParameters (run.cutoffHz[(size_t) j], run.resonanceArgument);
+    }
+
     //==============================================================================
     /** One sub-step at the process rate; returns the selected model's output. A
         NaN or infinite input is taken as 0. */
@@ -284,6 +358,8 @@ public:
     float getLoopFeedback() const noexcept { return loopFeedback; }
     float getStageCoef() const noexcept { return stageCoef; }
     float getInputStageCoef() const noexcept { return inputStageCoef; }
+    float getInputSmoothingCoef() const noexcept { return inputSmoothingCoef; }
+    int getCombDelay() const noexcept { return combDelay; }
     float getDcCoef() const noexcept { return dcCoef; }
     float getDrive() const noexcept { return drive; }
     float getCharacter() const noexcept { return character; }
@@ -369,6 +445,8 @@ private:
     void updateStageShapes() noexcept;
     static bool sameCoefficientInputs (const MultimodeFilter& a, const MultimodeFilter& b) noexcept;
     void copyParametersFrom (const MultimodeFilter& other) noexcept;
+    bool holdsWholeRun (const ParameterRun& run) const noexcept;
+    void fillRunWithPresent (ParameterRun& run) const noexcept;
 
     //==============================================================================
     // Processing. The stages of one filter form a chain of dependent tanh() calls,
