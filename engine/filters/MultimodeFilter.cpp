@@ -711,7 +711,7 @@ void MultimodeFilter::updateStageShapes() noexcept
         shape.innerGain = 0.96f * shape.gain;
         shape.bias = stageBias[i];
         shape.innerBias = 0.68f * stageBias[i];
-        shape.setTermsAtZero();
+        shape.setSilentTerms();
     }
 
     inputGain = 1.0f + 2.1f * drive;
@@ -743,7 +743,7 @@ bool MultimodeFilter::sameSettings (const MultimodeFilter& a, const MultimodeFil
         const auto& p = a.stageShapes[i];
         const auto& q = b.stageShapes[i];
         shapesSame = shapesSame && same (p.gain, q.gain) && same (p.innerGain, q.innerGain) && same (p.bias, q.bias)
-                     && same (p.innerBias, q.innerBias) && same (p.offset, q.offset);
+                     && same (p.innerBias, q.innerBias);
     }
 
     return shapesSame && a.oversampling == b.oversampling && a.model == b.model && a.combDelay == b.combDelay

@@ -11,6 +11,7 @@
 
 #include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/filters/LadderLanes.h"
 
 namespace tarnwell
 {
@@ -343,7 +344,7 @@ public:
     static float asymmetricTanhStage (float a, float drive, float bias) noexcept
     {
         const auto g = 1.0f + std::max (drive, 0.0f);
-        const StageShape shape{ g, 0.96f * g, bias, 0.68f * bias, 0.0f };
+        const StageShape shape{ g, 0.96f * g, bias, 0.68f * bias };
         return shape.curve (a) - shape.curve (0.0f);
     }
 
@@ -388,39 +389,27 @@ private:
         setting; offset is the curve's value at 0. */
     struct StageShape
     {
-        float gain = 1.0f;                            // g
-        float innerGain = 0.96f;                      // 0.96 g
-        float bias = 0.0f;                            // b
-        float innerBias = 0.0f;                       // 0.68 b
-        float offset = 0.0f;                          // curve (0)
-        float outerAtZero = 0.0f, innerAtZero = 0.0f; // the two tanh terms at 0
+        float gain = 1.0f;       // g
+        float innerGain = 0.96f; // 0.96 g
+        float bias = 0.0f;       // b
+        float innerBias = 0.0f;  // 0.68 b
+        // The two tanh terms at zero input, as the ladder lanes take them apart
+        // (outer, inner): tanh = quotient * numerator.
+        std::array<float, 2> silentQuotient{}, silentNumerator{};
 
         float curve (float a) const noexcept
         {
             return 0.515f * approx::tanh (gain * (a + bias)) + 0.485f * approx::tanh (innerGain * (a - innerBias));
         }
 
-        float operator() (float a) const noexcept { return curve (a) - offset; }
-
-        /** G times the curve's two terms at a, summed as the vector path does. */
-        float weightedTerms (float a, float g) const noexcept
+        /** The silent terms, from the arguments the ladder lanes give its tanh
+            at zero input. */
+        void setSilentTerms() noexcept
         {
-            return approx::tanh (gain * (a + bias)) * (0.515f * g)
-                   + approx::tanh (innerGain * (a - innerBias)) * (0.485f * g);
-        }
-
-        /** weightedTerms (0, g) to the bit, from the terms kept by setTermsAtZero(). */
-        float weightedOffset (float g) const noexcept
-        {
-            return outerAtZero * (0.515f * g) + innerAtZero * (0.485f * g);
-        }
-
-        void setTermsAtZero() noexcept
-        {
-            outerAtZero = approx::tanh (gain * (0.0f + bias));
-            innerAtZero = approx::tanh (innerGain * (0.0f - innerBias));
-            offset = 0.0f;
-            offset = curve (0.0f);
+            ladder::Float4 quotient, numerator;
+            ladder::tanhParts (ladder::Float4{ gain * bias, innerGain * -innerBias, 0.0f, 0.0f }, quotient, numerator);
+            silentQuotient = { quotient[0], quotient[1] };
+            silentNumerator = { numerator[0], numerator[1] };
         }
     };
 
@@ -464,163 +453,134 @@ private:
 
     float processSubStep (float x) noexcept
     {
-        std::array<float, 1> out;
-        subStepLanes<1> ({ this }, { x }, out);
-        return out[0];
+        ladder::Ladder<ladder::Float4> lanes;
+        loadLadder (lanes, { this, this });
+        const auto in = ladder::Float4{} + x;
+        lanes.begin (in);
+        ladder::Float4 y[4];
+        lanes.subStep (y, false, in);
+        storeLadder (lanes, { this, this });
+        return modelOutput (x, y[0][0], y[1][0], y[2][0], y[3][0]);
     }
 
-#if TARNWELL_HAS_SSE2
-    /** Two filters' stages on the four lanes of a vector: filter p's outer and
-        inner tanh term in lanes 0 and 1, filter q's in 2 and 3 (q = p for a
-        lone filter). The per-stage vectors are built once per engine sample
-        and the stage states stay in vectors (p in lane 0, q in lane 2, the
-        others held at 0) over the sub-steps: lane by lane the same operations
-        as stageTwo(), so the same numbers, without the trips through scalars. */
-    struct PairLanes
+    /** Fills a ladder's lanes with the stage settings and states of its filters
+        (a filter may fill several slots: only the first slot's state is kept). */
+    template <typename V>
+    [[gnu::always_inline]] static void
+    loadLadder (ladder::Ladder<V>& lanes, const std::array<MultimodeFilter*, ladder::Ladder<V>::numFilters>& f) noexcept
     {
-        MultimodeFilter* p;
-        MultimodeFilter* q;
-        __m128 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
-        __m128 inputGain, feedbackShape, loopFeedback;
-
-        void load (MultimodeFilter& first, MultimodeFilter& second) noexcept
+        V silentQuotient[4], silentNumerator[4];
+        for (size_t i = 0; i < f.size(); ++i)
         {
-            p = &first;
-            q = &second;
+            const auto& m = *f[i];
+            const auto outer = (int) (2 * i), inner = outer + 1;
             for (size_t k = 0; k < 4; ++k)
             {
-                const auto& a = p->stageShapes[k];
-                const auto& b = q->stageShapes[k];
-                const auto ga = p->stageCoefFor (k), gb = q->stageCoefFor (k);
-                bias[k] = _mm_setr_ps (a.bias, -a.innerBias, b.bias, -b.innerBias);
-                gain[k] = _mm_setr_ps (a.gain, a.innerGain, b.gain, b.innerGain);
-                weight[k] = _mm_setr_ps (0.515f * ga, 0.485f * ga, 0.515f * gb, 0.485f * gb);
-                offset[k] = _mm_setr_ps (a.weightedOffset (ga), 0.0f, b.weightedOffset (gb), 0.0f);
-                coef[k] = _mm_setr_ps (ga, 0.0f, gb, 0.0f);
-                state[k] = _mm_setr_ps (p->state.stageState[k], 0.0f, q->state.stageState[k], 0.0f);
+                const auto& shape = m.stageShapes[k];
+                lanes.gain[k][outer] = shape.gain;
+                lanes.gain[k][inner] = shape.innerGain;
+                lanes.bias[k][outer] = shape.bias;
+                lanes.bias[k][inner] = -shape.innerBias;
+                lanes.coef[k][outer] = lanes.coef[k][inner] = m.stageCoefFor (k);
+                lanes.state[k][outer] = lanes.state[k][inner] = m.state.stageState[k];
+                silentQuotient[k][outer] = shape.silentQuotient[0];
+                silentQuotient[k][inner] = shape.silentQuotient[1];
+                silentNumerator[k][outer] = shape.silentNumerator[0];
+                silentNumerator[k][inner] = shape.silentNumerator[1];
             }
-            inputGain = _mm_setr_ps (p->inputGain, 0.0f, q->inputGain, 0.0f);
-            feedbackShape = _mm_setr_ps (p->feedbackShape, 0.0f, q->feedbackShape, 0.0f);
-            loopFeedback = _mm_setr_ps (p->loopFeedback, 0.0f, q->loopFeedback, 0.0f);
+            lanes.inputGain[outer] = lanes.inputGain[inner] = m.inputGain;
+            lanes.loopScale[outer] = lanes.loopScale[inner] = m.feedbackShape * m.loopFeedback;
         }
+        lanes.derive (silentQuotient, silentNumerator);
+    }
 
-        /** One sub-step on inputs (p in lane 0, q in lane 2); the stage outputs
-            in the same lanes. */
-        void subStep (__m128 x, __m128 (&y)[4]) noexcept
-        {
-            const auto heldLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
-            const auto& s = state;
-            const auto mix =
-                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.22f), s[2]), _mm_mul_ps (_mm_set1_ps (0.78f), s[3]));
-            auto u = _mm_sub_ps (_mm_mul_ps (inputGain, x), _mm_mul_ps (_mm_mul_ps (mix, feedbackShape), loopFeedback));
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                const auto in = _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
-                const auto w = _mm_mul_ps (approx::tanh4 (_mm_mul_ps (_mm_add_ps (in, bias[k]), gain[k])), weight[k]);
-                const auto sum = _mm_add_ps (w, _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
-                const auto rest = _mm_add_ps (offset[k], _mm_mul_ps (state[k], coef[k]));
-                const auto out = _mm_and_ps (heldLanes, _mm_add_ps (_mm_sub_ps (sum, rest), state[k]));
-                state[k] = _mm_add_ps (out, _mm_sub_ps (out, state[k]));
-                y[k] = out;
-                u = out;
-            }
-        }
-
-        void store() noexcept
-        {
-            for (size_t k = 0; k < 4; ++k)
-            {
-                alignas (16) std::array<float, 4> lanes;
-                _mm_store_ps (lanes.data(), state[k]);
-                q->state.stageState[k] = lanes[2];
-                p->state.stageState[k] = lanes[0];
-            }
-        }
-    };
-
-    /** The output models of a pair's sub-step (stage outputs in lanes 0 and 2
-        of each row): on the last sub-step, and on every one for the comb. */
-    static void emitOutputs (MultimodeFilter* p, MultimodeFilter* q, bool twoFilters, bool last, float xp, float xq,
-                             const std::array<std::array<float, 4>, 4>& lanes, float& yp, float& yq) noexcept
+    template <typename V>
+    [[gnu::always_inline]] static void
+    storeLadder (const ladder::Ladder<V>& lanes,
+                 const std::array<MultimodeFilter*, ladder::Ladder<V>::numFilters>& f) noexcept
     {
-        if (last || p->model == (int) Model::comb)
-            yp = p->modelOutput (xp, lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]);
-        if (twoFilters && (last || q->model == (int) Model::comb))
-            yq = q->modelOutput (xq, lanes[0][2], lanes[1][2], lanes[2][2], lanes[3][2]);
+        // Backwards, so that a filter in several slots keeps its first slot's state.
+        for (size_t i = f.size(); i-- > 0;)
+            for (size_t k = 0; k < 4; ++k)
+                f[i]->state.stageState[k] = lanes.state[k][(int) (2 * i)];
+    }
+
+    /** The sub-steps of one engine sample on L ladders of V lanes, filter i of
+        f in ladder i / perLadder, slot i % perLadder. The input is interpolated
+        linearly from the previous sample's; the last sub-step's output is the
+        result (no decimation filter), so the output models are worked out for
+        it alone, but for the comb, whose ring takes every sub-step. */
+    template <typename V, size_t L, size_t N>
+    [[gnu::always_inline]] static void runLadders (std::array<ladder::Ladder<V>, L>& ladders,
+                                                   const std::array<MultimodeFilter*, N>& f,
+                                                   const std::array<float, N>& x, std::array<float, N>& y) noexcept
+    {
+        constexpr size_t perLadder = (size_t) ladder::Ladder<V>::numFilters;
+        static_assert (N <= perLadder * L);
+        const auto slot = [&] (size_t c, size_t s) { return std::min (c * perLadder + s, N - 1); };
+        const auto steps = f[0]->oversampling;
+        const auto n = (float) steps;
+        std::array<float, N> step;
+        for (size_t i = 0; i < N; ++i)
+            step[i] = x[i] - f[i]->state.lastInput;
+        const auto subInput = [&] (size_t i, int j) { return f[i]->state.lastInput + step[i] * (float) j / n; };
+        // (Filled in place: a lambda returning an eight-lane vector would not
+        // share the AVX code's calling convention.)
+        const auto fillInputs = [&] (V& v, size_t c, int j)
+        {
+            for (size_t s = 0; s < perLadder; ++s)
+                v[(int) (2 * s)] = v[(int) (2 * s + 1)] = subInput (slot (c, s), j);
+        };
+
+        for (size_t c = 0; c < L; ++c)
+        {
+            std::array<MultimodeFilter*, perLadder> members;
+            for (size_t s = 0; s < perLadder; ++s)
+                members[s] = f[slot (c, s)];
+            loadLadder (ladders[c], members);
+            V first;
+            fillInputs (first, c, 1);
+            ladders[c].begin (first);
+        }
+
+        for (int j = 1; j <= steps; ++j)
+            for (size_t c = 0; c < L; ++c)
+            {
+                V stage[4], next{};
+                if (j < steps)
+                    fillInputs (next, c, j + 1);
+                ladders[c].subStep (stage, j < steps, next);
+                for (size_t s = 0; s < perLadder; ++s)
+                {
+                    const auto i = c * perLadder + s;
+                    auto& m = *f[slot (c, s)];
+                    if (i < N && (j == steps || m.model == (int) Model::comb))
+                    {
+                        const auto lane = (int) (2 * s);
+                        y[i] = m.modelOutput (subInput (i, j), stage[0][lane], stage[1][lane], stage[2][lane],
+                                              stage[3][lane]);
+                    }
+                }
+            }
+
+        for (size_t c = 0; c < L; ++c)
+        {
+            std::array<MultimodeFilter*, perLadder> members;
+            for (size_t s = 0; s < perLadder; ++s)
+                members[s] = f[slot (c, s)];
+            storeLadder (ladders[c], members);
+        }
     }
 
 #if TARNWELL_AVX_DISPATCH
-    /** The sub-steps of two pairs (four filters) with both pairs' vectors side
-        by side in the halves of eight-lane vectors: per lane the operations of
-        PairLanes::subStep(), so the same numbers. Only where approx::cpuHasAvx. */
-    TARNWELL_TARGET_AVX static void runFourOnEightLanes (std::array<PairLanes, 2>& pairs,
-                                                         const std::array<MultimodeFilter*, 4>& f,
-                                                         const std::array<float, 4>& step, int steps,
-                                                         std::array<float, 4>& y) noexcept
+    /** Four filters on the eight lanes of AVX vectors: per lane the operations
+        of two four-lane ladders, so the same numbers. Only where approx::cpuHasAvx. */
+    template <size_t N>
+    TARNWELL_TARGET_AVX static void runOnEightLanes (const std::array<MultimodeFilter*, N>& f,
+                                                     const std::array<float, N>& x, std::array<float, N>& y) noexcept
     {
-        auto& a = pairs[0];
-        auto& b = pairs[1];
-#define TARNWELL_JOIN(lo, hi) _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), (hi), 1)
-        __m256 bias[4], gain[4], weight[4], offset[4], coef[4], state[4];
-        for (size_t k = 0; k < 4; ++k)
-        {
-            bias[k] = TARNWELL_JOIN (a.bias[k], b.bias[k]);
-            gain[k] = TARNWELL_JOIN (a.gain[k], b.gain[k]);
-            weight[k] = TARNWELL_JOIN (a.weight[k], b.weight[k]);
-            offset[k] = TARNWELL_JOIN (a.offset[k], b.offset[k]);
-            coef[k] = TARNWELL_JOIN (a.coef[k], b.coef[k]);
-            state[k] = TARNWELL_JOIN (a.state[k], b.state[k]);
-        }
-        const auto inputGain = TARNWELL_JOIN (a.inputGain, b.inputGain);
-        const auto feedbackShape = TARNWELL_JOIN (a.feedbackShape, b.feedbackShape);
-        const auto loopFeedback = TARNWELL_JOIN (a.loopFeedback, b.loopFeedback);
-#undef TARNWELL_JOIN
-        const auto heldLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, 0, -1, 0, -1, 0, -1, 0));
-        const auto n = (float) steps;
-
-        for (int j = 1; j <= steps; ++j)
-        {
-            std::array<float, 4> sub;
-            for (size_t i = 0; i < 4; ++i)
-                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
-
-            const auto x = _mm256_setr_ps (sub[0], 0.0f, sub[1], 0.0f, sub[2], 0.0f, sub[3], 0.0f);
-            const auto mix = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.22f), state[2]),
-                                            _mm256_mul_ps (_mm256_set1_ps (0.78f), state[3]));
-            auto u = _mm256_sub_ps (_mm256_mul_ps (inputGain, x),
-                                    _mm256_mul_ps (_mm256_mul_ps (mix, feedbackShape), loopFeedback));
-            alignas (32) std::array<std::array<float, 8>, 4> lanes;
-
-            for (size_t k = 0; k < 4; ++k)
-            {
-                const auto in = _mm256_shuffle_ps (u, u, _MM_SHUFFLE (2, 2, 0, 0));
-                const auto w =
-                    _mm256_mul_ps (approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (in, bias[k]), gain[k])), weight[k]);
-                const auto sum = _mm256_add_ps (w, _mm256_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
-                const auto rest = _mm256_add_ps (offset[k], _mm256_mul_ps (state[k], coef[k]));
-                const auto out = _mm256_and_ps (heldLanes, _mm256_add_ps (_mm256_sub_ps (sum, rest), state[k]));
-                state[k] = _mm256_add_ps (out, _mm256_sub_ps (out, state[k]));
-                _mm256_store_ps (lanes[k].data(), out);
-                u = out;
-            }
-
-            for (size_t c = 0; c < 2; ++c)
-            {
-                std::array<std::array<float, 4>, 4> half;
-                for (size_t k = 0; k < 4; ++k)
-                    for (size_t l = 0; l < 4; ++l)
-                        half[k][l] = lanes[k][4 * c + l];
-                emitOutputs (f[2 * c], f[2 * c + 1], true, j == steps, sub[2 * c], sub[2 * c + 1], half, y[2 * c],
-                             y[2 * c + 1]);
-            }
-        }
-
-        for (size_t k = 0; k < 4; ++k)
-        {
-            a.state[k] = _mm256_castps256_ps128 (state[k]);
-            b.state[k] = _mm256_extractf128_ps (state[k], 1);
-        }
+        std::array<ladder::Ladder<ladder::Float8>, 1> ladders;
+        runLadders (ladders, f, x, y);
     }
 #endif
 
@@ -629,163 +589,24 @@ private:
     static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
                           std::array<float, N>& out) noexcept
     {
-        constexpr size_t numPairs = (N + 1) / 2;
-        const auto steps = f[0]->oversampling;
-        const auto n = (float) steps;
-        std::array<float, N> step, y{};
-        std::array<PairLanes, numPairs> pairs;
-
-        for (size_t i = 0; i < N; ++i)
-            step[i] = x[i] - f[i]->state.lastInput;
-        for (size_t c = 0; c < numPairs; ++c)
-            pairs[c].load (*f[2 * c], *f[std::min (2 * c + 1, N - 1)]);
-
-            // The input is interpolated linearly from the previous sample's; the last
-            // sub-step's output is the result (no decimation filter), so the output
-            // models are worked out for it alone, but for the comb, whose ring takes
-            // every sub-step.
+        std::array<float, N> y{};
 #if TARNWELL_AVX_DISPATCH
-        if constexpr (N == 4)
+        if constexpr (N > 2)
             if (approx::cpuHasAvx)
             {
-                runFourOnEightLanes (pairs, f, step, steps, y);
-                for (auto& pair : pairs)
-                    pair.store();
+                runOnEightLanes (f, x, y);
                 for (size_t i = 0; i < N; ++i)
                     out[i] = f[i]->finishChannel (x[i], y[i]);
                 return;
             }
 #endif
-
-        for (int j = 1; j <= steps; ++j)
-        {
-            std::array<float, N> sub;
-            for (size_t i = 0; i < N; ++i)
-                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
-
-            for (size_t c = 0; c < numPairs; ++c)
-            {
-                const auto i = 2 * c, k = std::min (2 * c + 1, N - 1);
-                __m128 stage[4];
-                pairs[c].subStep (_mm_setr_ps (sub[i], 0.0f, sub[k], 0.0f), stage);
-
-                alignas (16) std::array<std::array<float, 4>, 4> lanes;
-                for (size_t s = 0; s < 4; ++s)
-                    _mm_store_ps (lanes[s].data(), stage[s]);
-                emitOutputs (f[i], f[k], k != i, j == steps, sub[i], sub[k], lanes, y[i], y[k]);
-            }
-        }
-
-        for (auto& pair : pairs)
-            pair.store();
+        std::array<ladder::Ladder<ladder::Float4>, (N + 1) / 2> ladders;
+        runLadders (ladders, f, x, y);
         for (size_t i = 0; i < N; ++i)
             out[i] = f[i]->finishChannel (x[i], y[i]);
-    }
-#else
-    /** One engine sample through N filters of the same oversampling. */
-    template <size_t N>
-    static void runLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
-                          std::array<float, N>& out) noexcept
-    {
-        const auto steps = f[0]->oversampling;
-        const auto n = (float) steps;
-        std::array<float, N> step, sub, y{};
-
-        for (size_t i = 0; i < N; ++i)
-            step[i] = x[i] - f[i]->state.lastInput;
-
-        // The input is interpolated linearly from the previous sample's; the last
-        // sub-step's output is the result (no decimation filter).
-        for (int j = 1; j <= steps; ++j)
-        {
-            for (size_t i = 0; i < N; ++i)
-                sub[i] = f[i]->state.lastInput + step[i] * (float) j / n;
-            subStepLanes<N> (f, sub, y);
-        }
-
-        for (size_t i = 0; i < N; ++i)
-            out[i] = f[i]->finishChannel (x[i], y[i]);
-    }
-#endif
-
-    /** One sub-step of N filters, stage by stage. */
-    template <size_t N>
-    static void subStepLanes (const std::array<MultimodeFilter*, N>& f, const std::array<float, N>& x,
-                              std::array<float, N>& out) noexcept
-    {
-        std::array<float, N> u, y1, y2, y3, y4;
-
-        // Resonance from the states as they stand before this sub-step.
-        for (size_t i = 0; i < N; ++i)
-        {
-            const auto& m = *f[i];
-            const auto& s = m.state.stageState;
-            u[i] = m.inputGain * x[i] - (0.22f * s[2] + 0.78f * s[3]) * m.feedbackShape * m.loopFeedback;
-        }
-
-        stageLanes<N> (f, 0, u, y1);
-        stageLanes<N> (f, 1, y1, y2);
-        stageLanes<N> (f, 2, y2, y3);
-        stageLanes<N> (f, 3, y3, y4);
-
-        for (size_t i = 0; i < N; ++i)
-            out[i] = f[i]->modelOutput (x[i], y1[i], y2[i], y3[i], y4[i]);
-    }
-
-    /** Stage k of N filters, two at a time (their four tanh terms side by side):
-        each a trapezoidal one-pole of its saturated input with coefficient G,
-        v = (curve (in) - s) G, y = s + v, s' = y + v. G is folded into the
-        curve's two weights and the offset, so that from the tanh terms to y are
-        one multiply and three adds; the offset is taken off as the same sum of
-        the same terms at 0, so silence stays exactly silent. */
-    template <size_t N>
-    static void stageLanes (const std::array<MultimodeFilter*, N>& f, size_t k, const std::array<float, N>& in,
-                            std::array<float, N>& out) noexcept
-    {
-        for (size_t i = 0; i < N; i += 2)
-        {
-            const auto j = i + 1 < N ? i + 1 : i;
-            float second;
-            f[i]->stageTwo (*f[j], k, in[i], in[j], out[i], second);
-            out[j] = second;
-        }
-
-        for (size_t i = 0; i < N; ++i)
-        {
-            auto& s = f[i]->state.stageState[k];
-            s = out[i] + (out[i] - s);
-        }
     }
 
     float stageCoefFor (size_t k) const noexcept { return k == 0 ? inputStageCoef : stageCoef; }
-
-    /** Stage k's output y of this filter for input a and of other for input b,
-        without touching the states. */
-    void stageTwo (const MultimodeFilter& other, size_t k, float a, float b, float& outThis,
-                   float& outOther) const noexcept
-    {
-        const auto& p = stageShapes[k];
-        const auto& q = other.stageShapes[k];
-        const auto gp = stageCoefFor (k), gq = other.stageCoefFor (k);
-        const auto sp = state.stageState[k], sq = other.state.stageState[k];
-        const auto restP = p.weightedOffset (gp) + sp * gp;
-        const auto restQ = q.weightedOffset (gq) + sq * gq;
-#if TARNWELL_HAS_SSE2
-        const auto in = _mm_setr_ps (a, a, b, b);
-        const auto bias = _mm_setr_ps (p.bias, -p.innerBias, q.bias, -q.innerBias);
-        const auto gain = _mm_setr_ps (p.gain, p.innerGain, q.gain, q.innerGain);
-        const auto weight = _mm_setr_ps (0.515f * gp, 0.485f * gp, 0.515f * gq, 0.485f * gq);
-        const auto w = _mm_mul_ps (approx::tanh4 (_mm_mul_ps (_mm_add_ps (in, bias), gain)), weight);
-        const auto sum = _mm_add_ps (w, _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1)));
-        const auto y =
-            _mm_add_ps (_mm_sub_ps (sum, _mm_setr_ps (restP, 0.0f, restQ, 0.0f)), _mm_setr_ps (sp, 0.0f, sq, 0.0f));
-        outThis = _mm_cvtss_f32 (y);
-        outOther = _mm_cvtss_f32 (_mm_movehl_ps (y, y));
-#else
-        outThis = sp + (p.weightedTerms (a, gp) - restP);
-        outOther = sq + (q.weightedTerms (b, gq) - restQ);
-#endif
-    }
 
     float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept
     {

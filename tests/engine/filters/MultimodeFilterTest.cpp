@@ -512,7 +512,9 @@ TEST (MultimodeFilter, CombRingsAtTheCutoffPeriod)
 TEST (MultimodeFilter, ChannelStepInterpolatesSubSteps)
 {
     // At 4x the sub-steps see the input ramped from the previous sample: the
-    // same as feeding those four values to processSample by hand.
+    // same as feeding those four values to processSample by hand (to rounding:
+    // within a sample the loop feeds the next sub-step straight from the
+    // fourth stage's tanh terms, while processSample starts from the states).
     auto channel = makeFilter ({ .model = 4, .oversampling = 4, .cutoffHz = 3000.0f, .resonance = 0.5f });
     auto manual = makeFilter ({ .model = 4, .oversampling = 4, .cutoffHz = 3000.0f, .resonance = 0.5f });
 
@@ -522,7 +524,8 @@ TEST (MultimodeFilter, ChannelStepInterpolatesSubSteps)
 
     EXPECT_EQ (channel->getLastInput(), 0.4f);
     for (int stage = 0; stage < 4; ++stage)
-        EXPECT_EQ (channel->getStageState (stage), manual->getStageState (stage));
+        EXPECT_NEAR (channel->getStageState (stage), manual->getStageState (stage),
+                     1.0e-6f * std::abs (manual->getStageState (stage)));
 
     // The smoothed input follows a held input with a 130 Hz one-pole (feedback 0).
     auto smooth = makeFilter ({ .sampleRate = 48000.0, .cutoffHz = 3000.0f });
