@@ -169,7 +169,7 @@ public:
     EnvelopeState getEnvelopeState (int index) const noexcept { return envelopes[(size_t) clampSource (index)]; }
 
     /** A copy of LFO index's running state (index clamped 0..4). Audio thread (and tests). */
-    LfoState getLfoState (int index) const noexcept { return lfos[(size_t) clampSource (index)]; }
+    LfoState getLfoState (int index) const noexcept;
 
     //==============================================================================
     // Drawn curves. Envelope and LFO indexes are clamped to 0..4, point indexes to 0..31. Every point write is
@@ -263,20 +263,31 @@ private:
     static int clampSource (int index) noexcept { return juce::jlimit (0, numEnvelopes - 1, index); }
     static int clampPoint (int point) noexcept { return juce::jlimit (0, numCurvePoints - 1, point); }
 
-    /** Whether any route of any source targets a destination. */
-    bool anyRouteOn() const noexcept;
+    static constexpr int numRoutes = (numEnvelopes + numLfos) * numRoutesPerSource;
+    /** The table index + 1 (1..111) each route targets, 0 where it is off: the envelopes' routes, then the LFOs'.
+        Returns whether any route targets a destination. */
+    bool readRouteTargets (std::array<int, numRoutes>& targets) const noexcept;
     void stepEnvelope (int index, int numSamples, float dt) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
-    void stepLfo (int index, int numSamples, float dt, float bpm) noexcept;
-    void addRoutes (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations,
-                    const std::array<std::atomic<float>*, numRoutesPerSource>& amounts, float source,
-                    std::array<float, destinationCapacity>& sums,
+    /** Steps the five LFOs side by side through the block. */
+    void stepLfos (int numSamples, float dt, float bpm) noexcept;
+    /** Wraps the phases of the LFOs whose bit is set in wrapped (as stepLfos() holds them). */
+    void wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept;
+    /** LFO index's output for the phase and fade it stands at, with the shape and phase offset of its last step. */
+    float lfoValue (size_t index, const LfoState& state) const noexcept;
+    void addRoutes (const int* targets, const std::array<std::atomic<float>*, numRoutesPerSource>& amounts,
+                    float source, std::array<float, destinationCapacity>& sums,
                     std::array<bool, numModulationDestinations>& flags) const noexcept;
 
     //==============================================================================
     double sampleRate = 44100.0;
     std::array<EnvelopeState, numEnvelopes> envelopes{};
     std::array<LfoState, numLfos> lfos{};
+    // Each LFO's shape and phase offset as its last step read them. Its value is worked out only when a route
+    // reads it (or getLfoState() asks): an LFO that feeds nothing moves its phase and fade, nothing more.
+    std::array<int, numLfos> lfoShapes{};
+    std::array<float, numLfos> lfoPhaseOffsets{};
+    std::array<bool, numLfos> lfoValueKnown{ true, true, true, true, true };
     std::array<Curve, numEnvelopes> envelopeCurves;
     std::array<Curve, numLfos> lfoCurves;
     std::array<std::atomic<float>, destinationCapacity> destinationOffsets;
