@@ -306,6 +306,8 @@ private:
     // last read from; the block's render constants, worked out with them.
     static constexpr size_t numCachedParameters = sizeof (Parameters) / sizeof (CachedParameter);
     std::array<float, numCachedParameters> settingsRaw{};
+    /** Every cached parameter's value, in the order of Parameters, for the per-block check. */
+    std::array<const std::atomic<float>*, numCachedParameters> rawValues{};
     std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
     double settingsBpm = 0.0;
     bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;
