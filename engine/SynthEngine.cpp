@@ -88,6 +88,7 @@ SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     const auto* all = reinterpret_cast<const CachedParameter*> (&params);
     for (size_t i = 0; i < numCachedParameters; ++i)
         rawValues[i] = all[i].raw;
+    changeCount = parameterSource != nullptr ? parameterSource->getChangeCount() : nullptr;
 
     for (auto& store : patterns)
         store.loadFactoryPatterns();

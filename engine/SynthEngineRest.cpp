@@ -92,15 +92,23 @@ bool SynthEngine::blockInputsUnchanged (double hostBpm) noexcept
     bool same = std::bit_cast<uint64_t> (hostBpm) == std::bit_cast<uint64_t> (settingsBpm);
     settingsBpm = hostBpm;
 
-    // The values are gathered first and then compared bit for bit in one sweep:
-    // a load and a store each, where a compare per value cost twice the work.
-    std::array<float, numCachedParameters> now;
-    for (size_t i = 0; i < numCachedParameters; ++i)
-        now[i] = rawValues[i]->load (std::memory_order_relaxed);
-    if (std::memcmp (now.data(), settingsRaw.data(), sizeof (now)) != 0)
+    // A source that counts its changes tells at once that no value has moved
+    // since the last gathering. Otherwise the values are gathered and compared
+    // bit for bit in one sweep: a load and a store each, where a compare per
+    // value cost twice the work.
+    const auto count = changeCount != nullptr ? changeCount->load (std::memory_order_acquire) : 0u;
+    if (changeCount == nullptr || ! settingsChangeCountRead || count != settingsChangeCount)
     {
-        same = false;
-        settingsRaw = now;
+        std::array<float, numCachedParameters> now;
+        for (size_t i = 0; i < numCachedParameters; ++i)
+            now[i] = rawValues[i]->load (std::memory_order_relaxed);
+        if (std::memcmp (now.data(), settingsRaw.data(), sizeof (now)) != 0)
+        {
+            same = false;
+            settingsRaw = now;
+        }
+        settingsChangeCount = count;
+        settingsChangeCountRead = changeCount != nullptr;
     }
 
     // With every route off, and off in the block before, every offset is 0 as it was.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "support/ProcessorHarness.h"
@@ -21,4 +24,54 @@ TEST (ProcessorRest, StateRestoredWhileRestingReachesTheSettings)
     h.processor->setStateInformation (state.getData(), (int) state.getSize());
     h.render (512);
     EXPECT_FLOAT_EQ (h.engine().getBlockSettings().cutoff, 4321.0f);
+}
+
+// A parameter moved while the engine rests reaches the very next block, whether
+// the editor or automation moves it (setValueNotifyingHost) or the host sets it
+// and then tells the listeners, as a plug-in wrapper does; moved twice in one
+// gap, the second value is the one read.
+TEST (ProcessorRest, ParameterMovedWhileRestingReachesTheNextBlock)
+{
+    struct Case
+    {
+        const char* id;
+        float plain;
+        float (*read) (const tarnwell::SynthEngine::BlockSettings&);
+        float expected;
+    };
+    const Case cases[] = {
+        { "cutoff", 4321.0f, [] (const auto& s) { return s.cutoff; }, 4321.0f },
+        { "masterTune", 50.0f, [] (const auto& s) { return s.masterTune; }, 0.5f },
+        { "output", 0.0f, [] (const auto& s) { return s.outputGain; }, 1.0f },
+    };
+
+    for (const bool hostPath : { false, true })
+    {
+        ProcessorHarness h;
+        h.render (4096);
+        ASSERT_TRUE (h.engine().isResting());
+
+        for (const auto& c : cases)
+        {
+            auto* p = h.processor->parameters.getParameter (c.id);
+            ASSERT_NE (p, nullptr) << c.id;
+            for (const float plain : { p->convertFrom0to1 (0.25f), c.plain })
+            {
+                const float normalised = p->convertTo0to1 (plain);
+                if (hostPath)
+                {
+                    p->setValue (normalised);
+                    p->sendValueChangedMessageToListeners (normalised);
+                }
+                else
+                {
+                    p->setValueNotifyingHost (normalised);
+                }
+            }
+            h.render (32, 32);
+            EXPECT_NEAR (c.read (h.engine().getBlockSettings()), c.expected,
+                         1.0e-4f * std::max (1.0f, std::abs (c.expected)))
+                << c.id << (hostPath ? " (host)" : " (notifying)");
+        }
+    }
 }
