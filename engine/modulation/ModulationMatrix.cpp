@@ -1,6 +1,7 @@
 #include "engine/modulation/ModulationMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/ParameterChoices.h"
@@ -128,6 +129,8 @@ ModulationMatrix::ModulationMatrix (const ParameterSource* parameters)
         }
     }
 
+    changeCount = parameters != nullptr ? parameters->getChangeCount() : nullptr;
+
     for (int d = 0; d < numModulationDestinations; ++d)
         destinationRanges[(size_t) d] =
             parameters != nullptr ? parameters->find (modulationDestinations[d].parameterId).range : nullptr;
@@ -154,6 +157,7 @@ void ModulationMatrix::prepare (double newSampleRate) noexcept
 
 void ModulationMatrix::reset() noexcept
 {
+    settingsRead = false; // the rate may have changed
     offsetsAtZero = true;
     for (size_t k = 0; k < destinationCapacity; ++k)
     {
@@ -218,18 +222,33 @@ void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
 {
     const auto n = std::max (numSamples, 0);
     const auto dt = (float) (1.0 / sampleRate);
+    const auto bpm = (float) syncedLfoTempo (hostBpm);
+
+    // What the sources and routes read from their parameters is read again only
+    // when a parameter (or the tempo) may have changed since the last block.
+    const auto count = changeCount != nullptr ? changeCount->load (std::memory_order_acquire) : 0u;
+    if (changeCount == nullptr || ! settingsRead || count != settingsCount
+        || std::bit_cast<uint32_t> (bpm) != std::bit_cast<uint32_t> (settingsBpm))
+    {
+        for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+            drawModes[e] = readSwitch (envelopeParameters[e].drawMode);
+        readLfoSetups (dt, bpm);
+        routesOn = readRouteTargets (routeTargets);
+        settingsCount = count;
+        settingsBpm = bpm;
+        settingsRead = changeCount != nullptr;
+    }
 
     for (int e = 0; e < numEnvelopes; ++e)
     {
-        if (readSwitch (envelopeParameters[(size_t) e].drawMode))
+        if (drawModes[(size_t) e])
             stepDrawnEnvelope (e, n, dt);
         else
             stepEnvelope (e, n, dt);
     }
 
-    stepLfos (n, dt, (float) syncedLfoTempo (hostBpm));
-
-    computeRouting();
+    stepLfos (n);
+    routeSources();
 }
 
 void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexcept
@@ -346,7 +365,27 @@ void ModulationMatrix::stepDrawnEnvelope (int index, int numSamples, float dt) n
     }
 }
 
-void ModulationMatrix::stepLfos (int numSamples, float dt, float bpm) noexcept
+void ModulationMatrix::readLfoSetups (float dt, float bpm) noexcept
+{
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        const auto& p = lfoParameters[l];
+        auto& setup = lfoSetups[l];
+        setup.shape = readIndex (p.shape, 0, numLfoShapes - 1);
+        const auto rateHz = readSwitch (p.sync)
+                                ? bpm / 60.0f / lfoSyncBeats[(size_t) readIndex (p.division, 0, numSyncDivisions - 1)]
+                                : juce::jlimit (minimumLfoHz, maximumLfoHz, read (p.rate));
+        const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
+
+        setup.phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
+        setup.randomShape = setup.shape == (int) LfoShape::sampleAndHold || setup.shape == (int) LfoShape::smoothRandom;
+        setup.increment = rateHz * dt;
+        setup.fades = fadeSeconds > noFadeSeconds;
+        setup.fadeStep = setup.fades ? dt / fadeSeconds : 0.0f;
+    }
+}
+
+void ModulationMatrix::stepLfos (int numSamples) noexcept
 {
     // The LFOs run side by side, one lane each (the spare lanes stand still), so
     // their phase sums, each a chain of dependent additions, overlap instead of
@@ -358,31 +397,23 @@ void ModulationMatrix::stepLfos (int numSamples, float dt, float bpm) noexcept
 
     for (size_t l = 0; l < (size_t) numLfos; ++l)
     {
-        const auto& p = lfoParameters[l];
+        const auto& setup = lfoSetups[l];
         auto& lfo = lfos[l];
-        const auto shape = readIndex (p.shape, 0, numLfoShapes - 1);
-        const auto rateHz = readSwitch (p.sync)
-                                ? bpm / 60.0f / lfoSyncBeats[(size_t) readIndex (p.division, 0, numSyncDivisions - 1)]
-                                : juce::jlimit (minimumLfoHz, maximumLfoHz, read (p.rate));
-        const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
-
-        lfoShapes[l] = shape;
-        lfoPhaseOffsets[l] = juce::jlimit (0.0f, 1.0f, read (p.phase));
         lfoValueKnown[l] = false;
-        randomShape[l] = shape == (int) LfoShape::sampleAndHold || shape == (int) LfoShape::smoothRandom;
+        randomShape[l] = setup.randomShape;
         phase[l] = lfo.phase;
-        increment[l] = rateHz * dt;
+        increment[l] = setup.increment;
 
         // Without a fade the gain is 1 from the first sample on; with one it
         // climbs until it holds at 1.
-        if (fadeSeconds <= noFadeSeconds)
+        if (! setup.fades)
         {
             if (numSamples > 0)
                 lfo.fadeGain = 1.0f;
         }
         else
         {
-            fadeStep[l] = dt / fadeSeconds;
+            fadeStep[l] = setup.fadeStep;
             fading = fading || lfo.fadeGain < 1.0f;
         }
         fade[l] = lfo.fadeGain;
@@ -467,8 +498,8 @@ void ModulationMatrix::wrapLfoPhases (int wrapped, float* phases, const std::arr
 
 float ModulationMatrix::lfoValue (size_t index, const LfoState& state) const noexcept
 {
-    return evaluateLfoShape ((int) index, lfoShapes[index], lfoPhaseOffsets[index] + state.phase, state)
-           * state.fadeGain;
+    const auto& setup = lfoSetups[index];
+    return evaluateLfoShape ((int) index, setup.shape, setup.phaseOffset + state.phase, state) * state.fadeGain;
 }
 
 ModulationMatrix::LfoState ModulationMatrix::getLfoState (int index) const noexcept
@@ -536,11 +567,17 @@ bool ModulationMatrix::readRouteTargets (std::array<int, numRoutes>& targets) co
 
 void ModulationMatrix::computeRouting() noexcept
 {
-    std::array<int, numRoutes> targets;
+    routesOn = readRouteTargets (routeTargets);
+    routeSources();
+}
+
+void ModulationMatrix::routeSources() noexcept
+{
+    const auto& targets = routeTargets;
 
     // With every route off, every offset and flag is 0: written once, then left
     // as it is until a route is switched on.
-    if (! readRouteTargets (targets))
+    if (! routesOn)
     {
         if (! offsetsAtZero)
             for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)

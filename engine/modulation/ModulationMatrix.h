@@ -269,8 +269,12 @@ private:
     bool readRouteTargets (std::array<int, numRoutes>& targets) const noexcept;
     void stepEnvelope (int index, int numSamples, float dt) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
+    /** Reads every LFO's rate, shape, fade and phase offset into lfoSetups. */
+    void readLfoSetups (float dt, float bpm) noexcept;
     /** Steps the five LFOs side by side through the block. */
-    void stepLfos (int numSamples, float dt, float bpm) noexcept;
+    void stepLfos (int numSamples) noexcept;
+    /** computeRouting() on the route targets last read. */
+    void routeSources() noexcept;
     /** Wraps the phases of the LFOs whose bit is set in wrapped (as stepLfos() holds them). */
     void wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept;
     /** LFO index's output for the phase and fade it stands at, with the shape and phase offset of its last step. */
@@ -283,11 +287,28 @@ private:
     double sampleRate = 44100.0;
     std::array<EnvelopeState, numEnvelopes> envelopes{};
     std::array<LfoState, numLfos> lfos{};
-    // Each LFO's shape and phase offset as its last step read them. Its value is worked out only when a route
-    // reads it (or getLfoState() asks): an LFO that feeds nothing moves its phase and fade, nothing more.
-    std::array<int, numLfos> lfoShapes{};
-    std::array<float, numLfos> lfoPhaseOffsets{};
+    /** What an LFO's step reads from its parameters. */
+    struct LfoSetup
+    {
+        int shape = 0;
+        float increment = 0.0f, fadeStep = 0.0f, phaseOffset = 0.0f;
+        bool fades = false, randomShape = false;
+    };
+
+    // Each LFO's setup as its last step read it. Its value is worked out only when a route reads it (or
+    // getLfoState() asks): an LFO that feeds nothing moves its phase and fade, nothing more.
+    std::array<LfoSetup, numLfos> lfoSetups{};
     std::array<bool, numLfos> lfoValueKnown{ true, true, true, true, true };
+
+    // The draw switches, LFO setups and route targets are read again only when the source's change count
+    // (nullptr when it keeps none: then every block), the tempo or the rate has moved.
+    const std::atomic<std::uint32_t>* changeCount = nullptr;
+    std::uint32_t settingsCount = 0;
+    float settingsBpm = 0.0f;
+    bool settingsRead = false;
+    std::array<bool, numEnvelopes> drawModes{};
+    std::array<int, numRoutes> routeTargets{};
+    bool routesOn = false;
     std::array<Curve, numEnvelopes> envelopeCurves;
     std::array<Curve, numLfos> lfoCurves;
     std::array<std::atomic<float>, destinationCapacity> destinationOffsets;
