@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ParameterIds.h"
+#include "engine/modulation/ModulationDestinations.h"
 #include "support/ProcessorHarness.h"
 
 using namespace tarnwell::test;
@@ -74,4 +76,31 @@ TEST (ProcessorRest, ParameterMovedWhileRestingReachesTheNextBlock)
                 << c.id << (hostPath ? " (host)" : " (notifying)");
         }
     }
+}
+
+// The modulation sources read their rates and routes again after a change made
+// through the parameter tree: an LFO's new rate moves its phase from the next
+// block on, and a route switched on modulates its destination in that block.
+TEST (ProcessorRest, ModulationSettingsMovedWhileRestingReachTheNextBlock)
+{
+    ProcessorHarness h;
+    h.render (4096);
+    ASSERT_TRUE (h.engine().isResting());
+    const auto& matrix = h.engine().getModulationMatrix();
+    ASSERT_FALSE (matrix.isDestinationModulated ("cutoff"));
+
+    h.set (tarnwell::ids::lfoSync[0], 0.0f); // free-running, at its rate in Hz
+    h.set (tarnwell::ids::lfoRate[0], 10.0f);
+    const float before = matrix.getLfoState (0).phase;
+    h.render (480, 480);
+    const float advanced = matrix.getLfoState (0).phase - before;
+    EXPECT_NEAR (advanced - std::floor (advanced), 480.0f * 10.0f / 48000.0f, 1.0e-4f);
+
+    h.set (tarnwell::ids::lfoDest[0][0], (float) (tarnwell::findModulationDestination ("cutoff") + 1));
+    h.set (tarnwell::ids::lfoAmount[0][0], 1.0f);
+    h.render (32, 32);
+    EXPECT_TRUE (matrix.isDestinationModulated ("cutoff"));
+    const int cutoff = tarnwell::findModulationDestination ("cutoff");
+    EXPECT_FLOAT_EQ (matrix.getDestinationOffset (cutoff), matrix.getLfoState (0).value * 0.5f);
+    EXPECT_NE (matrix.getDestinationOffset (cutoff), 0.0f);
 }
