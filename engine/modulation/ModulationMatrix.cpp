@@ -58,6 +58,54 @@ namespace
     /** Fractional part in 0..1; a value that is not a finite number counts as 0. */
     float wrapPhase (float phase) noexcept { return std::isfinite (phase) ? phase - std::floor (phase) : 0.0f; }
 
+    /** One sample of a classic envelope. */
+    inline void stepClassicEnvelope (int& stage, float& value, bool gate,
+                                     const ModulationMatrix::EnvelopeSteps& steps) noexcept
+    {
+        switch (stage)
+        {
+            case ModulationMatrix::attack:
+                value += steps.attack;
+                if (value >= 1.0f)
+                {
+                    value = 1.0f;
+                    stage = ModulationMatrix::decay;
+                }
+                break;
+
+            case ModulationMatrix::decay:
+                value -= steps.decay;
+                if (value <= steps.sustainLevel)
+                {
+                    value = steps.sustainLevel;
+                    stage = ModulationMatrix::sustain;
+                }
+                break;
+
+            case ModulationMatrix::sustain:
+                value = steps.sustainLevel;
+                if (! gate)
+                    stage = ModulationMatrix::release;
+                break;
+
+            case ModulationMatrix::release:
+                // Exponential with time constant "release" down to 0.02, then linear at 0.02 per release time,
+                // so the tail ends in finite time.
+                value -= std::max (value, releaseFloorLevel) * steps.release;
+                if (value <= idleLevel)
+                {
+                    value = 0.0f;
+                    stage = ModulationMatrix::idle;
+                }
+                break;
+
+            default:
+                stage = ModulationMatrix::idle;
+                value = 0.0f;
+                break;
+        }
+    }
+
     /** Stores value into every point of a curve. */
     template <typename Curve>
     void fillCurve (Curve& curve, float value) noexcept
@@ -239,19 +287,12 @@ void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
         settingsRead = changeCount != nullptr;
     }
 
-    for (int e = 0; e < numEnvelopes; ++e)
-    {
-        if (drawModes[(size_t) e])
-            stepDrawnEnvelope (e, n, dt);
-        else
-            stepEnvelope (e, n, dt);
-    }
-
+    stepEnvelopes (n, dt);
     stepLfos (n);
     routeSources();
 }
 
-void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexcept
+bool ModulationMatrix::readEnvelopeSteps (int index, int numSamples, float dt, EnvelopeSteps& steps) noexcept
 {
     auto& envelope = envelopes[(size_t) index];
     const auto& p = envelopeParameters[(size_t) index];
@@ -261,64 +302,62 @@ void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexce
     if (numSamples > 0 && envelope.stage == idle)
     {
         envelope.value = 0.0f;
-        return;
+        return false;
     }
 
-    const auto sustainLevel = juce::jlimit (0.0f, 1.0f, read (p.sustain));
+    steps.sustainLevel = juce::jlimit (0.0f, 1.0f, read (p.sustain));
     if (numSamples > 0 && envelope.stage == sustain && envelope.gate)
     {
-        envelope.value = sustainLevel;
-        return;
+        envelope.value = steps.sustainLevel;
+        return false;
     }
 
-    const auto attackStep = dt / std::max (read (p.attack), minimumStageSeconds);
-    const auto decayStep = (1.0f - sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
-    const auto releaseStep = dt / std::max (read (p.release), minimumStageSeconds);
+    steps.attack = dt / std::max (read (p.attack), minimumStageSeconds);
+    steps.decay = (1.0f - steps.sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
+    steps.release = dt / std::max (read (p.release), minimumStageSeconds);
+    return numSamples > 0;
+}
+
+void ModulationMatrix::stepEnvelopes (int numSamples, float dt) noexcept
+{
+    std::array<EnvelopeSteps, numEnvelopes> steps{};
+    std::array<bool, numEnvelopes> walks{};
+    bool anyWalks = false;
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        if (drawModes[(size_t) e])
+            stepDrawnEnvelope (e, numSamples, dt);
+        else
+            anyWalks = (walks[(size_t) e] = readEnvelopeSteps (e, numSamples, dt, steps[(size_t) e])) || anyWalks;
+    }
+    if (! anyWalks)
+        return;
+
+    // The classic envelopes that move walk side by side, a sample of each in
+    // turn: their values, each a chain of dependent steps, then overlap instead
+    // of following one another. Each takes the very steps it would alone.
+    std::array<int, numEnvelopes> stage{};
+    std::array<float, numEnvelopes> value{};
+    std::array<bool, numEnvelopes> gate{};
+    for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+    {
+        stage[e] = envelopes[e].stage;
+        value[e] = envelopes[e].value;
+        gate[e] = envelopes[e].gate;
+    }
 
     for (int s = 0; s < numSamples; ++s)
     {
-        switch (envelope.stage)
-        {
-            case attack:
-                envelope.value += attackStep;
-                if (envelope.value >= 1.0f)
-                {
-                    envelope.value = 1.0f;
-                    envelope.stage = decay;
-                }
-                break;
+#pragma GCC unroll 5
+        for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+            if (walks[e])
+                stepClassicEnvelope (stage[e], value[e], gate[e], steps[e]);
+    }
 
-            case decay:
-                envelope.value -= decayStep;
-                if (envelope.value <= sustainLevel)
-                {
-                    envelope.value = sustainLevel;
-                    envelope.stage = sustain;
-                }
-                break;
-
-            case sustain:
-                envelope.value = sustainLevel;
-                if (! envelope.gate)
-                    envelope.stage = release;
-                break;
-
-            case release:
-                // Exponential with time constant "release" down to 0.02, then linear at 0.02 per release time,
-                // so the tail ends in finite time.
-                envelope.value -= std::max (envelope.value, releaseFloorLevel) * releaseStep;
-                if (envelope.value <= idleLevel)
-                {
-                    envelope.value = 0.0f;
-                    envelope.stage = idle;
-                }
-                break;
-
-            default:
-                envelope.stage = idle;
-                envelope.value = 0.0f;
-                break;
-        }
+    for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+    {
+        envelopes[e].stage = stage[e];
+        envelopes[e].value = value[e];
     }
 }
 

@@ -82,6 +82,12 @@ public:
         bool gate = false;         // a note is held
     };
 
+    /** What a classic envelope adds or takes per sample in each stage, and its sustain level. */
+    struct EnvelopeSteps
+    {
+        float attack = 0.0f, decay = 0.0f, release = 0.0f, sustainLevel = 0.0f;
+    };
+
     /** Running state of one LFO. Audio thread only. */
     struct LfoState
     {
@@ -267,7 +273,10 @@ private:
     /** The table index + 1 (1..111) each route targets, 0 where it is off: the envelopes' routes, then the LFOs'.
         Returns whether any route targets a destination. */
     bool readRouteTargets (std::array<int, numRoutes>& targets) const noexcept;
-    void stepEnvelope (int index, int numSamples, float dt) noexcept;
+    /** Steps every envelope through the block. */
+    void stepEnvelopes (int numSamples, float dt) noexcept;
+    /** Reads classic envelope index's steps; false when it stands still through the block (its value then set). */
+    bool readEnvelopeSteps (int index, int numSamples, float dt, EnvelopeSteps& steps) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
     /** Reads every LFO's rate, shape, fade and phase offset into lfoSetups. */
     void readLfoSetups (float dt, float bpm) noexcept;
