@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include <juce_core/juce_core.h>
 
@@ -30,6 +31,12 @@ public:
 
     /** The handle of the parameter with this ID; an invalid one when there is none. */
     virtual ParameterHandle find (const char* id) const = 0;
+
+    /** A count that rises after every change of a parameter's value, once the new
+        value can be read (release order); nullptr when the source keeps none. A
+        reader that finds the count where it was knows that no value has changed
+        since it last read them all. Any thread. */
+    virtual const std::atomic<uint32_t>* getChangeCount() const noexcept { return nullptr; }
 };
 
 } // namespace tarnwell

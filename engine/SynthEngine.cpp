@@ -83,6 +83,13 @@ SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     jassert (parameters != nullptr);
     cacheParameters();
 
+    // Parameters is nothing but CachedParameter members, so it reads as an array of them.
+    static_assert (sizeof (Parameters) % sizeof (CachedParameter) == 0);
+    const auto* all = reinterpret_cast<const CachedParameter*> (&params);
+    for (size_t i = 0; i < numCachedParameters; ++i)
+        rawValues[i] = all[i].raw;
+    changeCount = parameterSource != nullptr ? parameterSource->getChangeCount() : nullptr;
+
     for (auto& store : patterns)
         store.loadFactoryPatterns();
 
@@ -645,8 +652,8 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     if (settingsHeld)
     {
         // A sample layer still picks up a newly loaded sample at the block start.
-        dadorar1.setParameters (s.dadorar[0]);
-        dadorar2.setParameters (s.dadorar[1]);
+        dadorar1.keepParameters();
+        dadorar2.keepParameters();
     }
     else
     {

@@ -32,7 +32,8 @@ class SynthEngine
 {
 public:
     /** Resolves every parameter it reads from parameterSource (the values and
-        ranges must outlive the engine; the source itself need not). Message thread. */
+        ranges, and the source's change count when it keeps one, must outlive the
+        engine; the source itself need not). Message thread. */
     explicit SynthEngine (const ParameterSource* parameterSource);
     ~SynthEngine();
 
@@ -306,6 +307,13 @@ private:
     // last read from; the block's render constants, worked out with them.
     static constexpr size_t numCachedParameters = sizeof (Parameters) / sizeof (CachedParameter);
     std::array<float, numCachedParameters> settingsRaw{};
+    /** Every cached parameter's value, in the order of Parameters, for the per-block check. */
+    std::array<const std::atomic<float>*, numCachedParameters> rawValues{};
+    /** The source's count of parameter changes (nullptr when it keeps none) and
+        its reading when settingsRaw was last gathered. */
+    const std::atomic<uint32_t>* changeCount = nullptr;
+    uint32_t settingsChangeCount = 0;
+    bool settingsChangeCountRead = false;
     std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
     double settingsBpm = 0.0;
     bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;

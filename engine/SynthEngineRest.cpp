@@ -89,18 +89,28 @@ namespace
 //==============================================================================
 bool SynthEngine::blockInputsUnchanged (double hostBpm) noexcept
 {
-    // Parameters is nothing but CachedParameter members, so it reads as an array of them.
-    static_assert (sizeof (Parameters) % sizeof (CachedParameter) == 0);
-    const auto* all = reinterpret_cast<const CachedParameter*> (&params);
-
     bool same = std::bit_cast<uint64_t> (hostBpm) == std::bit_cast<uint64_t> (settingsBpm);
     settingsBpm = hostBpm;
-    for (size_t i = 0; i < numCachedParameters; ++i)
+
+    // A source that counts its changes tells at once that no value has moved
+    // since the last gathering. Otherwise the values are gathered and compared
+    // bit for bit in one sweep: a load and a store each, where a compare per
+    // value cost twice the work.
+    const auto count = changeCount != nullptr ? changeCount->load (std::memory_order_acquire) : 0u;
+    if (changeCount == nullptr || ! settingsChangeCountRead || count != settingsChangeCount)
     {
-        const float v = all[i].raw->load (std::memory_order_relaxed);
-        same &= std::bit_cast<uint32_t> (v) == std::bit_cast<uint32_t> (settingsRaw[i]);
-        settingsRaw[i] = v;
+        std::array<float, numCachedParameters> now;
+        for (size_t i = 0; i < numCachedParameters; ++i)
+            now[i] = rawValues[i]->load (std::memory_order_relaxed);
+        if (std::memcmp (now.data(), settingsRaw.data(), sizeof (now)) != 0)
+        {
+            same = false;
+            settingsRaw = now;
+        }
+        settingsChangeCount = count;
+        settingsChangeCountRead = changeCount != nullptr;
     }
+
     // With every route off, and off in the block before, every offset is 0 as it was.
     const bool offsetsZero = modulation.areAllOffsetsZero();
     if (! (offsetsZero && settingsOffsetsZero))

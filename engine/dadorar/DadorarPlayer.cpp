@@ -75,7 +75,11 @@ void DadorarPlayer::setSettings (const DadorarSettings& newSettings) noexcept
     settings = withFiniteValues (newSettings);
     updateEnvelopeCoefficients();
     updateRegion();
+    keepSettings();
+}
 
+void DadorarPlayer::keepSettings() noexcept
+{
     // A position that ever left the finite numbers would stay broken for good.
     if (! std::isfinite (playhead))
         playhead = 0.0;

@@ -50,6 +50,10 @@ public:
         block before rendering. */
     void setSettings (const DadorarSettings& newSettings) noexcept;
 
+    /** setSettings() with the settings it already has: the factors, region and rate
+        stand, so only the play head checks run. Audio thread, once per block. */
+    void keepSettings() noexcept;
+
     /** Switches to data (nullptr for none), which must stay alive and unchanged until
         the next setSample. Playback restarts from rest, the gate closed, the play head
         at the region start; the display's position and markers restart too. Audio

@@ -12,4 +12,12 @@ void DadorarSampler::setParameters (const DadorarSettings& newSettings) noexcept
         player.setSample (slot.pickUp());
 }
 
+void DadorarSampler::keepParameters() noexcept
+{
+    player.keepSettings();
+
+    if (slot.hasNewSample())
+        player.setSample (slot.pickUp());
+}
+
 } // namespace tarnwell

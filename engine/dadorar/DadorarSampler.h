@@ -57,6 +57,11 @@ public:
         Lock-free and wait-free. Audio thread. */
     void setParameters (const DadorarSettings& newSettings) noexcept;
 
+    /** setParameters() with the settings the player already has, which leave its
+        coefficients and region as they are: only the checks on the playhead and the
+        pick-up of a new sample run. Audio thread. */
+    void keepParameters() noexcept;
+
     /** Opens the gate; see DadorarPlayer::noteOn. Audio thread. */
     void noteOn (float noteNumber, bool legato) noexcept { player.noteOn (noteNumber, legato); }
 

@@ -1,10 +1,12 @@
 #include "engine/modulation/ModulationMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
+#include "engine/dsp/FastApprox.h"
 #include "engine/dsp/PeriodicShapes.h"
 #include "engine/dsp/Tempo.h"
 #include "engine/dsp/Xorshift.h"
@@ -55,6 +57,54 @@ namespace
 
     /** Fractional part in 0..1; a value that is not a finite number counts as 0. */
     float wrapPhase (float phase) noexcept { return std::isfinite (phase) ? phase - std::floor (phase) : 0.0f; }
+
+    /** One sample of a classic envelope. */
+    inline void stepClassicEnvelope (int& stage, float& value, bool gate,
+                                     const ModulationMatrix::EnvelopeSteps& steps) noexcept
+    {
+        switch (stage)
+        {
+            case ModulationMatrix::attack:
+                value += steps.attack;
+                if (value >= 1.0f)
+                {
+                    value = 1.0f;
+                    stage = ModulationMatrix::decay;
+                }
+                break;
+
+            case ModulationMatrix::decay:
+                value -= steps.decay;
+                if (value <= steps.sustainLevel)
+                {
+                    value = steps.sustainLevel;
+                    stage = ModulationMatrix::sustain;
+                }
+                break;
+
+            case ModulationMatrix::sustain:
+                value = steps.sustainLevel;
+                if (! gate)
+                    stage = ModulationMatrix::release;
+                break;
+
+            case ModulationMatrix::release:
+                // Exponential with time constant "release" down to 0.02, then linear at 0.02 per release time,
+                // so the tail ends in finite time.
+                value -= std::max (value, releaseFloorLevel) * steps.release;
+                if (value <= idleLevel)
+                {
+                    value = 0.0f;
+                    stage = ModulationMatrix::idle;
+                }
+                break;
+
+            default:
+                stage = ModulationMatrix::idle;
+                value = 0.0f;
+                break;
+        }
+    }
 
     /** Stores value into every point of a curve. */
     template <typename Curve>
@@ -127,6 +177,8 @@ ModulationMatrix::ModulationMatrix (const ParameterSource* parameters)
         }
     }
 
+    changeCount = parameters != nullptr ? parameters->getChangeCount() : nullptr;
+
     for (int d = 0; d < numModulationDestinations; ++d)
         destinationRanges[(size_t) d] =
             parameters != nullptr ? parameters->find (modulationDestinations[d].parameterId).range : nullptr;
@@ -153,6 +205,7 @@ void ModulationMatrix::prepare (double newSampleRate) noexcept
 
 void ModulationMatrix::reset() noexcept
 {
+    settingsRead = false; // the rate may have changed
     offsetsAtZero = true;
     for (size_t k = 0; k < destinationCapacity; ++k)
     {
@@ -172,6 +225,7 @@ void ModulationMatrix::reset() noexcept
         lfo.randomCurrent = bipolarRandom (lfo.seed);
         lfo.randomTarget = bipolarRandom (lfo.seed);
     }
+    lfoValueKnown.fill (true); // every value is 0 until the next step
 }
 
 //==============================================================================
@@ -216,85 +270,94 @@ void ModulationMatrix::updateSources (int numSamples, double hostBpm) noexcept
 {
     const auto n = std::max (numSamples, 0);
     const auto dt = (float) (1.0 / sampleRate);
-
-    for (int e = 0; e < numEnvelopes; ++e)
-    {
-        if (readSwitch (envelopeParameters[(size_t) e].drawMode))
-            stepDrawnEnvelope (e, n, dt);
-        else
-            stepEnvelope (e, n, dt);
-    }
-
     const auto bpm = (float) syncedLfoTempo (hostBpm);
 
-    for (int l = 0; l < numLfos; ++l)
-        stepLfo (l, n, dt, bpm);
+    // What the sources and routes read from their parameters is read again only
+    // when a parameter (or the tempo) may have changed since the last block.
+    const auto count = changeCount != nullptr ? changeCount->load (std::memory_order_acquire) : 0u;
+    if (changeCount == nullptr || ! settingsRead || count != settingsCount
+        || std::bit_cast<uint32_t> (bpm) != std::bit_cast<uint32_t> (settingsBpm))
+    {
+        for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+            drawModes[e] = readSwitch (envelopeParameters[e].drawMode);
+        readLfoSetups (dt, bpm);
+        routesOn = readRouteTargets (routeTargets);
+        settingsCount = count;
+        settingsBpm = bpm;
+        settingsRead = changeCount != nullptr;
+    }
 
-    computeRouting();
+    stepEnvelopes (n, dt);
+    stepLfos (n);
+    routeSources();
 }
 
-void ModulationMatrix::stepEnvelope (int index, int numSamples, float dt) noexcept
+bool ModulationMatrix::readEnvelopeSteps (int index, int numSamples, float dt, EnvelopeSteps& steps) noexcept
 {
     auto& envelope = envelopes[(size_t) index];
     const auto& p = envelopeParameters[(size_t) index];
 
-    const auto sustainLevel = juce::jlimit (0.0f, 1.0f, read (p.sustain));
-    const auto attackStep = dt / std::max (read (p.attack), minimumStageSeconds);
-    const auto decayStep = (1.0f - sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
-    const auto releaseStep = dt / std::max (read (p.release), minimumStageSeconds);
-
     // An idle envelope, or one holding its sustain with the gate open, stays where
     // it is for the whole block: no need to walk it sample by sample.
-    if (numSamples > 0 && (envelope.stage == idle || (envelope.stage == sustain && envelope.gate)))
+    if (numSamples > 0 && envelope.stage == idle)
     {
-        envelope.value = envelope.stage == idle ? 0.0f : sustainLevel;
+        envelope.value = 0.0f;
+        return false;
+    }
+
+    steps.sustainLevel = juce::jlimit (0.0f, 1.0f, read (p.sustain));
+    if (numSamples > 0 && envelope.stage == sustain && envelope.gate)
+    {
+        envelope.value = steps.sustainLevel;
+        return false;
+    }
+
+    steps.attack = dt / std::max (read (p.attack), minimumStageSeconds);
+    steps.decay = (1.0f - steps.sustainLevel) * dt / std::max (read (p.decay), minimumStageSeconds);
+    steps.release = dt / std::max (read (p.release), minimumStageSeconds);
+    return numSamples > 0;
+}
+
+void ModulationMatrix::stepEnvelopes (int numSamples, float dt) noexcept
+{
+    std::array<EnvelopeSteps, numEnvelopes> steps{};
+    std::array<bool, numEnvelopes> walks{};
+    bool anyWalks = false;
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        if (drawModes[(size_t) e])
+            stepDrawnEnvelope (e, numSamples, dt);
+        else
+            anyWalks = (walks[(size_t) e] = readEnvelopeSteps (e, numSamples, dt, steps[(size_t) e])) || anyWalks;
+    }
+    if (! anyWalks)
         return;
+
+    // The classic envelopes that move walk side by side, a sample of each in
+    // turn: their values, each a chain of dependent steps, then overlap instead
+    // of following one another. Each takes the very steps it would alone.
+    std::array<int, numEnvelopes> stage{};
+    std::array<float, numEnvelopes> value{};
+    std::array<bool, numEnvelopes> gate{};
+    for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+    {
+        stage[e] = envelopes[e].stage;
+        value[e] = envelopes[e].value;
+        gate[e] = envelopes[e].gate;
     }
 
     for (int s = 0; s < numSamples; ++s)
     {
-        switch (envelope.stage)
-        {
-            case attack:
-                envelope.value += attackStep;
-                if (envelope.value >= 1.0f)
-                {
-                    envelope.value = 1.0f;
-                    envelope.stage = decay;
-                }
-                break;
+#pragma GCC unroll 5
+        for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+            if (walks[e])
+                stepClassicEnvelope (stage[e], value[e], gate[e], steps[e]);
+    }
 
-            case decay:
-                envelope.value -= decayStep;
-                if (envelope.value <= sustainLevel)
-                {
-                    envelope.value = sustainLevel;
-                    envelope.stage = sustain;
-                }
-                break;
-
-            case sustain:
-                envelope.value = sustainLevel;
-                if (! envelope.gate)
-                    envelope.stage = release;
-                break;
-
-            case release:
-                // Exponential with time constant "release" down to 0.02, then linear at 0.02 per release time,
-                // so the tail ends in finite time.
-                envelope.value -= std::max (envelope.value, releaseFloorLevel) * releaseStep;
-                if (envelope.value <= idleLevel)
-                {
-                    envelope.value = 0.0f;
-                    envelope.stage = idle;
-                }
-                break;
-
-            default:
-                envelope.stage = idle;
-                envelope.value = 0.0f;
-                break;
-        }
+    for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+    {
+        envelopes[e].stage = stage[e];
+        envelopes[e].value = value[e];
     }
 }
 
@@ -341,39 +404,150 @@ void ModulationMatrix::stepDrawnEnvelope (int index, int numSamples, float dt) n
     }
 }
 
-void ModulationMatrix::stepLfo (int index, int numSamples, float dt, float bpm) noexcept
+void ModulationMatrix::readLfoSetups (float dt, float bpm) noexcept
 {
-    auto& lfo = lfos[(size_t) index];
-    const auto& p = lfoParameters[(size_t) index];
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        const auto& p = lfoParameters[l];
+        auto& setup = lfoSetups[l];
+        setup.shape = readIndex (p.shape, 0, numLfoShapes - 1);
+        const auto rateHz = readSwitch (p.sync)
+                                ? bpm / 60.0f / lfoSyncBeats[(size_t) readIndex (p.division, 0, numSyncDivisions - 1)]
+                                : juce::jlimit (minimumLfoHz, maximumLfoHz, read (p.rate));
+        const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
 
-    const auto shape = readIndex (p.shape, 0, numLfoShapes - 1);
-    const auto rateHz = readSwitch (p.sync)
-                            ? bpm / 60.0f / lfoSyncBeats[(size_t) readIndex (p.division, 0, numSyncDivisions - 1)]
-                            : juce::jlimit (minimumLfoHz, maximumLfoHz, read (p.rate));
-    const auto fadeSeconds = juce::jlimit (0.0f, maximumFadeSeconds, read (p.fade));
-    const auto phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
-    const auto increment = rateHz * dt;
-    const auto randomShape = shape == (int) LfoShape::sampleAndHold || shape == (int) LfoShape::smoothRandom;
+        setup.phaseOffset = juce::jlimit (0.0f, 1.0f, read (p.phase));
+        setup.randomShape = setup.shape == (int) LfoShape::sampleAndHold || setup.shape == (int) LfoShape::smoothRandom;
+        setup.increment = rateHz * dt;
+        setup.fades = fadeSeconds > noFadeSeconds;
+        setup.fadeStep = setup.fades ? dt / fadeSeconds : 0.0f;
+    }
+}
+
+void ModulationMatrix::stepLfos (int numSamples) noexcept
+{
+    // The LFOs run side by side, one lane each (the spare lanes stand still), so
+    // their phase sums, each a chain of dependent additions, overlap instead of
+    // following one another. Every lane adds, wraps and fades as one LFO alone would.
+    constexpr size_t lanes = 8;
+    alignas (16) std::array<float, lanes> phase{}, increment{}, fade{}, fadeStep{};
+    std::array<bool, numLfos> randomShape{};
+    bool fading = false;
+
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        const auto& setup = lfoSetups[l];
+        auto& lfo = lfos[l];
+        lfoValueKnown[l] = false;
+        randomShape[l] = setup.randomShape;
+        phase[l] = lfo.phase;
+        increment[l] = setup.increment;
+
+        // Without a fade the gain is 1 from the first sample on; with one it
+        // climbs until it holds at 1.
+        if (! setup.fades)
+        {
+            if (numSamples > 0)
+                lfo.fadeGain = 1.0f;
+        }
+        else
+        {
+            fadeStep[l] = setup.fadeStep;
+            fading = fading || lfo.fadeGain < 1.0f;
+        }
+        fade[l] = lfo.fadeGain;
+    }
+    for (size_t l = (size_t) numLfos; l < lanes; ++l)
+        fade[l] = 1.0f;
+
+#if TARNWELL_HAS_SSE2
+    const auto one = _mm_set1_ps (1.0f);
+    const auto increment0 = _mm_load_ps (increment.data()), increment1 = _mm_load_ps (increment.data() + 4);
+    const auto fadeStep0 = _mm_load_ps (fadeStep.data()), fadeStep1 = _mm_load_ps (fadeStep.data() + 4);
+    auto phase0 = _mm_load_ps (phase.data()), phase1 = _mm_load_ps (phase.data() + 4);
+    auto fade0 = _mm_load_ps (fade.data()), fade1 = _mm_load_ps (fade.data() + 4);
 
     for (int s = 0; s < numSamples; ++s)
     {
-        lfo.phase += increment;
-
-        if (lfo.phase >= 1.0f)
+        phase0 = _mm_add_ps (phase0, increment0);
+        phase1 = _mm_add_ps (phase1, increment1);
+        const auto wrapped =
+            _mm_movemask_ps (_mm_cmpge_ps (phase0, one)) | (_mm_movemask_ps (_mm_cmpge_ps (phase1, one)) << 4);
+        if (wrapped != 0)
         {
-            lfo.phase -= std::floor (lfo.phase);
-
-            if (randomShape)
-            {
-                lfo.randomCurrent = lfo.randomTarget;
-                lfo.randomTarget = bipolarRandom (lfo.seed);
-            }
+            _mm_store_ps (phase.data(), phase0);
+            _mm_store_ps (phase.data() + 4, phase1);
+            wrapLfoPhases (wrapped, phase.data(), randomShape);
+            phase0 = _mm_load_ps (phase.data());
+            phase1 = _mm_load_ps (phase.data() + 4);
         }
 
-        lfo.fadeGain = fadeSeconds <= noFadeSeconds ? 1.0f : std::min (1.0f, lfo.fadeGain + dt / fadeSeconds);
+        // min (gain + step, 1) is std::min (1, gain + step) to the bit.
+        if (fading)
+        {
+            fade0 = _mm_min_ps (_mm_add_ps (fade0, fadeStep0), one);
+            fade1 = _mm_min_ps (_mm_add_ps (fade1, fadeStep1), one);
+        }
     }
 
-    lfo.value = evaluateLfoShape (index, shape, phaseOffset + lfo.phase, lfo) * lfo.fadeGain;
+    _mm_store_ps (phase.data(), phase0);
+    _mm_store_ps (phase.data() + 4, phase1);
+    _mm_store_ps (fade.data(), fade0);
+    _mm_store_ps (fade.data() + 4, fade1);
+#else
+    for (int s = 0; s < numSamples; ++s)
+    {
+        int wrapped = 0;
+        for (size_t l = 0; l < lanes; ++l)
+        {
+            phase[l] += increment[l];
+            wrapped |= phase[l] >= 1.0f ? 1 << l : 0;
+        }
+        if (wrapped != 0)
+            wrapLfoPhases (wrapped, phase.data(), randomShape);
+        if (fading)
+            for (size_t l = 0; l < lanes; ++l)
+                fade[l] = std::min (1.0f, fade[l] + fadeStep[l]);
+    }
+#endif
+
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        lfos[l].phase = phase[l];
+        lfos[l].fadeGain = fade[l];
+    }
+}
+
+void ModulationMatrix::wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept
+{
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        if ((wrapped & (1 << l)) == 0)
+            continue;
+
+        phases[l] -= std::floor (phases[l]);
+        if (randomShape[l])
+        {
+            auto& lfo = lfos[l];
+            lfo.randomCurrent = lfo.randomTarget;
+            lfo.randomTarget = bipolarRandom (lfo.seed);
+        }
+    }
+}
+
+float ModulationMatrix::lfoValue (size_t index, const LfoState& state) const noexcept
+{
+    const auto& setup = lfoSetups[index];
+    return evaluateLfoShape ((int) index, setup.shape, setup.phaseOffset + state.phase, state) * state.fadeGain;
+}
+
+ModulationMatrix::LfoState ModulationMatrix::getLfoState (int index) const noexcept
+{
+    const auto l = (size_t) clampSource (index);
+    auto state = lfos[l];
+    if (! lfoValueKnown[l])
+        state.value = lfoValue (l, state);
+    return state;
 }
 
 float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const LfoState& state) const noexcept
@@ -404,31 +578,45 @@ float ModulationMatrix::evaluateLfoShape (int lfo, int shape, float phase, const
 }
 
 //==============================================================================
-bool ModulationMatrix::anyRouteOn() const noexcept
+bool ModulationMatrix::readRouteTargets (std::array<int, numRoutes>& targets) const noexcept
 {
-    auto targets = [] (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations)
+    const auto readSource =
+        [&targets] (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations, size_t first)
     {
-        // A value that addRoutes() rounds to 1..111 (halves away from zero).
-        for (const auto* destination : destinations)
-            if (const auto v = read (destination); v >= 0.5f && v < (float) numModulationDestinations + 0.5f)
-                return true;
-        return false;
+        bool any = false;
+        for (size_t r = 0; r < (size_t) numRoutesPerSource; ++r)
+        {
+            // Route value 0 is OFF and d = 1..111 targets table index d - 1, rounded halves away from zero
+            // (lround); anything else, or a value that is not a number, is off as well.
+            const auto v = read (destinations[r]);
+            const auto on = v >= 0.5f && v < (float) numModulationDestinations + 0.5f;
+            targets[first + r] = on ? (int) std::lround (v) : 0;
+            any = any || on;
+        }
+        return any;
     };
 
-    for (const auto& p : envelopeParameters)
-        if (targets (p.destination))
-            return true;
-    for (const auto& p : lfoParameters)
-        if (targets (p.destination))
-            return true;
-    return false;
+    bool any = false;
+    for (size_t e = 0; e < (size_t) numEnvelopes; ++e)
+        any = readSource (envelopeParameters[e].destination, e * numRoutesPerSource) || any;
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+        any = readSource (lfoParameters[l].destination, (numEnvelopes + l) * numRoutesPerSource) || any;
+    return any;
 }
 
 void ModulationMatrix::computeRouting() noexcept
 {
+    routesOn = readRouteTargets (routeTargets);
+    routeSources();
+}
+
+void ModulationMatrix::routeSources() noexcept
+{
+    const auto& targets = routeTargets;
+
     // With every route off, every offset and flag is 0: written once, then left
     // as it is until a route is switched on.
-    if (! anyRouteOn())
+    if (! routesOn)
     {
         if (! offsetsAtZero)
             for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
@@ -444,9 +632,16 @@ void ModulationMatrix::computeRouting() noexcept
 
     std::array<float, destinationCapacity> sums{};
     std::array<bool, numModulationDestinations> flags{};
+    const auto routed = [&targets] (size_t first)
+    { return (targets[first] | targets[first + 1] | targets[first + 2] | targets[first + 3]) != 0; };
 
+    // A source without a route adds nothing, so its value is not worked out.
     for (size_t e = 0; e < envelopes.size(); ++e)
     {
+        const auto first = e * numRoutesPerSource;
+        if (! routed (first))
+            continue;
+
         const auto& p = envelopeParameters[e];
         auto source = envelopes[e].value;
 
@@ -454,11 +649,23 @@ void ModulationMatrix::computeRouting() noexcept
         if (! readSwitch (p.drawMode))
             source = applyEnvelopeCurve (source, read (p.curve));
 
-        addRoutes (p.destination, p.amount, source, sums, flags);
+        addRoutes (targets.data() + first, p.amount, source, sums, flags);
     }
 
     for (size_t l = 0; l < lfos.size(); ++l)
-        addRoutes (lfoParameters[l].destination, lfoParameters[l].amount, lfos[l].value * lfoRouteDepth, sums, flags);
+    {
+        const auto first = (numEnvelopes + l) * numRoutesPerSource;
+        if (! routed (first))
+            continue;
+
+        auto& lfo = lfos[l];
+        if (! lfoValueKnown[l])
+        {
+            lfo.value = lfoValue (l, lfo);
+            lfoValueKnown[l] = true;
+        }
+        addRoutes (targets.data() + first, lfoParameters[l].amount, lfo.value * lfoRouteDepth, sums, flags);
+    }
 
     for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
     {
@@ -469,16 +676,14 @@ void ModulationMatrix::computeRouting() noexcept
     }
 }
 
-void ModulationMatrix::addRoutes (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations,
+void ModulationMatrix::addRoutes (const int* targets,
                                   const std::array<std::atomic<float>*, numRoutesPerSource>& amounts, float source,
                                   std::array<float, destinationCapacity>& sums,
                                   std::array<bool, numModulationDestinations>& flags) const noexcept
 {
     for (size_t r = 0; r < (size_t) numRoutesPerSource; ++r)
     {
-        // Route value 0 is OFF and d = 1..111 targets table index d - 1; the clamp only keeps lround defined.
-        const auto d =
-            (int) std::lround (juce::jlimit (-1.0f, (float) numModulationDestinations + 1.0f, read (destinations[r])));
+        const auto d = targets[r];
         if (d < 1 || d > numModulationDestinations)
             continue;
 

@@ -82,6 +82,12 @@ public:
         bool gate = false;         // a note is held
     };
 
+    /** What a classic envelope adds or takes per sample in each stage, and its sustain level. */
+    struct EnvelopeSteps
+    {
+        float attack = 0.0f, decay = 0.0f, release = 0.0f, sustainLevel = 0.0f;
+    };
+
     /** Running state of one LFO. Audio thread only. */
     struct LfoState
     {
@@ -169,7 +175,7 @@ public:
     EnvelopeState getEnvelopeState (int index) const noexcept { return envelopes[(size_t) clampSource (index)]; }
 
     /** A copy of LFO index's running state (index clamped 0..4). Audio thread (and tests). */
-    LfoState getLfoState (int index) const noexcept { return lfos[(size_t) clampSource (index)]; }
+    LfoState getLfoState (int index) const noexcept;
 
     //==============================================================================
     // Drawn curves. Envelope and LFO indexes are clamped to 0..4, point indexes to 0..31. Every point write is
@@ -263,20 +269,55 @@ private:
     static int clampSource (int index) noexcept { return juce::jlimit (0, numEnvelopes - 1, index); }
     static int clampPoint (int point) noexcept { return juce::jlimit (0, numCurvePoints - 1, point); }
 
-    /** Whether any route of any source targets a destination. */
-    bool anyRouteOn() const noexcept;
-    void stepEnvelope (int index, int numSamples, float dt) noexcept;
+    static constexpr int numRoutes = (numEnvelopes + numLfos) * numRoutesPerSource;
+    /** The table index + 1 (1..111) each route targets, 0 where it is off: the envelopes' routes, then the LFOs'.
+        Returns whether any route targets a destination. */
+    bool readRouteTargets (std::array<int, numRoutes>& targets) const noexcept;
+    /** Steps every envelope through the block. */
+    void stepEnvelopes (int numSamples, float dt) noexcept;
+    /** Reads classic envelope index's steps; false when it stands still through the block (its value then set). */
+    bool readEnvelopeSteps (int index, int numSamples, float dt, EnvelopeSteps& steps) noexcept;
     void stepDrawnEnvelope (int index, int numSamples, float dt) noexcept;
-    void stepLfo (int index, int numSamples, float dt, float bpm) noexcept;
-    void addRoutes (const std::array<std::atomic<float>*, numRoutesPerSource>& destinations,
-                    const std::array<std::atomic<float>*, numRoutesPerSource>& amounts, float source,
-                    std::array<float, destinationCapacity>& sums,
+    /** Reads every LFO's rate, shape, fade and phase offset into lfoSetups. */
+    void readLfoSetups (float dt, float bpm) noexcept;
+    /** Steps the five LFOs side by side through the block. */
+    void stepLfos (int numSamples) noexcept;
+    /** computeRouting() on the route targets last read. */
+    void routeSources() noexcept;
+    /** Wraps the phases of the LFOs whose bit is set in wrapped (as stepLfos() holds them). */
+    void wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept;
+    /** LFO index's output for the phase and fade it stands at, with the shape and phase offset of its last step. */
+    float lfoValue (size_t index, const LfoState& state) const noexcept;
+    void addRoutes (const int* targets, const std::array<std::atomic<float>*, numRoutesPerSource>& amounts,
+                    float source, std::array<float, destinationCapacity>& sums,
                     std::array<bool, numModulationDestinations>& flags) const noexcept;
 
     //==============================================================================
     double sampleRate = 44100.0;
     std::array<EnvelopeState, numEnvelopes> envelopes{};
     std::array<LfoState, numLfos> lfos{};
+    /** What an LFO's step reads from its parameters. */
+    struct LfoSetup
+    {
+        int shape = 0;
+        float increment = 0.0f, fadeStep = 0.0f, phaseOffset = 0.0f;
+        bool fades = false, randomShape = false;
+    };
+
+    // Each LFO's setup as its last step read it. Its value is worked out only when a route reads it (or
+    // getLfoState() asks): an LFO that feeds nothing moves its phase and fade, nothing more.
+    std::array<LfoSetup, numLfos> lfoSetups{};
+    std::array<bool, numLfos> lfoValueKnown{ true, true, true, true, true };
+
+    // The draw switches, LFO setups and route targets are read again only when the source's change count
+    // (nullptr when it keeps none: then every block), the tempo or the rate has moved.
+    const std::atomic<std::uint32_t>* changeCount = nullptr;
+    std::uint32_t settingsCount = 0;
+    float settingsBpm = 0.0f;
+    bool settingsRead = false;
+    std::array<bool, numEnvelopes> drawModes{};
+    std::array<int, numRoutes> routeTargets{};
+    bool routesOn = false;
     std::array<Curve, numEnvelopes> envelopeCurves;
     std::array<Curve, numLfos> lfoCurves;
     std::array<std::atomic<float>, destinationCapacity> destinationOffsets;
