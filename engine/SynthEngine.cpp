@@ -893,6 +893,32 @@ struct SynthEngine::Chunk
     // worked out again only when the pitch changes.
     std::array<float, 4> lastPitch{}, lastFrequency{};
     std::array<bool, 4> frequencyKnown{};
+
+    /** approx::exp2() of a cutoff target's exponent, worked out again only when
+        the exponent changes: filter 2's mostly holds still, and filter 1's does
+        while its envelope rests. */
+    struct HeldPower
+    {
+        float exponent = 0.0f, power = 1.0f;
+        bool known = false;
+
+        float operator() (float x) noexcept
+        {
+            if (! known || ! sameBits (x, exponent))
+            {
+                known = true;
+                exponent = x;
+                power = approx::exp2 (x);
+            }
+            return power;
+        }
+    };
+    HeldPower cutoff1Power, cutoff2Power;
+
+    // The displays' values of this chunk (one in four samples), pushed at its end
+    // in one write per display.
+    std::array<std::array<float, maxSamples / 4>, 4> display;
+    int displayCount = 0;
 };
 
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
@@ -1076,13 +1102,13 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
     }
 }
 
-forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1,
+forcedinline void SynthEngine::advanceCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, float m1,
                                                float m2) noexcept
 {
     const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                             + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod
                             + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + k.cutoffMacroOffset;
-    const float target1 = std::clamp (s.cutoff * approx::exp2 (exponent1), 22.0f, 18000.0f);
+    const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (exponent1), 22.0f, 18000.0f);
     if (cutoff1 <= 0.0f)
         cutoff1 = target1;
     cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
@@ -1091,7 +1117,7 @@ forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const Ren
     const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
                             + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
                             + k.filter2MacroOffset;
-    const float target2 = std::clamp (s.filter2Cutoff * approx::exp2 (exponent2), 22.0f, 18000.0f);
+    const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (exponent2), 22.0f, 18000.0f);
     if (cutoff2 <= 0.0f)
         cutoff2 = target2;
     cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
@@ -1127,8 +1153,9 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         if (++displayCounter >= 4)
         {
             displayCounter = 0;
+            const auto n = (size_t) chunk.displayCount++;
             for (size_t m = 0; m < 4; ++m)
-                oscillatorDisplays[m].push ((rawL[m] + rawR[m]) * 0.5f);
+                chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
         }
 
         float mixL = 0.0f, mixR = 0.0f;
@@ -1145,7 +1172,7 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
                        * (accent.getAccentFollower() - accentSweep);
 
         const auto [m1, m2] = advanceFilterMotion (s, k);
-        advanceCutoffs (s, k, m1, m2);
+        advanceCutoffs (chunk, s, k, m1, m2);
 
         const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
                                 * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
@@ -1174,6 +1201,10 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
                         * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
     }
+
+    for (size_t m = 0; m < 4; ++m)
+        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    chunk.displayCount = 0;
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1261,16 +1292,25 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
 bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                      float* outLeft, float* outRight, int offset) noexcept
 {
+    // Each unit runs through the whole chunk in turn, its settings' branches
+    // taken once for the run rather than on every sample.
+    static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
     const RenderConstants k = constants;
-    bool nonFinite = false;
+    OutputSamples left, right;
+    saturateOutput (chunk, k, left, right);
+    distortion.processBlock (left.data(), right.data(), chunk.length);
+    return finishOutput (left, right, chunk.length, s, k, outLeft, outRight, offset);
+}
 
-    for (int j = 0; j < chunk.length; ++j)
+void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+                                  OutputSamples& right) noexcept
+{
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         // Saturation and the accented VCA.
-        const auto jj = (size_t) j;
-        const float vca = chunk.vca[jj];
-        const float satInL = chunk.filterOutL[jj] + chunk.bodyGain[jj] * chunk.bodyL[jj];
-        const float satInR = chunk.filterOutR[jj] + chunk.bodyGain[jj] * chunk.bodyR[jj];
+        const float vca = chunk.vca[j];
+        const float satInL = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
+        const float satInR = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
         float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
         float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
 
@@ -1282,24 +1322,29 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
         }
 
         // Output DC blocker.
-        {
-            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-            outputDcInput[0] = yL;
-            outputDcOutput[0] = dL;
-            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-            outputDcInput[1] = yR;
-            outputDcOutput[1] = dR;
-            yL = dL;
-            yR = dR;
-        }
+        const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
+        outputDcInput[0] = yL;
+        outputDcOutput[0] = dL;
+        const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
+        outputDcInput[1] = yR;
+        outputDcOutput[1] = dR;
+        left[j] = dL;
+        right[j] = dR;
+    }
+}
 
-        distortion.processStereo (yL, yR);
+bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                                const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept
+{
+    if (k.postFxRuns)
+        for (size_t j = 0; j < (size_t) length; ++j)
+            postFx.process (left[j], right[j], s.postFx, s.fxTempo);
 
-        if (k.postFxRuns)
-            postFx.process (yL, yR, s.postFx, s.fxTempo);
-
-        yL *= k.finalGain;
-        yR *= k.finalGain;
+    bool nonFinite = false;
+    for (size_t j = 0; j < (size_t) length; ++j)
+    {
+        float yL = left[j] * k.finalGain;
+        float yR = right[j] * k.finalGain;
         if (s.limiterOn)
         {
             yL = softLimit (yL, limiterKnee, limiterCeiling);
@@ -1314,9 +1359,9 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
         }
 
         if (outLeft != nullptr)
-            outLeft[offset + j] = yL;
+            outLeft[(size_t) offset + j] = yL;
         if (outRight != nullptr)
-            outRight[offset + j] = yR;
+            outRight[(size_t) offset + j] = yR;
     }
     return nonFinite;
 }

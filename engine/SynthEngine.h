@@ -240,13 +240,18 @@ private:
         limiter; returns whether a non-finite sample was caught. */
     bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                             float* outLeft, float* outRight, int offset) noexcept;
+    using OutputSamples = std::array<float, 64>; // one chunk of one channel
+    void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+                         OutputSamples& right) noexcept;
+    bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                       const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
     void advanceGlides() noexcept;
     void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
-    void advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
+    void advanceCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
     void resetRuntime() noexcept;
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (SynthEngineRest.cpp).
