@@ -894,6 +894,11 @@ struct SynthEngine::Chunk
     std::array<float, 4> lastPitch{}, lastFrequency{};
     std::array<bool, 4> frequencyKnown{};
 
+    // The samples an oscillator nobody hears owes its phases at its present
+    // frequency: they take their steps in one run when the frequency changes
+    // and at the end of the chunk.
+    std::array<int, 4> phaseStepsOwed{};
+
     /** approx::exp2() of a cutoff target's exponent, worked out again only when
         the exponent changes: filter 2's mostly holds still, and filter 1's does
         while its envelope rests. */
@@ -1015,16 +1020,17 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
         const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
         if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
         {
+            settleOwedPhaseSteps (chunk, m);
             chunk.frequencyKnown[m] = true;
             chunk.lastPitch[m] = pitch;
             chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+            osc.setFrequency (chunk.lastFrequency[m]);
         }
-        osc.setFrequency (chunk.lastFrequency[m]);
 
         if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
         else
-            osc.advancePhases();
+            ++chunk.phaseStepsOwed[m];
 
         const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
         gatedL[m] = rawL[m] * gate;
@@ -1051,6 +1057,14 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             gatedR[mm] += (wetR - gatedR[mm]) * mix;
         }
     }
+}
+
+void SynthEngine::settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept
+{
+    // The very steps advancePhases() would have taken sample by sample.
+    if (chunk.phaseStepsOwed[m] > 0)
+        oscillators[m].advancePhases (chunk.phaseStepsOwed[m]);
+    chunk.phaseStepsOwed[m] = 0;
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
@@ -1203,7 +1217,10 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     }
 
     for (size_t m = 0; m < 4; ++m)
+    {
+        settleOwedPhaseSteps (chunk, m);
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    }
     chunk.displayCount = 0;
 }
 

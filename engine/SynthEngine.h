@@ -246,6 +246,7 @@ private:
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
     void advanceGlides() noexcept;
+    void settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept;
     void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
