@@ -1191,37 +1191,50 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
                                 * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
 
-        // Pre-drive. From here on, a stage whose left and right inputs are equal
-        // (a mono signal) works its curve out once for both: the curves are pure
-        // functions, so the result is the same bit for bit.
-        const bool monoMix = sameBits (mixL, mixR);
-        const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
-        const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
-
-        // Body filter.
-        bodyState[0] += k.bodyCoef * (inL - bodyState[0]);
-        bodyState[1] += k.bodyCoef * (inR - bodyState[1]);
-
-        // What the later stages need of this sample; the accent circuit's values
+        // What the later stages need of this sample: the driven mix (the
+        // pre-drive runs over the chunk below), and the accent circuit's values
         // for the VCA as they stand now.
         const auto jj = (size_t) j;
-        chunk.filterInL[jj] = inL;
-        chunk.filterInR[jj] = inR;
+        chunk.filterInL[jj] = driveGain * mixL;
+        chunk.filterInR[jj] = driveGain * mixR;
         chunk.cutoff1[jj] = cutoff1;
         chunk.cutoff2[jj] = cutoff2;
-        chunk.bodyL[jj] = bodyState[0];
-        chunk.bodyR[jj] = bodyState[1];
         chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
                         * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
     }
 
+    preDriveSources (chunk, s, k);
     for (size_t m = 0; m < 4; ++m)
     {
         settleOwedPhaseSteps (chunk, m);
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
     }
     chunk.displayCount = 0;
+}
+
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    auto body = bodyState; // a local copy: the chunk's stores cannot alias it
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
+        // Pre-drive. From here on, a stage whose left and right inputs are equal
+        // (a mono signal) works its curve out once for both: the curves are pure
+        // functions, so the result is the same bit for bit.
+        const float xL = chunk.filterInL[j], xR = chunk.filterInR[j];
+        const float inL = preDriveCurve (s.preDrive, s.condition, xL);
+        const float inR = sameBits (xL, xR) ? inL : preDriveCurve (s.preDrive, s.condition, xR);
+
+        // Body filter.
+        body[0] += k.bodyCoef * (inL - body[0]);
+        body[1] += k.bodyCoef * (inR - body[1]);
+
+        chunk.filterInL[j] = inL;
+        chunk.filterInR[j] = inR;
+        chunk.bodyL[j] = body[0];
+        chunk.bodyR[j] = body[1];
+    }
+    bodyState = body;
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1322,6 +1335,8 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
 void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                                   OutputSamples& right) noexcept
 {
+    // Local copies of the DC blocker's state: the stores below cannot alias them.
+    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         // Saturation and the accented VCA.
@@ -1339,15 +1354,17 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
         }
 
         // Output DC blocker.
-        const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-        outputDcInput[0] = yL;
-        outputDcOutput[0] = dL;
-        const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-        outputDcInput[1] = yR;
-        outputDcOutput[1] = dR;
+        const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
+        dcInput[0] = yL;
+        dcOutput[0] = dL;
+        const float dR = yR - dcInput[1] + 0.9975f * dcOutput[1];
+        dcInput[1] = yR;
+        dcOutput[1] = dR;
         left[j] = dL;
         right[j] = dR;
     }
+    outputDcInput = dcInput;
+    outputDcOutput = dcOutput;
 }
 
 bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,

@@ -245,6 +245,8 @@ private:
                          OutputSamples& right) noexcept;
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
+    /** The pre-drive and the body filter over the chunk's driven mix. */
+    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
     void settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept;
     void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,

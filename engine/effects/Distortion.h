@@ -256,18 +256,26 @@ private:
     template <int shapeType>
     void processShaped (float* left, float* right, int numSamples) noexcept
     {
-        const auto gain = 1.0f + 20.0f * drive;
+        // The channel states as locals, which the stores to left and right
+        // cannot alias.
+        auto dcIn = dcInput, dcOut = dcOutput, tone = toneState;
+        const FinishSettings settings{ toneCoef, makeup, mix, level };
+        const auto runDrive = drive;
+        const auto gain = 1.0f + 20.0f * runDrive;
         for (int i = 0; i < numSamples; ++i)
         {
             const auto l = std::isfinite (left[i]) ? left[i] : 0.0f;
             const auto r = std::isfinite (right[i]) ? right[i] : 0.0f;
-            const auto shapedLeft = shapeOf<shapeType> (gain * l, drive);
+            const auto shapedLeft = shapeOf<shapeType> (gain * l, runDrive);
             const auto shapedRight = std::bit_cast<std::uint32_t> (l) == std::bit_cast<std::uint32_t> (r)
                                          ? shapedLeft
-                                         : shapeOf<shapeType> (gain * r, drive);
-            left[i] = finishSample (l, shapedLeft, 0);
-            right[i] = finishSample (r, shapedRight, 1);
+                                         : shapeOf<shapeType> (gain * r, runDrive);
+            left[i] = finishSample (l, shapedLeft, dcIn[0], dcOut[0], tone[0], settings);
+            right[i] = finishSample (r, shapedRight, dcIn[1], dcOut[1], tone[1], settings);
         }
+        dcInput = dcIn;
+        dcOutput = dcOut;
+        toneState = tone;
     }
 
     bool isBypassed() const noexcept { return ! on || type == (int) Type::clean || drive < minActiveDrive; }
@@ -276,14 +284,27 @@ private:
         of one channel, from its finite input x and the shaped value s. */
     float finishSample (float x, float s, size_t ch) noexcept
     {
+        return finishSample (x, s, dcInput[ch], dcOutput[ch], toneState[ch], { toneCoef, makeup, mix, level });
+    }
+
+    struct FinishSettings
+    {
+        float toneCoef, makeup, mix, level;
+    };
+
+    /** finishSample() on the given channel state and settings. */
+    static float finishSample (float x, float s, float& dcIn, float& dcOut, float& tone,
+                               const FinishSettings& settings) noexcept
+    {
+        const auto [toneCoef, makeup, mix, level] = settings;
         // DC blocker (pole 0.997, about 21 Hz at 44.1 kHz): the asymmetric types
         // leave an offset.
-        const auto y = s - dcInput[ch] + 0.997f * dcOutput[ch];
-        dcInput[ch] = s;
-        dcOutput[ch] = y;
+        const auto y = s - dcIn + 0.997f * dcOut;
+        dcIn = s;
+        dcOut = y;
 
-        toneState[ch] += (y - toneState[ch]) * toneCoef;
-        const auto w = toneState[ch];
+        tone += (y - tone) * toneCoef;
+        const auto w = tone;
 
         // The dry path is the unscaled input; the level scales dry and wet alike.
         return ((w * makeup - x) * mix + x) * level;
