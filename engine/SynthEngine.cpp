@@ -1116,25 +1116,40 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
     }
 }
 
-forcedinline void SynthEngine::advanceCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, float m1,
-                                               float m2) noexcept
+forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
+                                                     const RenderConstants& k, float m1, float m2) noexcept
 {
-    const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                            + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod
-                            + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + k.cutoffMacroOffset;
-    const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (exponent1), 22.0f, 18000.0f);
-    if (cutoff1 <= 0.0f)
-        cutoff1 = target1;
-    cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
+    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                       + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
+                       + m1 + k.cutoffMacroOffset;
+    chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+}
 
-    // Filter 2 follows its own target also while it is off.
-    const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                            + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                            + k.filter2MacroOffset;
-    const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (exponent2), 22.0f, 18000.0f);
-    if (cutoff2 <= 0.0f)
-        cutoff2 = target2;
-    cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    // The cutoffs' exponents of the chunk become their targets, which the
+    // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
+    // this runs after the chunk's bookkeeping, where the exp2 of neighbouring
+    // samples overlap.
+    float c1 = cutoff1, c2 = cutoff2;
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
+        const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
+        if (c1 <= 0.0f)
+            c1 = target1;
+        c1 += (target1 > c1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - c1);
+        chunk.cutoff1[j] = c1;
+
+        // Filter 2 follows its own target also while it is off.
+        const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
+        if (c2 <= 0.0f)
+            c2 = target2;
+        c2 += k.cutoff2Coef * (target2 - c2);
+        chunk.cutoff2[j] = c2;
+    }
+    cutoff1 = c1;
+    cutoff2 = c2;
 }
 
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
@@ -1186,7 +1201,8 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
                        * (accent.getAccentFollower() - accentSweep);
 
         const auto [m1, m2] = advanceFilterMotion (s, k);
-        advanceCutoffs (chunk, s, k, m1, m2);
+        const auto jj = (size_t) j;
+        storeCutoffExponents (chunk, jj, s, k, m1, m2);
 
         const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
                                 * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
@@ -1194,16 +1210,14 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         // What the later stages need of this sample: the driven mix (the
         // pre-drive runs over the chunk below), and the accent circuit's values
         // for the VCA as they stand now.
-        const auto jj = (size_t) j;
         chunk.filterInL[jj] = driveGain * mixL;
         chunk.filterInR[jj] = driveGain * mixR;
-        chunk.cutoff1[jj] = cutoff1;
-        chunk.cutoff2[jj] = cutoff2;
         chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
                         * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
     }
 
+    followCutoffs (chunk, s, k);
     preDriveSources (chunk, s, k);
     for (size_t m = 0; m < 4; ++m)
     {

@@ -257,7 +257,11 @@ private:
                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
-    void advanceCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
+    /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
+    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k, float m1,
+                               float m2) noexcept;
+    /** The cutoffs following their targets over the chunk. */
+    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void resetRuntime() noexcept;
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (SynthEngineRest.cpp).
