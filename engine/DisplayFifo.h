@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,17 @@ public:
             buffer[(size_t) scope.startIndex1] = value;
         else if (scope.blockSize2 > 0)
             buffer[(size_t) scope.startIndex2] = value;
+    }
+
+    /** Stores count values in one write, in order; those that find the FIFO
+        full are dropped, as push() would drop them one by one. Audio thread only. */
+    void push (const float* values, int count) noexcept
+    {
+        if (count <= 0)
+            return;
+        const auto scope = fifo.write (count);
+        std::copy_n (values, scope.blockSize1, buffer.data() + scope.startIndex1);
+        std::copy_n (values + scope.blockSize1, scope.blockSize2, buffer.data() + scope.startIndex2);
     }
 
     /** Copies up to maxCount of the oldest values into destination and returns how

@@ -900,6 +900,37 @@ struct SynthEngine::Chunk
     // worked out again only when the pitch changes.
     std::array<float, 4> lastPitch{}, lastFrequency{};
     std::array<bool, 4> frequencyKnown{};
+
+    // The samples an oscillator nobody hears owes its phases at its present
+    // frequency: they take their steps in one run when the frequency changes
+    // and at the end of the chunk.
+    std::array<int, 4> phaseStepsOwed{};
+
+    /** approx::exp2() of a cutoff target's exponent, worked out again only when
+        the exponent changes: filter 2's mostly holds still, and filter 1's does
+        while its envelope rests. */
+    struct HeldPower
+    {
+        float exponent = 0.0f, power = 1.0f;
+        bool known = false;
+
+        float operator() (float x) noexcept
+        {
+            if (! known || ! sameBits (x, exponent))
+            {
+                known = true;
+                exponent = x;
+                power = approx::exp2 (x);
+            }
+            return power;
+        }
+    };
+    HeldPower cutoff1Power, cutoff2Power;
+
+    // The displays' values of this chunk (one in four samples), pushed at its end
+    // in one write per display.
+    std::array<std::array<float, maxSamples / 4>, 4> display;
+    int displayCount = 0;
 };
 
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
@@ -996,16 +1027,17 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
         const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
         if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
         {
+            settleOwedPhaseSteps (chunk, m);
             chunk.frequencyKnown[m] = true;
             chunk.lastPitch[m] = pitch;
             chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+            osc.setFrequency (chunk.lastFrequency[m]);
         }
-        osc.setFrequency (chunk.lastFrequency[m]);
 
         if (k.oscHeard[m])
             osc.renderStereo (rawL[m], rawR[m]);
         else
-            osc.advancePhases();
+            ++chunk.phaseStepsOwed[m];
 
         const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
         gatedL[m] = rawL[m] * gate;
@@ -1032,6 +1064,14 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             gatedR[mm] += (wetR - gatedR[mm]) * mix;
         }
     }
+}
+
+void SynthEngine::settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept
+{
+    // The very steps advancePhases() would have taken sample by sample.
+    if (chunk.phaseStepsOwed[m] > 0)
+        oscillators[m].advancePhases (chunk.phaseStepsOwed[m]);
+    chunk.phaseStepsOwed[m] = 0;
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
@@ -1083,25 +1123,40 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
     }
 }
 
-forcedinline void SynthEngine::advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1,
-                                               float m2) noexcept
+forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
+                                                     const RenderConstants& k, float m1, float m2) noexcept
 {
-    const float exponent1 = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
-                            + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod
-                            + (keyNote - 36.0f) / 12.0f * s.keyTrack + m1 + k.cutoffMacroOffset;
-    const float target1 = std::clamp (s.cutoff * approx::exp2 (exponent1), 22.0f, 18000.0f);
-    if (cutoff1 <= 0.0f)
-        cutoff1 = target1;
-    cutoff1 += (target1 > cutoff1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - cutoff1);
+    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+                       + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
+                       + m1 + k.cutoffMacroOffset;
+    chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
+                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+}
 
-    // Filter 2 follows its own target also while it is off.
-    const float exponent2 = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                            + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                            + k.filter2MacroOffset;
-    const float target2 = std::clamp (s.filter2Cutoff * approx::exp2 (exponent2), 22.0f, 18000.0f);
-    if (cutoff2 <= 0.0f)
-        cutoff2 = target2;
-    cutoff2 += k.cutoff2Coef * (target2 - cutoff2);
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    // The cutoffs' exponents of the chunk become their targets, which the
+    // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
+    // this runs after the chunk's bookkeeping, where the exp2 of neighbouring
+    // samples overlap.
+    float c1 = cutoff1, c2 = cutoff2;
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
+        const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
+        if (c1 <= 0.0f)
+            c1 = target1;
+        c1 += (target1 > c1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - c1);
+        chunk.cutoff1[j] = c1;
+
+        // Filter 2 follows its own target also while it is off.
+        const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
+        if (c2 <= 0.0f)
+            c2 = target2;
+        c2 += k.cutoff2Coef * (target2 - c2);
+        chunk.cutoff2[j] = c2;
+    }
+    cutoff1 = c1;
+    cutoff2 = c2;
 }
 
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
@@ -1134,8 +1189,9 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         if (++displayCounter >= 4)
         {
             displayCounter = 0;
+            const auto n = (size_t) chunk.displayCount++;
             for (size_t m = 0; m < 4; ++m)
-                oscillatorDisplays[m].push ((rawL[m] + rawR[m]) * 0.5f);
+                chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
         }
 
         float mixL = 0.0f, mixR = 0.0f;
@@ -1152,35 +1208,54 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
                        * (accent.getAccentFollower() - accentSweep);
 
         const auto [m1, m2] = advanceFilterMotion (s, k);
-        advanceCutoffs (s, k, m1, m2);
+        const auto jj = (size_t) j;
+        storeCutoffExponents (chunk, jj, s, k, m1, m2);
 
         const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
                                 * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
 
-        // Pre-drive. From here on, a stage whose left and right inputs are equal
-        // (a mono signal) works its curve out once for both: the curves are pure
-        // functions, so the result is the same bit for bit.
-        const bool monoMix = sameBits (mixL, mixR);
-        const float inL = preDriveCurve (s.preDrive, s.condition, driveGain * mixL);
-        const float inR = monoMix ? inL : preDriveCurve (s.preDrive, s.condition, driveGain * mixR);
-
-        // Body filter.
-        bodyState[0] += k.bodyCoef * (inL - bodyState[0]);
-        bodyState[1] += k.bodyCoef * (inR - bodyState[1]);
-
-        // What the later stages need of this sample; the accent circuit's values
+        // What the later stages need of this sample: the driven mix (the
+        // pre-drive runs over the chunk below), and the accent circuit's values
         // for the VCA as they stand now.
-        const auto jj = (size_t) j;
-        chunk.filterInL[jj] = inL;
-        chunk.filterInR[jj] = inR;
-        chunk.cutoff1[jj] = cutoff1;
-        chunk.cutoff2[jj] = cutoff2;
-        chunk.bodyL[jj] = bodyState[0];
-        chunk.bodyR[jj] = bodyState[1];
+        chunk.filterInL[jj] = driveGain * mixL;
+        chunk.filterInR[jj] = driveGain * mixR;
         chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
                         * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
     }
+
+    followCutoffs (chunk, s, k);
+    preDriveSources (chunk, s, k);
+    for (size_t m = 0; m < 4; ++m)
+    {
+        settleOwedPhaseSteps (chunk, m);
+        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    }
+    chunk.displayCount = 0;
+}
+
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    auto body = bodyState; // a local copy: the chunk's stores cannot alias it
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
+        // Pre-drive. From here on, a stage whose left and right inputs are equal
+        // (a mono signal) works its curve out once for both: the curves are pure
+        // functions, so the result is the same bit for bit.
+        const float xL = chunk.filterInL[j], xR = chunk.filterInR[j];
+        const float inL = preDriveCurve (s.preDrive, s.condition, xL);
+        const float inR = sameBits (xL, xR) ? inL : preDriveCurve (s.preDrive, s.condition, xR);
+
+        // Body filter.
+        body[0] += k.bodyCoef * (inL - body[0]);
+        body[1] += k.bodyCoef * (inR - body[1]);
+
+        chunk.filterInL[j] = inL;
+        chunk.filterInR[j] = inR;
+        chunk.bodyL[j] = body[0];
+        chunk.bodyR[j] = body[1];
+    }
+    bodyState = body;
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1289,16 +1364,27 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
 bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                      float* outLeft, float* outRight, int offset) noexcept
 {
+    // Each unit runs through the whole chunk in turn, its settings' branches
+    // taken once for the run rather than on every sample.
+    static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
     const RenderConstants k = constants;
-    bool nonFinite = false;
+    OutputSamples left, right;
+    saturateOutput (chunk, k, left, right);
+    distortion.processBlock (left.data(), right.data(), chunk.length);
+    return finishOutput (left, right, chunk.length, s, k, outLeft, outRight, offset);
+}
 
-    for (int j = 0; j < chunk.length; ++j)
+void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+                                  OutputSamples& right) noexcept
+{
+    // Local copies of the DC blocker's state: the stores below cannot alias them.
+    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         // Saturation and the accented VCA.
-        const auto jj = (size_t) j;
-        const float vca = chunk.vca[jj];
-        const float satInL = chunk.filterOutL[jj] + chunk.bodyGain[jj] * chunk.bodyL[jj];
-        const float satInR = chunk.filterOutR[jj] + chunk.bodyGain[jj] * chunk.bodyR[jj];
+        const float vca = chunk.vca[j];
+        const float satInL = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
+        const float satInR = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
         float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
         float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
 
@@ -1310,24 +1396,31 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
         }
 
         // Output DC blocker.
-        {
-            const float dL = yL - outputDcInput[0] + 0.9975f * outputDcOutput[0];
-            outputDcInput[0] = yL;
-            outputDcOutput[0] = dL;
-            const float dR = yR - outputDcInput[1] + 0.9975f * outputDcOutput[1];
-            outputDcInput[1] = yR;
-            outputDcOutput[1] = dR;
-            yL = dL;
-            yR = dR;
-        }
+        const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
+        dcInput[0] = yL;
+        dcOutput[0] = dL;
+        const float dR = yR - dcInput[1] + 0.9975f * dcOutput[1];
+        dcInput[1] = yR;
+        dcOutput[1] = dR;
+        left[j] = dL;
+        right[j] = dR;
+    }
+    outputDcInput = dcInput;
+    outputDcOutput = dcOutput;
+}
 
-        distortion.processStereo (yL, yR);
+bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                                const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept
+{
+    if (k.postFxRuns)
+        for (size_t j = 0; j < (size_t) length; ++j)
+            postFx.process (left[j], right[j], s.postFx, s.fxTempo);
 
-        if (k.postFxRuns)
-            postFx.process (yL, yR, s.postFx, s.fxTempo);
-
-        yL *= k.finalGain;
-        yR *= k.finalGain;
+    bool nonFinite = false;
+    for (size_t j = 0; j < (size_t) length; ++j)
+    {
+        float yL = left[j] * k.finalGain;
+        float yR = right[j] * k.finalGain;
         if (s.limiterOn)
         {
             yL = softLimit (yL, limiterKnee, limiterCeiling);
@@ -1342,9 +1435,9 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
         }
 
         if (outLeft != nullptr)
-            outLeft[offset + j] = yL;
+            outLeft[(size_t) offset + j] = yL;
         if (outRight != nullptr)
-            outRight[offset + j] = yR;
+            outRight[(size_t) offset + j] = yR;
     }
     return nonFinite;
 }

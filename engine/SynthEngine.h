@@ -241,13 +241,28 @@ private:
         limiter; returns whether a non-finite sample was caught. */
     bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                             float* outLeft, float* outRight, int offset) noexcept;
+    using OutputSamples = std::array<float, 64>; // one chunk of one channel
+    /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
+    void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+                         OutputSamples& right) noexcept;
+    /** Post effects, gain, limiter and the finite check; writes the output. */
+    bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                       const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
+    /** The pre-drive and the body filter over the chunk's driven mix. */
+    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
+    /** Advances unheard oscillator m's phases by the samples it owes. */
+    void settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept;
     void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
-    void advanceCutoffs (const BlockSettings& s, const RenderConstants& k, float m1, float m2) noexcept;
+    /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
+    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k, float m1,
+                               float m2) noexcept;
+    /** The cutoffs following their targets over the chunk. */
+    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void resetRuntime() noexcept;
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (SynthEngineRest.cpp).

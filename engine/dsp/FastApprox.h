@@ -155,7 +155,12 @@ namespace approx
         nearest whole n times the Taylor series of e^(f ln 2), |f| <= 1/2, to
         the 9th power in double (relative error below 1e-11, so the result is
         the correctly rounded one but for rare ties). The library elsewhere
-        (NaN and infinities included). */
+        (NaN and infinities included).
+
+        The series is 1 + f q(f), with q of degree 8 in Estrin's grouping: its
+        path from input to result is half as long as Horner's rule, which the
+        cutoffs and pitches, worked out every sample, wait on. Over every float
+        with |x| < 126 the result is bit for bit that of Horner's rule. */
     inline float exp2 (float x) noexcept
     {
         if (! (std::abs (x) < 126.0f))
@@ -164,14 +169,21 @@ namespace approx
         const double d = x;
         const int n = (int) (d + 128.5) - 128; // floor (d + 1/2): the sum is positive
         const double f = d - (double) n;
-        constexpr double c[] = { 1.0178086009239696e-07, 1.3215486790144305e-06,
-                                 1.5252733804059838e-05, 0.00015403530393381606,
-                                 0.0013333558146428441,  0.0096181291076284769,
-                                 0.055504108664821576,   0.24022650695910069,
-                                 0.69314718055994529,    1.0 };
-        double sum = c[0];
-        for (std::size_t i = 1; i < std::size (c); ++i)
-            sum = sum * f + c[i];
+        // c[k]: the factor of f^k, (ln 2)^k / k! rounded
+        constexpr double c[] = { 1.0,
+                                 0.69314718055994529,
+                                 0.24022650695910069,
+                                 0.055504108664821576,
+                                 0.0096181291076284769,
+                                 0.0013333558146428441,
+                                 0.00015403530393381606,
+                                 1.5252733804059838e-05,
+                                 1.3215486790144305e-06,
+                                 1.0178086009239696e-07 };
+        const double f2 = f * f, f4 = f2 * f2;
+        const double low = (c[1] + c[2] * f) + f2 * (c[3] + c[4] * f);
+        const double high = (c[5] + c[6] * f) + f2 * (c[7] + c[8] * f);
+        const double sum = c[0] + f * (low + f4 * (high + f4 * c[9]));
         const auto scale = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52);
         return (float) (sum * scale);
     }

@@ -106,29 +106,55 @@ public:
         switch (type)
         {
             case (int) Type::warm:
-                return fastTanh (0.92f * d);
+                return shapeOf<(int) Type::warm> (d, drive);
             case (int) Type::tube:
-                // A small even-order share from the offset first tanh.
-                return 0.18f * fastTanh (0.58f * d - 0.1f) + 0.82f * fastTanh (0.92f * d + 0.14f);
+                return shapeOf<(int) Type::tube> (d, drive);
             case (int) Type::diode:
-                // Exponential knees, the negative side a little softer and lower.
-                return (1.0f - std::exp (-1.15f * std::max (d, 0.0f)))
-                       - 0.92f * (1.0f - std::exp (0.82f * std::min (d, 0.0f)));
+                return shapeOf<(int) Type::diode> (d, drive);
             case (int) Type::acidClip:
-                return fastTanh (1.62f * std::clamp (d, -1.18f, 1.08f));
+                return shapeOf<(int) Type::acidClip> (d, drive);
             case (int) Type::fold:
-                return fold (d);
+                return shapeOf<(int) Type::fold> (d, drive);
             case (int) Type::fuzz:
-                return 0.9f * fastTanh (2.25f * d);
+                return shapeOf<(int) Type::fuzz> (d, drive);
             case (int) Type::transistor:
-                return 0.78f * fastTanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * fastTanh (0.55f * d);
+                return shapeOf<(int) Type::transistor> (d, drive);
             case (int) Type::rectifier:
-                return fastTanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+                return shapeOf<(int) Type::rectifier> (d, drive);
             case (int) Type::hardClip:
-                return std::clamp (1.18f * d, -0.92f, 0.92f);
+                return shapeOf<(int) Type::hardClip> (d, drive);
             default:
                 return d;
         }
+    }
+
+    /** shape() of a type known at compile time (any other value returns d). */
+    template <int type>
+    static float shapeOf (float d, float drive) noexcept
+    {
+        if constexpr (type == (int) Type::warm)
+            return fastTanh (0.92f * d);
+        else if constexpr (type == (int) Type::tube)
+            // A small even-order share from the offset first tanh.
+            return 0.18f * fastTanh (0.58f * d - 0.1f) + 0.82f * fastTanh (0.92f * d + 0.14f);
+        else if constexpr (type == (int) Type::diode)
+            // Exponential knees, the negative side a little softer and lower.
+            return (1.0f - std::exp (-1.15f * std::max (d, 0.0f)))
+                   - 0.92f * (1.0f - std::exp (0.82f * std::min (d, 0.0f)));
+        else if constexpr (type == (int) Type::acidClip)
+            return fastTanh (1.62f * std::clamp (d, -1.18f, 1.08f));
+        else if constexpr (type == (int) Type::fold)
+            return fold (d);
+        else if constexpr (type == (int) Type::fuzz)
+            return 0.9f * fastTanh (2.25f * d);
+        else if constexpr (type == (int) Type::transistor)
+            return 0.78f * fastTanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * fastTanh (0.55f * d);
+        else if constexpr (type == (int) Type::rectifier)
+            return fastTanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+        else if constexpr (type == (int) Type::hardClip)
+            return std::clamp (1.18f * d, -0.92f, 0.92f);
+        else
+            return d;
     }
 
     /** The "Fold" shaper: a triangle of period 4 through the origin, |r - 2| - 1
@@ -186,21 +212,99 @@ public:
         right = finishSample (r, shapedRight, 1);
     }
 
+    /** processStereo() on each of numSamples samples of left and right, in
+        place, with the same result bit for bit; the waveshaper is chosen once
+        for the run instead of on every sample. Audio thread. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (isBypassed())
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
+                right[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+            }
+            return;
+        }
+
+        switch (type)
+        {
+            case (int) Type::warm:
+                return processShaped<(int) Type::warm> (left, right, numSamples);
+            case (int) Type::tube:
+                return processShaped<(int) Type::tube> (left, right, numSamples);
+            case (int) Type::diode:
+                return processShaped<(int) Type::diode> (left, right, numSamples);
+            case (int) Type::acidClip:
+                return processShaped<(int) Type::acidClip> (left, right, numSamples);
+            case (int) Type::fold:
+                return processShaped<(int) Type::fold> (left, right, numSamples);
+            case (int) Type::fuzz:
+                return processShaped<(int) Type::fuzz> (left, right, numSamples);
+            case (int) Type::transistor:
+                return processShaped<(int) Type::transistor> (left, right, numSamples);
+            case (int) Type::rectifier:
+                return processShaped<(int) Type::rectifier> (left, right, numSamples);
+            case (int) Type::hardClip:
+                return processShaped<(int) Type::hardClip> (left, right, numSamples);
+            default:
+                return processShaped<-1> (left, right, numSamples);
+        }
+    }
+
 private:
+    template <int shapeType>
+    void processShaped (float* left, float* right, int numSamples) noexcept
+    {
+        // The channel states as locals, which the stores to left and right
+        // cannot alias.
+        auto dcIn = dcInput, dcOut = dcOutput, tone = toneState;
+        const FinishSettings settings{ toneCoef, makeup, mix, level };
+        const auto runDrive = drive;
+        const auto gain = 1.0f + 20.0f * runDrive;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto l = std::isfinite (left[i]) ? left[i] : 0.0f;
+            const auto r = std::isfinite (right[i]) ? right[i] : 0.0f;
+            const auto shapedLeft = shapeOf<shapeType> (gain * l, runDrive);
+            const auto shapedRight = std::bit_cast<std::uint32_t> (l) == std::bit_cast<std::uint32_t> (r)
+                                         ? shapedLeft
+                                         : shapeOf<shapeType> (gain * r, runDrive);
+            left[i] = finishSample (l, shapedLeft, dcIn[0], dcOut[0], tone[0], settings);
+            right[i] = finishSample (r, shapedRight, dcIn[1], dcOut[1], tone[1], settings);
+        }
+        dcInput = dcIn;
+        dcOutput = dcOut;
+        toneState = tone;
+    }
+
     bool isBypassed() const noexcept { return ! on || type == (int) Type::clean || drive < minActiveDrive; }
 
     /** After the shaper: the DC blocker, the tone low-pass, the mix and the level
         of one channel, from its finite input x and the shaped value s. */
     float finishSample (float x, float s, size_t ch) noexcept
     {
+        return finishSample (x, s, dcInput[ch], dcOutput[ch], toneState[ch], { toneCoef, makeup, mix, level });
+    }
+
+    struct FinishSettings
+    {
+        float toneCoef, makeup, mix, level;
+    };
+
+    /** finishSample() on the given channel state and settings. */
+    static float finishSample (float x, float s, float& dcIn, float& dcOut, float& tone,
+                               const FinishSettings& settings) noexcept
+    {
+        const auto [toneCoef, makeup, mix, level] = settings;
         // DC blocker (pole 0.997, about 21 Hz at 44.1 kHz): the asymmetric types
         // leave an offset.
-        const auto y = s - dcInput[ch] + 0.997f * dcOutput[ch];
-        dcInput[ch] = s;
-        dcOutput[ch] = y;
+        const auto y = s - dcIn + 0.997f * dcOut;
+        dcIn = s;
+        dcOut = y;
 
-        toneState[ch] += (y - toneState[ch]) * toneCoef;
-        const auto w = toneState[ch];
+        tone += (y - tone) * toneCoef;
+        const auto w = tone;
 
         // The dry path is the unscaled input; the level scales dry and wet alike.
         return ((w * makeup - x) * mix + x) * level;

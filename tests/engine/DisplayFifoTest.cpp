@@ -90,6 +90,32 @@ TEST (DisplayFifo, ResetEmptiesItAndItStaysUsable)
     expectRun (out, 4095, 7);
 }
 
+TEST (DisplayFifo, RunPushKeepsOrderOverTheRingEndAndDropsWhatFindsItFull)
+{
+    auto fifo = std::make_unique<DisplayFifo>();
+    std::vector<float> out (4096), run (3000);
+    for (size_t i = 0; i < run.size(); ++i)
+        run[i] = (float) (20000 + i);
+
+    pushRun (*fifo, 0, 3000);
+    ASSERT_EQ (fifo->pop (out.data(), 3000), 3000);
+
+    // From slot 3000 the run wraps round the 4096-slot ring.
+    fifo->push (run.data(), 2000);
+    fifo->push (run.data(), 0);
+    fifo->push (run.data(), -5);
+    EXPECT_EQ (fifo->pop (out.data(), 4096), 2000);
+    expectRun (out, 2000, 20000);
+
+    // 4000 waiting: of a run of 3000 only the first 95 fit, as single pushes.
+    pushRun (*fifo, 0, 4000);
+    fifo->push (run.data(), 3000);
+    EXPECT_EQ (fifo->pop (out.data(), 4096), 4095);
+    expectRun (out, 4000, 0);
+    EXPECT_EQ (out[4000], 20000.0f);
+    EXPECT_EQ (out[4094], 20094.0f);
+}
+
 // One audio-like writer and one display-like reader at full speed. The reader
 // must see a strictly increasing subsequence of what was pushed: values may be
 // dropped when the FIFO is full, never reordered, repeated or torn. Run under

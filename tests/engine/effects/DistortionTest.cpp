@@ -1,9 +1,11 @@
 #include "engine/effects/Distortion.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,69 @@ TEST (Distortion, StereoCallEqualsTwoChannelCalls)
             pair.processStereo (l, r);
             ASSERT_TRUE (same (l, expectedLeft)) << "type " << type << ", sample " << i;
             ASSERT_TRUE (same (r, expectedRight)) << "type " << type << ", sample " << i;
+        }
+    }
+}
+
+TEST (Distortion, BlockCallEqualsStereoCalls)
+{
+    // processBlock() picks the waveshaper once per run; every run length must
+    // give what processStereo() gives sample by sample, bit for bit, for every
+    // type, an unknown type, the bypasses, mono, stereo and non-finite inputs.
+    const auto same = [] (float a, float b)
+    { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+
+    struct Setup
+    {
+        int type;
+        float drive;
+        bool on;
+    };
+    std::vector<Setup> setups;
+    for (int type = 0; type < Distortion::numTypes; ++type)
+        setups.push_back ({ type, 0.6f, true });
+    setups.push_back ({ Distortion::numTypes, 0.6f, true }); // unshaped
+    setups.push_back ({ 1, 0.6f, false });                   // off
+    setups.push_back ({ 1, 0.5e-4f, true });                 // drive too small
+
+    std::mt19937 random (11u);
+    std::uniform_real_distribution<float> level (-0.9f, 0.9f);
+    std::vector<float> left (700), right (700);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = level (random);
+        right[i] = i < 200 || i >= 450 ? left[i] : level (random); // mono, stereo, mono again
+    }
+    right[300] = std::nanf ("");
+    left[500] = right[500] = INFINITY;
+    left[510] = -INFINITY;
+
+    for (const auto& setup : setups)
+    {
+        Distortion block, stereo;
+        for (auto* d : { &block, &stereo })
+        {
+            d->prepare (48000.0);
+            d->setType (setup.type);
+            d->setDrive (setup.drive);
+            d->setOn (setup.on);
+            d->setMix (0.7f);
+            d->setLevel (0.8f);
+            d->setMakeup (Distortion::makeupFor (setup.type, setup.drive));
+            d->setToneCoef (Distortion::toneCoefficient (0.4f, 48000.0));
+        }
+
+        auto blockLeft = left, blockRight = right;
+        for (size_t start = 0, run = 1; start < left.size(); start += run, run = run % 64 + 7)
+            block.processBlock (blockLeft.data() + start, blockRight.data() + start,
+                                (int) std::min (run, left.size() - start));
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            float l = left[i], r = right[i];
+            stereo.processStereo (l, r);
+            ASSERT_TRUE (same (blockLeft[i], l)) << "type " << setup.type << ", sample " << i;
+            ASSERT_TRUE (same (blockRight[i], r)) << "type " << setup.type << ", sample " << i;
         }
     }
 }
