@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tarnwell
 {
@@ -277,16 +278,16 @@ private:
         return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
     }
 
-    /** Works out the increments of the rendered voices' lanes again (with the
-        float copies and reciprocals the shaped path reads, and the shaped
-        square's slew rates), unless the frequency, the rate and the unison
-        tables are those they were last worked out from: the pitch mostly holds
-        still from sample to sample. */
+    /** Works out the increments of the rendered voices' lanes again (on the
+        shaped path with the float copies and reciprocals it reads, and the
+        shaped square's slew rates), unless the frequency, the rate and the
+        unison tables are those they were last worked out from, and the shaped
+        path finds its extras: the pitch mostly holds still from sample to sample. */
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
         if (numVoices <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
-            && tablesVersion == incrementsTablesVersion)
+            && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog))
             return;
 
 #if TARNWELL_HAS_SSE2
@@ -295,9 +296,18 @@ private:
             // the lone voice is rendered without vectors (see renderShapedVoices),
             // and its square works its slew rate out itself: only the increment
             increments[0] = voiceIncrement (0);
-            markIncrementsCurrent (1, frequencyBits);
+            markIncrementsCurrent (1, frequencyBits, true);
             return;
         }
+
+#if TARNWELL_AVX_DISPATCH
+        if (! analog && numVoices > 4 && approx::cpuHasAvx)
+        {
+            wavetableIncrementsOnEightLanes();
+            markIncrementsCurrent (numLanes, frequencyBits, false);
+            return;
+        }
+#endif
 
         // Whole vectors only, so that the renderer's vector reads of them are
         // served straight from these stores. A multiply by the rate's reciprocal
@@ -317,25 +327,52 @@ private:
                 _mm_store_pd (increments.data() + i + 2 * h, inc[h]);
             }
             const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
+            if (! analog)
+                continue; // the wavetable path reads the increments alone
             _mm_store_ps (incrementsFloat.data() + i, incFloat);
             _mm_store_ps (reciprocals.data() + i, _mm_div_ps (_mm_set1_ps (1.0f), incFloat));
             const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
             _mm_store_ps (squareRates.data() + i,
                           _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
         }
-        markIncrementsCurrent ((int) lanes, frequencyBits);
+        markIncrementsCurrent ((int) lanes, frequencyBits, analog);
 #else
         for (int v = 0; v < numLanes; ++v)
         {
             increments[(size_t) v] = voiceIncrement (v);
             squareRates[(size_t) v] = squareSlewRate (increments[(size_t) v]);
         }
-        markIncrementsCurrent (numLanes, frequencyBits);
+        markIncrementsCurrent (numLanes, frequencyBits, true);
 #endif
     }
 
-    void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits) noexcept
+#if TARNWELL_AVX_DISPATCH
+    /** The increments of all 16 lanes as refreshIncrements() works them out,
+        eight at a time: the same operations, so the same bits. Only where
+        approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void wavetableIncrementsOnEightLanes() noexcept
     {
+        const auto perSample = _mm256_set1_pd (1.0 / sampleRate);
+        const auto lo = _mm256_set1_pd (1.0e-7), hi = _mm256_set1_pd (0.45);
+        for (size_t i = 0; i < (size_t) numLanes; i += 8)
+        {
+            const auto hz = _mm256_mul_ps (_mm256_loadu_ps (voiceRatio.data() + i), _mm256_set1_ps (frequency));
+            for (size_t h = 0; h < 2; ++h)
+            {
+                const auto half = h == 0 ? _mm256_castps256_ps128 (hz) : _mm256_extractf128_ps (hz, 1);
+                const auto x = _mm256_mul_pd (_mm256_cvtps_pd (half), perSample);
+                const auto above = _mm256_cmp_pd (x, lo, _CMP_GT_OQ);
+                _mm256_storeu_pd (
+                    increments.data() + i + 4 * h,
+                    _mm256_or_pd (_mm256_and_pd (above, _mm256_min_pd (x, hi)), _mm256_andnot_pd (above, lo)));
+            }
+        }
+    }
+#endif
+
+    void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits, bool shaped) noexcept
+    {
+        incrementsShaped = shaped;
         incrementsVoices = lanes;
         incrementsFrequencyBits = frequencyBits;
         incrementsRate = sampleRate;
@@ -703,6 +740,14 @@ private:
             return;
         }
 
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && m.length >= 2 && approx::cpuHasAvx)
+        {
+            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
+            return;
+        }
+#endif
+
         auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
         int first = 0;
         for (; first + 4 <= numVoices; first += 4)
@@ -808,6 +853,126 @@ private:
         left = _mm_add_ps (left, _mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
         right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
     }
+
+#if TARNWELL_AVX_DISPATCH
+    /** The wavetable path eight voices at a time on AVX lanes, for a cycle of
+        two samples or more: per voice the operations of morphFourVoices(), and
+        the panned voices summed into four lanes in its order, so the very same
+        sums. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void morphVoicesOnEightLanes (int numVoices, const MorphSettings& m, float& sumLeft,
+                                                      float& sumRight) noexcept
+    {
+        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
+        for (int first = 0; first < numVoices; first += 8)
+        {
+            const auto s = morphEightVoices (first, numVoices, m);
+            const auto l = _mm256_mul_ps (s, _mm256_loadu_ps (voicePanLeft.data() + first));
+            const auto r = _mm256_mul_ps (s, _mm256_loadu_ps (voicePanRight.data() + first));
+            left = _mm_add_ps (left, _mm256_castps256_ps128 (l));
+            right = _mm_add_ps (right, _mm256_castps256_ps128 (r));
+            // the four-lane path has no group past the last voice: adding its
+            // zeros could turn a sum of -0 into +0
+            if (first + 4 < numVoices)
+            {
+                left = _mm_add_ps (left, _mm256_extractf128_ps (l, 1));
+                right = _mm_add_ps (right, _mm256_extractf128_ps (r, 1));
+            }
+        }
+        sumLeft += horizontalSum (left);
+        sumRight += horizontalSum (right);
+    }
+
+    /** Voices first..first + 7 of the wavetable path (0 past the last voice),
+        their phases moved on. The phases lie in 0..1 (or are NaN), so every
+        position lies in 0..length and the index arithmetic is exact in float. */
+    TARNWELL_TARGET_AVX __m256 morphEightVoices (int first, int numVoices, const MorphSettings& m) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
+        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
+
+        const auto length = _mm256_set1_ps ((float) m.length);
+        const auto whole = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (p));
+        const auto position = _mm256_max_ps (_mm256_mul_ps (_mm256_sub_ps (p, whole), length), _mm256_setzero_ps());
+        auto index = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (position));
+        const auto fraction = _mm256_sub_ps (position, index);
+        index = _mm256_sub_ps (index, _mm256_andnot_ps (_mm256_cmp_ps (index, length, _CMP_LT_OQ), length));
+
+        // Each read takes the sample at the index and the one after it in one
+        // 32-bit load. At the cycle's last index that pair would run past the
+        // cycle, so there the pair before it is read, whose second sample and
+        // the cycle's start stand in.
+        const auto last = _mm256_sub_ps (length, _mm256_set1_ps (1.0f));
+        const auto wraps = _mm256_cmp_ps (index, last, _CMP_EQ_OQ);
+        alignas (32) std::array<std::int32_t, 8> at;
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at.data()),
+                            _mm256_cvttps_epi32 (_mm256_min_ps (index, _mm256_sub_ps (last, _mm256_set1_ps (1.0f)))));
+
+        __m256 s;
+        if (m.amount < 0.5f)
+        {
+            const auto a = interpolateEight (m.first, at, wraps, fraction);
+            const auto b = interpolateEight (m.second, at, wraps, fraction);
+            s = _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_set1_ps (2.0f * m.amount)));
+        }
+        else
+        {
+            const auto b = interpolateEight (m.second, at, wraps, fraction);
+            const auto c = interpolateEight (m.third, at, wraps, fraction);
+            s = _mm256_add_ps (b, _mm256_mul_ps (_mm256_sub_ps (c, b), _mm256_set1_ps (2.0f * m.amount - 1.0f)));
+        }
+
+        const auto f = (float) first;
+        const auto live =
+            _mm256_cmp_ps (_mm256_setr_ps (f, f + 1.0f, f + 2.0f, f + 3.0f, f + 4.0f, f + 5.0f, f + 6.0f, f + 7.0f),
+                           _mm256_set1_ps ((float) numVoices), _CMP_LT_OQ);
+        const bool partial = first + 8 > numVoices;
+        const auto one = _mm256_set1_pd (1.0);
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const auto old = h == 0 ? p0 : p1;
+            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
+            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
+            if (partial)
+            {
+                const auto half = h == 0 ? _mm256_castps256_ps128 (live) : _mm256_extractf128_ps (live, 1);
+                const auto mask = _mm256_castps_pd (_mm256_insertf128_ps (
+                    _mm256_castps128_ps256 (_mm_unpacklo_ps (half, half)), _mm_unpackhi_ps (half, half), 1));
+                next = _mm256_or_pd (_mm256_and_pd (mask, next), _mm256_andnot_pd (mask, old));
+            }
+            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
+        }
+        return partial ? _mm256_and_ps (live, s) : s;
+    }
+
+    /** interpolateFour() on eight lanes: the samples at `at` and after it, or
+        where `wraps` is set the sample after `at` and the cycle's start. */
+    TARNWELL_TARGET_AVX static __m256 interpolateEight (const int16_t* cycle, const std::array<std::int32_t, 8>& at,
+                                                        __m256 wraps, __m256 fraction) noexcept
+    {
+        const auto pair = [cycle] (std::int32_t index)
+        {
+            std::int32_t both;
+            std::memcpy (&both, cycle + index, sizeof (both));
+            return both;
+        };
+        const auto low = _mm_setr_epi32 (pair (at[0]), pair (at[1]), pair (at[2]), pair (at[3]));
+        const auto high = _mm_setr_epi32 (pair (at[4]), pair (at[5]), pair (at[6]), pair (at[7]));
+        const auto here = _mm256_cvtepi32_ps (
+            _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (_mm_slli_epi32 (low, 16), 16)),
+                                     _mm_srai_epi32 (_mm_slli_epi32 (high, 16), 16), 1));
+        const auto after = _mm256_cvtepi32_ps (
+            _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (low, 16)), _mm_srai_epi32 (high, 16), 1));
+
+        // masks rather than blends: the compiler turns a blend of a compare
+        // into a branch per lane
+        const auto a = _mm256_or_ps (_mm256_andnot_ps (wraps, here), _mm256_and_ps (wraps, after));
+        const auto b =
+            _mm256_or_ps (_mm256_andnot_ps (wraps, after), _mm256_and_ps (wraps, _mm256_set1_ps ((float) cycle[0])));
+        return _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), fraction)),
+                              _mm256_set1_ps (1.0f / 32767.0f));
+    }
+#endif
 #else
     /** The wavetable path of every voice, sums panned. */
     void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
@@ -906,6 +1071,7 @@ private:
     alignas (16) std::array<float, numLanes> reciprocals{};
     alignas (16) std::array<float, numLanes> squareRates{};
     int incrementsVoices = 0;
+    bool incrementsShaped = false; // the shaped path's extras were worked out too
     std::uint32_t incrementsFrequencyBits = 0, incrementsTablesVersion = 0;
     double incrementsRate = 0.0;
 
