@@ -303,8 +303,9 @@ private:
 #if TARNWELL_AVX_DISPATCH
         if (! analog && numVoices > 4 && approx::cpuHasAvx)
         {
-            wavetableIncrementsOnEightLanes();
-            markIncrementsCurrent (numLanes, frequencyBits, false);
+            const int lanes = numVoices > 8 ? numLanes : 8;
+            wavetableIncrementsOnEightLanes (lanes);
+            markIncrementsCurrent (lanes, frequencyBits, false);
             return;
         }
 #endif
@@ -347,14 +348,14 @@ private:
     }
 
 #if TARNWELL_AVX_DISPATCH
-    /** The increments of all 16 lanes as refreshIncrements() works them out,
-        eight at a time: the same operations, so the same bits. Only where
-        approx::cpuHasAvx. */
-    TARNWELL_TARGET_AVX void wavetableIncrementsOnEightLanes() noexcept
+    /** The increments of the first `lanes` (8 or 16) lanes as
+        refreshIncrements() works them out, eight at a time: the same
+        operations, so the same bits. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void wavetableIncrementsOnEightLanes (int lanes) noexcept
     {
         const auto perSample = _mm256_set1_pd (1.0 / sampleRate);
         const auto lo = _mm256_set1_pd (1.0e-7), hi = _mm256_set1_pd (0.45);
-        for (size_t i = 0; i < (size_t) numLanes; i += 8)
+        for (size_t i = 0; i < (size_t) lanes; i += 8)
         {
             const auto hz = _mm256_mul_ps (_mm256_loadu_ps (voiceRatio.data() + i), _mm256_set1_ps (frequency));
             for (size_t h = 0; h < 2; ++h)
@@ -904,7 +905,7 @@ private:
         // the cycle's start stand in.
         const auto last = _mm256_sub_ps (length, _mm256_set1_ps (1.0f));
         const auto wraps = _mm256_cmp_ps (index, last, _CMP_EQ_OQ);
-        alignas (32) std::array<std::int32_t, 8> at;
+        alignas (32) std::array<std::uint32_t, 8> at;
         _mm256_store_si256 (reinterpret_cast<__m256i*> (at.data()),
                             _mm256_cvttps_epi32 (_mm256_min_ps (index, _mm256_sub_ps (last, _mm256_set1_ps (1.0f)))));
 
@@ -947,10 +948,10 @@ private:
 
     /** interpolateFour() on eight lanes: the samples at `at` and after it, or
         where `wraps` is set the sample after `at` and the cycle's start. */
-    TARNWELL_TARGET_AVX static __m256 interpolateEight (const int16_t* cycle, const std::array<std::int32_t, 8>& at,
+    TARNWELL_TARGET_AVX static __m256 interpolateEight (const int16_t* cycle, const std::array<std::uint32_t, 8>& at,
                                                         __m256 wraps, __m256 fraction) noexcept
     {
-        const auto pair = [cycle] (std::int32_t index)
+        const auto pair = [cycle] (std::uint32_t index)
         {
             std::int32_t both;
             std::memcpy (&both, cycle + index, sizeof (both));
