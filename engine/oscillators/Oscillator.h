@@ -721,6 +721,15 @@ private:
         right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
     }
 
+    /** Eight all-ones lanes then eight zero lanes: read from 8 - n on, the
+        mask of the first n of eight lanes. */
+    static constexpr std::array<std::int32_t, 16> liveRun32 = {
+        -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0
+    };
+    static constexpr std::array<std::int64_t, 16> liveRun64 = {
+        -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0
+    };
+
     static float horizontalSum (__m128 x) noexcept
     {
         const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
@@ -923,11 +932,11 @@ private:
             s = _mm256_add_ps (b, _mm256_mul_ps (_mm256_sub_ps (c, b), _mm256_set1_ps (2.0f * m.amount - 1.0f)));
         }
 
-        const auto f = (float) first;
-        const auto live =
-            _mm256_cmp_ps (_mm256_setr_ps (f, f + 1.0f, f + 2.0f, f + 3.0f, f + 4.0f, f + 5.0f, f + 6.0f, f + 7.0f),
-                           _mm256_set1_ps ((float) numVoices), _CMP_LT_OQ);
+        // The live lanes' masks, from runs of all-ones followed by zeros.
         const bool partial = first + 8 > numVoices;
+        const auto heard = (size_t) std::min (numVoices - first, 8);
+        const auto live =
+            _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun32.data() + 8 - heard)));
         const auto one = _mm256_set1_pd (1.0);
         for (size_t h = 0; h < 2; ++h)
         {
@@ -936,9 +945,8 @@ private:
             next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
             if (partial)
             {
-                const auto half = h == 0 ? _mm256_castps256_ps128 (live) : _mm256_extractf128_ps (live, 1);
-                const auto mask = _mm256_castps_pd (_mm256_insertf128_ps (
-                    _mm256_castps128_ps256 (_mm_unpacklo_ps (half, half)), _mm_unpackhi_ps (half, half), 1));
+                const auto mask = _mm256_castsi256_pd (
+                    _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun64.data() + 8 - heard + 4 * h)));
                 next = _mm256_or_pd (_mm256_and_pd (mask, next), _mm256_andnot_pd (mask, old));
             }
             _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
