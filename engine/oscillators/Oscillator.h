@@ -11,7 +11,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace tarnwell
 {
@@ -25,7 +24,8 @@ namespace tarnwell
     a one-pole low-pass, bends its top with a soft knee and saturates it; the
     shaped square overdrives that slewed saw into a square and slews the result
     with a pitch-dependent one-pole. On that path each voice ends in its own DC
-    blocker; the wavetable path keeps no state.
+    blocker; the wavetable path keeps no voice state (only, where the
+    processor has AVX, its tables laid out for reading eight voices at once).
     Unison voices sit on a curved spread of positions (exponent 0.78 pushes the
     outer voices out), detuned symmetrically in cents and panned equal-power.
 
@@ -751,7 +751,7 @@ private:
         }
 
 #if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && m.length >= 2 && approx::cpuHasAvx)
+        if (numVoices > 4 && m.length <= maxTableLength && approx::cpuHasAvx)
         {
             morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
             return;
@@ -865,8 +865,8 @@ private:
     }
 
 #if TARNWELL_AVX_DISPATCH
-    /** The wavetable path eight voices at a time on AVX lanes, for a cycle of
-        two samples or more: per voice the operations of morphFourVoices(), and
+    /** The wavetable path eight voices at a time on AVX lanes, reading the
+        tables from their frames: per voice the operations of morphFourVoices(), and
         the panned voices summed into four lanes in its order, so the very same
         sums. Only where approx::cpuHasAvx. */
     TARNWELL_TARGET_AVX void morphVoicesOnEightLanes (int numVoices, const MorphSettings& m, float& sumLeft,
@@ -908,29 +908,18 @@ private:
         const auto fraction = _mm256_sub_ps (position, index);
         index = _mm256_sub_ps (index, _mm256_andnot_ps (_mm256_cmp_ps (index, length, _CMP_LT_OQ), length));
 
-        // Each read takes the sample at the index and the one after it in one
-        // 32-bit load. At the cycle's last index that pair would run past the
-        // cycle, so there the pair before it is read, whose second sample and
-        // the cycle's start stand in.
-        const auto last = _mm256_sub_ps (length, _mm256_set1_ps (1.0f));
-        const auto wraps = _mm256_cmp_ps (index, last, _CMP_EQ_OQ);
+        // One aligned 16-byte load per voice fetches the sample at its index
+        // and the one after it of all three tables (see buildFrames).
+        if (m.first != framesFirst)
+            buildFrames (m);
         alignas (32) std::array<std::uint32_t, 8> at;
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (at.data()),
-                            _mm256_cvttps_epi32 (_mm256_min_ps (index, _mm256_sub_ps (last, _mm256_set1_ps (1.0f)))));
-
-        __m256 s;
-        if (m.amount < 0.5f)
-        {
-            const auto a = interpolateEight (m.first, at, wraps, fraction);
-            const auto b = interpolateEight (m.second, at, wraps, fraction);
-            s = _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_set1_ps (2.0f * m.amount)));
-        }
-        else
-        {
-            const auto b = interpolateEight (m.second, at, wraps, fraction);
-            const auto c = interpolateEight (m.third, at, wraps, fraction);
-            s = _mm256_add_ps (b, _mm256_mul_ps (_mm256_sub_ps (c, b), _mm256_set1_ps (2.0f * m.amount - 1.0f)));
-        }
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at.data()), _mm256_cvttps_epi32 (index));
+        const bool upper = m.amount >= 0.5f;
+        __m256 from, to;
+        framePairsEight (at, upper, fraction, from, to);
+        const auto s =
+            _mm256_add_ps (from, _mm256_mul_ps (_mm256_sub_ps (to, from),
+                                                _mm256_set1_ps (upper ? 2.0f * m.amount - 1.0f : 2.0f * m.amount)));
 
         // The live lanes' masks, from runs of all-ones followed by zeros.
         const bool partial = first + 8 > numVoices;
@@ -954,32 +943,61 @@ private:
         return partial ? _mm256_and_ps (live, s) : s;
     }
 
-    /** interpolateFour() on eight lanes: the samples at `at` and after it, or
-        where `wraps` is set the sample after `at` and the cycle's start. */
-    TARNWELL_TARGET_AVX static __m256 interpolateEight (const int16_t* cycle, const std::array<std::uint32_t, 8>& at,
-                                                        __m256 wraps, __m256 fraction) noexcept
+    /** The interpolated reads of eight voices at the frames `at`, from the
+        first and second tables (or the second and third where `upper`). */
+    TARNWELL_TARGET_AVX void framePairsEight (const std::array<std::uint32_t, 8>& at, bool upper, __m256 fraction,
+                                              __m256& from, __m256& to) const noexcept
     {
-        const auto pair = [cycle] (std::uint32_t index)
+        __m128i pairs[2][2]; // [table][voices 0..3, 4..7]
+        for (size_t q = 0; q < 2; ++q)
         {
-            std::int32_t both;
-            std::memcpy (&both, cycle + index, sizeof (both));
-            return both;
-        };
-        const auto low = _mm_setr_epi32 (pair (at[0]), pair (at[1]), pair (at[2]), pair (at[3]));
-        const auto high = _mm_setr_epi32 (pair (at[4]), pair (at[5]), pair (at[6]), pair (at[7]));
-        const auto here = _mm256_cvtepi32_ps (
+            const auto frame = [this, &at, q] (size_t k)
+            { return _mm_load_si128 (reinterpret_cast<const __m128i*> (frames.data() + 4 * at[4 * q + k])); };
+            const auto v0 = frame (0), v1 = frame (1), v2 = frame (2), v3 = frame (3);
+            const auto x01 = upper ? _mm_unpackhi_epi32 (v0, v1) : _mm_unpacklo_epi32 (v0, v1);
+            const auto x23 = upper ? _mm_unpackhi_epi32 (v2, v3) : _mm_unpacklo_epi32 (v2, v3);
+            pairs[0][q] = _mm_unpacklo_epi64 (x01, x23);
+            pairs[1][q] = _mm_unpackhi_epi64 (x01, x23);
+        }
+        from = interpolatePairs (pairs[0][0], pairs[0][1], fraction);
+        to = interpolatePairs (pairs[1][0], pairs[1][1], fraction);
+    }
+
+    /** interpolateFour() on eight lanes, from each lane's sample (low half)
+        and the one after it (high half). */
+    TARNWELL_TARGET_AVX static __m256 interpolatePairs (__m128i low, __m128i high, __m256 fraction) noexcept
+    {
+        const auto a = _mm256_cvtepi32_ps (
             _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (_mm_slli_epi32 (low, 16), 16)),
                                      _mm_srai_epi32 (_mm_slli_epi32 (high, 16), 16), 1));
-        const auto after = _mm256_cvtepi32_ps (
+        const auto b = _mm256_cvtepi32_ps (
             _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (low, 16)), _mm_srai_epi32 (high, 16), 1));
-
-        // masks rather than blends: the compiler turns a blend of a compare
-        // into a branch per lane
-        const auto a = _mm256_or_ps (_mm256_andnot_ps (wraps, here), _mm256_and_ps (wraps, after));
-        const auto b =
-            _mm256_or_ps (_mm256_andnot_ps (wraps, after), _mm256_and_ps (wraps, _mm256_set1_ps ((float) cycle[0])));
         return _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), fraction)),
                               _mm256_set1_ps (1.0f / 32767.0f));
+    }
+
+    /** Lays the morph's three tables out as frames, one per index k of four
+        32-bit words: the first table's sample k in the low half and its sample
+        k + 1 (the cycle's start after its last sample) in the high half, then
+        the second table's, the second's again and the third's. Either half of
+        the morph so finds its two tables in two neighbouring words. Done on the
+        audio thread at the first eight-lane render after a table change: a few
+        microseconds for the longest tables. */
+    void buildFrames (const MorphSettings& m) noexcept
+    {
+        const auto pack = [] (int16_t a, int16_t b)
+        { return (std::uint32_t) (std::uint16_t) a | ((std::uint32_t) (std::uint16_t) b << 16); };
+        const int length = std::min (m.length, maxTableLength);
+        for (int k = 0; k < length; ++k)
+        {
+            const int n = k + 1 < length ? k + 1 : 0;
+            auto* frame = frames.data() + 4 * (size_t) k;
+            frame[0] = pack (m.first[k], m.first[n]);
+            frame[1] = pack (m.second[k], m.second[n]);
+            frame[2] = frame[1];
+            frame[3] = pack (m.third[k], m.third[n]);
+        }
+        framesFirst = m.first;
     }
 #endif
 #else
@@ -1088,6 +1106,15 @@ private:
     int gainVoices = 0;
     bool gainAnalog = false;
     float outputGain = 0.0f;
+
+#if TARNWELL_AVX_DISPATCH
+    // The eight-lane wavetable path's frames (see buildFrames; 32 KB, for the
+    // longest tables of the catalog) and the first table they were laid out
+    // from; a longer table would take the four-lane path.
+    static constexpr int maxTableLength = 2048;
+    alignas (16) std::array<std::uint32_t, 4 * maxTableLength> frames{};
+    const int16_t* framesFirst = nullptr;
+#endif
 
     int cachedTableIndex = -1;
     std::array<const int16_t*, 3> tableStart{};
