@@ -52,4 +52,5 @@ BENCHMARK (renderOscillator)
     ->Args ({ 1, 7 })
     ->Args ({ 1, 13 })
     ->Args ({ 2, 1 })
+    ->Args ({ 2, 7 })
     ->Args ({ 2, 13 });

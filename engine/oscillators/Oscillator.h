@@ -24,7 +24,8 @@ namespace tarnwell
     a one-pole low-pass, bends its top with a soft knee and saturates it; the
     shaped square overdrives that slewed saw into a square and slews the result
     with a pitch-dependent one-pole. On that path each voice ends in its own DC
-    blocker; the wavetable path keeps no state.
+    blocker; the wavetable path keeps no voice state (only, where the
+    processor has AVX, its tables laid out for reading eight voices at once).
     Unison voices sit on a curved spread of positions (exponent 0.78 pushes the
     outer voices out), detuned symmetrically in cents and panned equal-power.
 
@@ -277,16 +278,16 @@ private:
         return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
     }
 
-    /** Works out the increments of the rendered voices' lanes again (with the
-        float copies and reciprocals the shaped path reads, and the shaped
-        square's slew rates), unless the frequency, the rate and the unison
-        tables are those they were last worked out from: the pitch mostly holds
-        still from sample to sample. */
+    /** Works out the increments of the rendered voices' lanes again (on the
+        shaped path with the float copies and reciprocals it reads, and the
+        shaped square's slew rates), unless the frequency, the rate and the
+        unison tables are those they were last worked out from, and the shaped
+        path finds its extras: the pitch mostly holds still from sample to sample. */
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
         if (numVoices <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
-            && tablesVersion == incrementsTablesVersion)
+            && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog))
             return;
 
 #if TARNWELL_HAS_SSE2
@@ -295,9 +296,19 @@ private:
             // the lone voice is rendered without vectors (see renderShapedVoices),
             // and its square works its slew rate out itself: only the increment
             increments[0] = voiceIncrement (0);
-            markIncrementsCurrent (1, frequencyBits);
+            markIncrementsCurrent (1, frequencyBits, true);
             return;
         }
+
+#if TARNWELL_AVX_DISPATCH
+        if (! analog && numVoices > 4 && approx::cpuHasAvx)
+        {
+            const int lanes = numVoices > 8 ? numLanes : 8;
+            wavetableIncrementsOnEightLanes (lanes);
+            markIncrementsCurrent (lanes, frequencyBits, false);
+            return;
+        }
+#endif
 
         // Whole vectors only, so that the renderer's vector reads of them are
         // served straight from these stores. A multiply by the rate's reciprocal
@@ -317,25 +328,52 @@ private:
                 _mm_store_pd (increments.data() + i + 2 * h, inc[h]);
             }
             const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
+            if (! analog)
+                continue; // the wavetable path reads the increments alone
             _mm_store_ps (incrementsFloat.data() + i, incFloat);
             _mm_store_ps (reciprocals.data() + i, _mm_div_ps (_mm_set1_ps (1.0f), incFloat));
             const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
             _mm_store_ps (squareRates.data() + i,
                           _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
         }
-        markIncrementsCurrent ((int) lanes, frequencyBits);
+        markIncrementsCurrent ((int) lanes, frequencyBits, analog);
 #else
         for (int v = 0; v < numLanes; ++v)
         {
             increments[(size_t) v] = voiceIncrement (v);
             squareRates[(size_t) v] = squareSlewRate (increments[(size_t) v]);
         }
-        markIncrementsCurrent (numLanes, frequencyBits);
+        markIncrementsCurrent (numLanes, frequencyBits, true);
 #endif
     }
 
-    void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits) noexcept
+#if TARNWELL_AVX_DISPATCH
+    /** The increments of the first `lanes` (8 or 16) lanes as
+        refreshIncrements() works them out, eight at a time: the same
+        operations, so the same bits. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void wavetableIncrementsOnEightLanes (int lanes) noexcept
     {
+        const auto perSample = _mm256_set1_pd (1.0 / sampleRate);
+        const auto lo = _mm256_set1_pd (1.0e-7), hi = _mm256_set1_pd (0.45);
+        for (size_t i = 0; i < (size_t) lanes; i += 8)
+        {
+            const auto hz = _mm256_mul_ps (_mm256_loadu_ps (voiceRatio.data() + i), _mm256_set1_ps (frequency));
+            for (size_t h = 0; h < 2; ++h)
+            {
+                const auto half = h == 0 ? _mm256_castps256_ps128 (hz) : _mm256_extractf128_ps (hz, 1);
+                const auto x = _mm256_mul_pd (_mm256_cvtps_pd (half), perSample);
+                const auto above = _mm256_cmp_pd (x, lo, _CMP_GT_OQ);
+                _mm256_storeu_pd (
+                    increments.data() + i + 4 * h,
+                    _mm256_or_pd (_mm256_and_pd (above, _mm256_min_pd (x, hi)), _mm256_andnot_pd (above, lo)));
+            }
+        }
+    }
+#endif
+
+    void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits, bool shaped) noexcept
+    {
+        incrementsShaped = shaped;
         incrementsVoices = lanes;
         incrementsFrequencyBits = frequencyBits;
         incrementsRate = sampleRate;
@@ -683,6 +721,15 @@ private:
         right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
     }
 
+    /** Eight all-ones lanes then eight zero lanes: read from 8 - n on, the
+        mask of the first n of eight lanes. */
+    static constexpr std::array<std::int32_t, 16> liveRun32 = {
+        -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0
+    };
+    static constexpr std::array<std::int64_t, 16> liveRun64 = {
+        -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0
+    };
+
     static float horizontalSum (__m128 x) noexcept
     {
         const auto pairs = _mm_add_ps (x, _mm_movehl_ps (x, x));
@@ -702,6 +749,14 @@ private:
             advancePhase (0, increments[0]);
             return;
         }
+
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && m.length <= maxTableLength && approx::cpuHasAvx)
+        {
+            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
+            return;
+        }
+#endif
 
         auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
         int first = 0;
@@ -808,6 +863,143 @@ private:
         left = _mm_add_ps (left, _mm_mul_ps (heard, _mm_load_ps (voicePanLeft.data() + i)));
         right = _mm_add_ps (right, _mm_mul_ps (heard, _mm_load_ps (voicePanRight.data() + i)));
     }
+
+#if TARNWELL_AVX_DISPATCH
+    /** The wavetable path eight voices at a time on AVX lanes, reading the
+        tables from their frames: per voice the operations of morphFourVoices(), and
+        the panned voices summed into four lanes in its order, so the very same
+        sums. Only where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void morphVoicesOnEightLanes (int numVoices, const MorphSettings& m, float& sumLeft,
+                                                      float& sumRight) noexcept
+    {
+        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
+        for (int first = 0; first < numVoices; first += 8)
+        {
+            const auto s = morphEightVoices (first, numVoices, m);
+            const auto l = _mm256_mul_ps (s, _mm256_loadu_ps (voicePanLeft.data() + first));
+            const auto r = _mm256_mul_ps (s, _mm256_loadu_ps (voicePanRight.data() + first));
+            left = _mm_add_ps (left, _mm256_castps256_ps128 (l));
+            right = _mm_add_ps (right, _mm256_castps256_ps128 (r));
+            // the four-lane path has no group past the last voice: adding its
+            // zeros could turn a sum of -0 into +0
+            if (first + 4 < numVoices)
+            {
+                left = _mm_add_ps (left, _mm256_extractf128_ps (l, 1));
+                right = _mm_add_ps (right, _mm256_extractf128_ps (r, 1));
+            }
+        }
+        sumLeft += horizontalSum (left);
+        sumRight += horizontalSum (right);
+    }
+
+    /** Voices first..first + 7 of the wavetable path (0 past the last voice),
+        their phases moved on. The phases lie in 0..1 (or are NaN), so every
+        position lies in 0..length and the index arithmetic is exact in float. */
+    TARNWELL_TARGET_AVX __m256 morphEightVoices (int first, int numVoices, const MorphSettings& m) noexcept
+    {
+        const auto i = (size_t) first;
+        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
+        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
+
+        const auto length = _mm256_set1_ps ((float) m.length);
+        const auto whole = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (p));
+        const auto position = _mm256_max_ps (_mm256_mul_ps (_mm256_sub_ps (p, whole), length), _mm256_setzero_ps());
+        auto index = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (position));
+        const auto fraction = _mm256_sub_ps (position, index);
+        index = _mm256_sub_ps (index, _mm256_andnot_ps (_mm256_cmp_ps (index, length, _CMP_LT_OQ), length));
+
+        // One aligned 16-byte load per voice fetches the sample at its index
+        // and the one after it of all three tables (see buildFrames).
+        if (m.first != framesFirst)
+            buildFrames (m);
+        alignas (32) std::array<std::uint32_t, 8> at;
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at.data()), _mm256_cvttps_epi32 (index));
+        const bool upper = m.amount >= 0.5f;
+        __m256 from, to;
+        framePairsEight (at, upper, fraction, from, to);
+        const auto s =
+            _mm256_add_ps (from, _mm256_mul_ps (_mm256_sub_ps (to, from),
+                                                _mm256_set1_ps (upper ? 2.0f * m.amount - 1.0f : 2.0f * m.amount)));
+
+        // The live lanes' masks, from runs of all-ones followed by zeros.
+        const bool partial = first + 8 > numVoices;
+        const auto heard = (size_t) std::min (numVoices - first, 8);
+        const auto live =
+            _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun32.data() + 8 - heard)));
+        const auto one = _mm256_set1_pd (1.0);
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const auto old = h == 0 ? p0 : p1;
+            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
+            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
+            if (partial)
+            {
+                const auto mask = _mm256_castsi256_pd (
+                    _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun64.data() + 8 - heard + 4 * h)));
+                next = _mm256_or_pd (_mm256_and_pd (mask, next), _mm256_andnot_pd (mask, old));
+            }
+            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
+        }
+        return partial ? _mm256_and_ps (live, s) : s;
+    }
+
+    /** The interpolated reads of eight voices at the frames `at`, from the
+        first and second tables (or the second and third where `upper`). */
+    TARNWELL_TARGET_AVX void framePairsEight (const std::array<std::uint32_t, 8>& at, bool upper, __m256 fraction,
+                                              __m256& from, __m256& to) const noexcept
+    {
+        __m128i pairs[2][2]; // [table][voices 0..3, 4..7]
+        for (size_t q = 0; q < 2; ++q)
+        {
+            const auto frame = [this, &at, q] (size_t k)
+            { return _mm_load_si128 (reinterpret_cast<const __m128i*> (frames.data() + 4 * at[4 * q + k])); };
+            const auto v0 = frame (0), v1 = frame (1), v2 = frame (2), v3 = frame (3);
+            const auto x01 = upper ? _mm_unpackhi_epi32 (v0, v1) : _mm_unpacklo_epi32 (v0, v1);
+            const auto x23 = upper ? _mm_unpackhi_epi32 (v2, v3) : _mm_unpacklo_epi32 (v2, v3);
+            pairs[0][q] = _mm_unpacklo_epi64 (x01, x23);
+            pairs[1][q] = _mm_unpackhi_epi64 (x01, x23);
+        }
+        from = interpolatePairs (pairs[0][0], pairs[0][1], fraction);
+        to = interpolatePairs (pairs[1][0], pairs[1][1], fraction);
+    }
+
+    /** interpolateFour() on eight lanes, from each lane's sample (low half)
+        and the one after it (high half). */
+    TARNWELL_TARGET_AVX static __m256 interpolatePairs (__m128i low, __m128i high, __m256 fraction) noexcept
+    {
+        const auto a = _mm256_cvtepi32_ps (
+            _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (_mm_slli_epi32 (low, 16), 16)),
+                                     _mm_srai_epi32 (_mm_slli_epi32 (high, 16), 16), 1));
+        const auto b = _mm256_cvtepi32_ps (
+            _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (low, 16)), _mm_srai_epi32 (high, 16), 1));
+        return _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), fraction)),
+                              _mm256_set1_ps (1.0f / 32767.0f));
+    }
+
+    /** Lays the morph's three tables out as frames, one per index k of four
+        32-bit words: the first table's sample k in the low half and its sample
+        k + 1 (the cycle's start after its last sample) in the high half, then
+        the second table's, the second's again and the third's. Either half of
+        the morph so finds its two tables in two neighbouring words. Done on the
+        audio thread at the first eight-lane render after a table change: a few
+        microseconds for the longest tables. */
+    void buildFrames (const MorphSettings& m) noexcept
+    {
+        const auto pack = [] (int16_t a, int16_t b)
+        { return (std::uint32_t) (std::uint16_t) a | ((std::uint32_t) (std::uint16_t) b << 16); };
+        const int length = std::min (m.length, maxTableLength);
+        for (int k = 0; k < length; ++k)
+        {
+            const int n = k + 1 < length ? k + 1 : 0;
+            auto* frame = frames.data() + 4 * (size_t) k;
+            frame[0] = pack (m.first[k], m.first[n]);
+            frame[1] = pack (m.second[k], m.second[n]);
+            frame[2] = frame[1];
+            frame[3] = pack (m.third[k], m.third[n]);
+        }
+        framesFirst = m.first;
+    }
+#endif
 #else
     /** The wavetable path of every voice, sums panned. */
     void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
@@ -906,6 +1098,7 @@ private:
     alignas (16) std::array<float, numLanes> reciprocals{};
     alignas (16) std::array<float, numLanes> squareRates{};
     int incrementsVoices = 0;
+    bool incrementsShaped = false; // the shaped path's extras were worked out too
     std::uint32_t incrementsFrequencyBits = 0, incrementsTablesVersion = 0;
     double incrementsRate = 0.0;
 
@@ -913,6 +1106,15 @@ private:
     int gainVoices = 0;
     bool gainAnalog = false;
     float outputGain = 0.0f;
+
+#if TARNWELL_AVX_DISPATCH
+    // The eight-lane wavetable path's frames (see buildFrames; 32 KB, for the
+    // longest tables of the catalog) and the first table they were laid out
+    // from; a longer table would take the four-lane path.
+    static constexpr int maxTableLength = 2048;
+    alignas (16) std::array<std::uint32_t, 4 * maxTableLength> frames{};
+    const int16_t* framesFirst = nullptr;
+#endif
 
     int cachedTableIndex = -1;
     std::array<const int16_t*, 3> tableStart{};

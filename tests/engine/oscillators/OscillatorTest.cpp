@@ -411,6 +411,72 @@ TEST (Oscillator, LoneWavetableVoiceReadsTheCatalogBitForBit)
     }
 }
 
+TEST (Oscillator, WavetableUnisonReadsEveryVoiceFromTheCatalogBitForBit)
+{
+    // Every unison voice reads the catalog morph at its phase exactly (also on
+    // a cycle's last sample, where the read wraps to its start, on a phase that
+    // rounds up to 1 in float, and on a NaN phase, which reads the start), and
+    // goes on doing so when the table changes under it. The voices are summed
+    // as four lanes, voice v into lane v mod 4 in voice order, the lanes as
+    // (0 + 2) + (1 + 3): whichever vector width the processor runs, 1 to 13
+    // voices give the very same bits, and the voices past the count keep their
+    // phases.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int voices = 1; voices <= Oscillator::maxUnisonVoices; ++voices)
+    {
+        auto osc = makeOscillator();
+        osc->setUnison (voices - 1, 45.0f, 0.9f);
+        osc->setFrequency (1234.5f); // several samples of the cycle per step
+        const float gain = 0.72f / std::sqrt ((float) voices);
+
+        for (int entry : { 1010, 10, 402, 1024, 1006 })
+        {
+            const int length = (int) wavetableCatalog[(size_t) entry].length;
+            const double starts[] = { ((double) length - 0.75) / length, // the last sample
+                                      1.0 - 1.0e-12,
+                                      0.0,
+                                      ((double) length - 1.0) / length,
+                                      0.3711,
+                                      nan,
+                                      0.5 };
+
+            for (float morph : { 0.3f, 0.5f, 0.8f })
+            {
+                SCOPED_TRACE (::testing::Message() << "entry " << entry << " morph " << morph << " voices " << voices);
+                setWaveform (*osc, 2, entry, morph);
+                for (int v = 0; v < Oscillator::numLanes; ++v)
+                    osc->setVoicePhase (v, starts[(size_t) v % std::size (starts)]);
+                std::array<double, Oscillator::numLanes> unheard{};
+                for (int v = 0; v < Oscillator::numLanes; ++v)
+                    unheard[(size_t) v] = osc->getVoicePhase (v);
+
+                for (int i = 0; i < 40; ++i)
+                {
+                    float lanesLeft[4] = {}, lanesRight[4] = {};
+                    for (int v = 0; v < voices; ++v)
+                    {
+                        const float s = referenceMorph (entry, morph, (float) osc->getVoicePhase (v));
+                        lanesLeft[v % 4] += s * osc->getVoicePanLeft (v);
+                        lanesRight[v % 4] += s * osc->getVoicePanRight (v);
+                    }
+                    const float left = ((lanesLeft[0] + lanesLeft[2]) + (lanesLeft[1] + lanesLeft[3])) * gain;
+                    const float right = ((lanesRight[0] + lanesRight[2]) + (lanesRight[1] + lanesRight[3])) * gain;
+
+                    float l = 0.0f, r = 0.0f;
+                    osc->renderStereo (l, r);
+                    ASSERT_EQ (l, left) << "sample " << i;
+                    ASSERT_EQ (r, right) << "sample " << i;
+                }
+
+                for (int v = voices; v < Oscillator::numLanes; ++v)
+                    EXPECT_TRUE (osc->getVoicePhase (v) == unheard[(size_t) v]
+                                 || (std::isnan (osc->getVoicePhase (v)) && std::isnan (unheard[(size_t) v])))
+                        << "voice " << v;
+            }
+        }
+    }
+}
+
 TEST (Oscillator, WavetablePathKeepsNoVoiceState)
 {
     auto osc = makeOscillator();
