@@ -34,6 +34,40 @@ namespace
         coefficient is G = t / (1 + t). */
     float cornerTan (float hz, float rate) noexcept { return approx::tanSmall (pi * hz / rate); }
 
+    /** The coefficients c0, c1, c2 of LoopStability's quadratic from the stages'
+        t and t1, the fed-back taps' gains and the wanted shift sigma, for one
+        value (double) or lanes of them: the same operations either way, so the
+        same numbers. */
+    template <typename T>
+    [[gnu::always_inline]] inline void loopStabilityTerms (const T& t, const T& t1, double third, double fourth,
+                                                           const T& wantedSigma, T& c0, T& c1, T& c2) noexcept
+    {
+        // The shift must leave the stages' own poles (-t, -t1) stable.
+        const T half = 0.5 * (t1 < t ? t1 : t);
+        const T sigma = half < wantedSigma ? half : wantedSigma;
+
+        const T b = t - sigma;
+        const T e = t1 - sigma;
+        const T h = 1.0 + sigma;
+        const T g = (third + fourth) * t - third * sigma;
+        const T scale = t1 * t * t;
+
+        // (e + p) (b + p)^3 and scale (h - p) (g + third p), lowest power first.
+        const T b2 = b * b;
+        const T d0 = e * b2 * b;
+        const T d1 = 3.0 * e * b2 + b2 * b;
+        const T d2 = 3.0 * (e * b + b2);
+        const T d3 = e + 3.0 * b;
+        const T n0 = scale * h * g;
+        const T n1 = scale * (h * third - g);
+        const T n2 = -scale * third;
+
+        // a3 a2 a1 - a4 a1^2 - a3^2 a0 with a_i = d_i + k n_i and a4 = 1.
+        c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
+        c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
+        c2 = d3 * n2 * n1 - n1 * n1;
+    }
+
     /** The resonance loop, taken small-signal around silence, as the quadratic
         in the loop gain k whose first positive root is where the loop stops
         decaying at the wanted rate.
@@ -63,29 +97,7 @@ namespace
 
         LoopStability (double t, double t1, double third, double fourth, double sigma) noexcept
         {
-            // The shift must leave the stages' own poles (-t, -t1) stable.
-            sigma = std::min (sigma, 0.5 * std::min (t, t1));
-
-            const auto b = t - sigma;
-            const auto e = t1 - sigma;
-            const auto h = 1.0 + sigma;
-            const auto g = (third + fourth) * t - third * sigma;
-            const auto scale = t1 * t * t;
-
-            // (e + p) (b + p)^3 and scale (h - p) (g + third p), lowest power first.
-            const auto b2 = b * b;
-            const auto d0 = e * b2 * b;
-            const auto d1 = 3.0 * e * b2 + b2 * b;
-            const auto d2 = 3.0 * (e * b + b2);
-            const auto d3 = e + 3.0 * b;
-            const auto n0 = scale * h * g;
-            const auto n1 = scale * (h * third - g);
-            const auto n2 = -scale * third;
-
-            // a3 a2 a1 - a4 a1^2 - a3^2 a0 with a_i = d_i + k n_i and a4 = 1.
-            c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
-            c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
-            c2 = d3 * n2 * n1 - n1 * n1;
+            loopStabilityTerms (t, t1, third, fourth, sigma, c0, c1, c2);
         }
 
         /** True when the loop decays at gain k: k lies below the first positive
@@ -490,28 +502,10 @@ namespace
 
         const D t = __builtin_convertvector(stageTan, D);
         const D t1 = __builtin_convertvector(inputStageTan, D);
-        const D half = 0.5 * (t1 < t ? t1 : t);
-        const D sigma = half < in.sigma ? half : in.sigma;
         const auto third = in.third, fourth = in.fourth;
-
-        const D b = t - sigma;
-        const D e = t1 - sigma;
-        const D h = 1.0 + sigma;
-        const D g = (third + fourth) * t - third * sigma;
-        const D scale = t1 * t * t;
-
-        const D b2 = b * b;
-        const D d0 = e * b2 * b;
-        const D d1 = 3.0 * e * b2 + b2 * b;
-        const D d2 = 3.0 * (e * b + b2);
-        const D d3 = e + 3.0 * b;
-        const D n0 = scale * h * g;
-        const D n1 = scale * (h * third - g);
-        const D n2 = -scale * third;
-
-        const D c0 = d3 * d2 * d1 - d1 * d1 - d3 * d3 * d0;
-        const D c1 = d3 * (d2 * n1 + n2 * d1) - 2.0 * d1 * n1 - d3 * d3 * n0;
-        const D c2 = d3 * n2 * n1 - n1 * n1;
+        const D wantedSigma = D{} + in.sigma;
+        D c0, c1, c2;
+        loopStabilityTerms (t, t1, third, fourth, wantedSigma, c0, c1, c2);
 
         const D k = (double) in.feedbackShape * __builtin_convertvector(feedback, D) / MultimodeFilter::loopGainMargin;
         const D value = c0 + k * (c1 + k * c2);
