@@ -49,7 +49,8 @@ void Oscillator::setUnison (int voicesParameter, float detune, float newSpread) 
 void Oscillator::updateUnisonSpread() noexcept
 {
     const int n = unisonVoices;
-    lonePath = LonePath::unknown;
+    loneVoice = analog && n == 1;
+    loneCurrent = false;
     tablesVoices = unisonVoices;
     tablesDetuneBits = std::bit_cast<std::uint32_t> (detuneCents);
     tablesSpreadBits = std::bit_cast<std::uint32_t> (spread);
@@ -86,37 +87,6 @@ void Oscillator::updateUnisonSpread() noexcept
             voicePanRight[(size_t) i] = std::sin (angle);
         }
     }
-}
-
-void Oscillator::renderVoices (float& left, float& right) noexcept
-{
-    const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    refreshIncrements (numVoices);
-
-    // The voice loop is specialised per path; the settings that do not change
-    // between voices are worked out once per sample.
-    if (analog)
-    {
-        const auto shape = makeShapeSettings();
-
-        renderShapedVoices (numVoices, shape, sumLeft, sumRight);
-    }
-    else
-    {
-        renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
-    }
-
-    // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
-    // voices; worked out again only when the voice count or the path changes.
-    if (numVoices != gainVoices || analog != gainAnalog)
-    {
-        gainVoices = numVoices;
-        gainAnalog = analog;
-        outputGain = (analog ? 0.82f : 0.72f) / std::sqrt ((float) numVoices);
-    }
-    left = sumLeft * outputGain;
-    right = sumRight * outputGain;
 }
 
 void Oscillator::lookUpTables() noexcept

@@ -61,7 +61,7 @@ public:
     void setSampleRate (double newSampleRate) noexcept
     {
         sampleRate = std::max (newSampleRate, 1.0);
-        lonePath = LonePath::unknown;
+        loneCurrent = false;
     }
 
     /** Spreads the voices' start phases (voice i at the fractional part of
@@ -73,7 +73,8 @@ public:
     {
         waveform = newWaveform;
         analog = newWaveform < 2;
-        lonePath = LonePath::unknown;
+        loneVoice = analog && unisonVoices == 1;
+        loneCurrent = false;
     }
 
     /** Catalog entry 0..1024 of the wavetable path (clamped when the tables are looked up). */
@@ -86,14 +87,14 @@ public:
     void setCondition (float newCondition) noexcept
     {
         condition = newCondition;
-        lonePath = LonePath::unknown;
+        loneCurrent = false;
     }
 
     /** Fundamental in Hz; the engine sets it whenever the pitch moves. */
     void setFrequency (float hz) noexcept
     {
         frequency = hz;
-        lonePath = LonePath::unknown;
+        loneCurrent = false;
     }
 
     /** Sets the unison from the block's parameters: voicesParameter counts the
@@ -177,11 +178,10 @@ public:
         Audio thread, once per sample. */
     forcedinline void renderStereo (float& left, float& right) noexcept
     {
-        if (lonePath == LonePath::unknown)
-            refreshLonePath();
-
-        if (lonePath == LonePath::lone)
+        if (loneVoice)
         {
+            if (! loneCurrent)
+                refreshLoneVoice();
             const float y = renderLoneVoice();
             left = (0.0f + y * lone.panLeft) * lone.gain;
             right = (0.0f + y * lone.panRight) * lone.gain;
@@ -206,10 +206,7 @@ public:
         takes each sample's very steps without the per-sample set-up. Audio thread. */
     void renderSilently (int numSamples) noexcept
     {
-        if (lonePath == LonePath::unknown)
-            refreshLonePath();
-
-        if (lonePath != LonePath::lone)
+        if (! loneVoice)
         {
             for (int j = 0; j < numSamples; ++j)
             {
@@ -219,6 +216,8 @@ public:
             return;
         }
 
+        if (! loneCurrent)
+            refreshLoneVoice();
         for (int j = 0; j < numSamples; ++j)
             renderLoneVoice();
     }
@@ -238,9 +237,37 @@ public:
     }
 
 private:
-    /** renderStereo() for every path but the lone shaped voice (out of line:
-        renderStereo() stays small enough to inline where it is called). */
-    void renderVoices (float& left, float& right) noexcept;
+    /** renderStereo() for every path but the lone shaped voice. */
+    void renderVoices (float& left, float& right) noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        refreshIncrements (numVoices);
+
+        // The voice loop is specialised per path; the settings that do not change
+        // between voices are worked out once per sample.
+        if (analog)
+        {
+            const auto shape = makeShapeSettings();
+
+            renderShapedVoices (numVoices, shape, sumLeft, sumRight);
+        }
+        else
+        {
+            renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
+        }
+
+        // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
+        // voices; worked out again only when the voice count or the path changes.
+        if (numVoices != gainVoices || analog != gainAnalog)
+        {
+            gainVoices = numVoices;
+            gainAnalog = analog;
+            outputGain = (analog ? 0.82f : 0.72f) / std::sqrt ((float) numVoices);
+        }
+        left = sumLeft * outputGain;
+        right = sumRight * outputGain;
+    }
 
     /** The three tables of a morph and the morph position, for one sample. */
     struct MorphSettings
@@ -460,15 +487,6 @@ private:
     }
 
     //==============================================================================
-    /** Whether renderStereo() takes the lone shaped voice's path, and whether its
-        constants below are current; every setter they come from resets it. */
-    enum class LonePath : std::uint8_t
-    {
-        unknown,
-        lone,
-        other
-    };
-
     /** What one shaped voice heard alone works out from the frequency, the rate,
         the waveform, the condition and the unison tables: the numbers
         renderVoices() would work out each sample, here once per change. */
@@ -482,15 +500,8 @@ private:
         bool saw;
     };
 
-    void refreshLonePath() noexcept
+    void refreshLoneVoice() noexcept
     {
-        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
-        if (! analog || numVoices != 1)
-        {
-            lonePath = LonePath::other;
-            return;
-        }
-
         lone.increment = voiceIncrement (0);
         lone.wrapAhead = 1.0 - lone.increment;
         lone.shape = makeShapeSettings();
@@ -499,7 +510,7 @@ private:
         lone.panRight = voicePanRight[0];
         lone.gain = 0.82f / std::sqrt (1.0f);
         lone.saw = waveform == 0;
-        lonePath = LonePath::lone;
+        loneCurrent = true;
     }
 
     /** renderShapedSaw() or renderShapedSquare() of voice 0 at its phase, which
@@ -1182,7 +1193,11 @@ private:
     bool gainAnalog = false;
     float outputGain = 0.0f;
 
-    LonePath lonePath = LonePath::unknown;
+    // Whether renderStereo() takes the lone shaped voice's path (one voice of
+    // saw or square), and whether `lone` holds its numbers for the present
+    // settings: each setter they come from clears it.
+    bool loneVoice = false;
+    bool loneCurrent = false;
     LoneVoice lone{};
 
 #if TARNWELL_AVX_DISPATCH
