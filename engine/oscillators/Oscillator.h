@@ -315,8 +315,8 @@ private:
 #if TARNWELL_HAS_SSE2
         if (numVoices == 1)
         {
-            // the lone voice is rendered without vectors (see renderShapedVoices),
-            // and its square works its slew rate out itself: only the increment
+            // one voice is stepped without vectors (a lone shaped voice renders
+            // through renderLoneVoice(), with its own numbers): only the increment
             increments[0] = voiceIncrement (0);
             markIncrementsCurrent (1, frequencyBits, true);
             return;
@@ -562,9 +562,9 @@ private:
     }
 
 #if TARNWELL_HAS_SSE2
-    /** The shaped path of every voice, four at a time, sums panned; a lone
-        voice on its own, which is cheaper than a vector of one. Whole groups
-        of four skip the masks that keep the lanes past the last voice still. */
+    /** The shaped path of two or more voices, four at a time, sums panned (a
+        lone voice takes renderLoneVoice()). Whole groups of four skip the
+        masks that keep the lanes past the last voice still. */
     void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
     {
 #if TARNWELL_AVX_DISPATCH
