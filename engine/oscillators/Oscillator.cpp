@@ -49,6 +49,8 @@ void Oscillator::setUnison (int voicesParameter, float detune, float newSpread) 
 void Oscillator::updateUnisonSpread() noexcept
 {
     const int n = unisonVoices;
+    loneVoice = analog && n == 1;
+    loneCurrent = false;
     tablesVoices = unisonVoices;
     tablesDetuneBits = std::bit_cast<std::uint32_t> (detuneCents);
     tablesSpreadBits = std::bit_cast<std::uint32_t> (spread);

@@ -58,7 +58,11 @@ public:
 
     /** Sets the engine rate in Hz (below 1 taken as 1) and nothing else: the
         voices run on at their phases. */
-    void setSampleRate (double newSampleRate) noexcept { sampleRate = std::max (newSampleRate, 1.0); }
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = std::max (newSampleRate, 1.0);
+        loneCurrent = false;
+    }
 
     /** Spreads the voices' start phases (voice i at the fractional part of
         i x 0.173, voice 0 at 0) and zeroes every voice's slews and DC blocker. */
@@ -69,6 +73,8 @@ public:
     {
         waveform = newWaveform;
         analog = newWaveform < 2;
+        loneVoice = analog && unisonVoices == 1;
+        loneCurrent = false;
     }
 
     /** Catalog entry 0..1024 of the wavetable path (clamped when the tables are looked up). */
@@ -78,10 +84,18 @@ public:
     void setMorph (float newMorph) noexcept { morph = newMorph; }
 
     /** Amount of analog character 0..1 of the shaped path. */
-    void setCondition (float newCondition) noexcept { condition = newCondition; }
+    void setCondition (float newCondition) noexcept
+    {
+        condition = newCondition;
+        loneCurrent = false;
+    }
 
     /** Fundamental in Hz; the engine sets it whenever the pitch moves. */
-    void setFrequency (float hz) noexcept { frequency = hz; }
+    void setFrequency (float hz) noexcept
+    {
+        frequency = hz;
+        loneCurrent = false;
+    }
 
     /** Sets the unison from the block's parameters: voicesParameter counts the
         extra voices (0..12; the engine passes 0 with unison off), so the voice
@@ -162,7 +176,69 @@ public:
         panned, phases advanced, the sum scaled by 1/sqrt(voices) and by 0.82 on
         the shaped path or 0.72 for a wavetable. Overwrites left and right.
         Audio thread, once per sample. */
-    void renderStereo (float& left, float& right) noexcept
+    forcedinline void renderStereo (float& left, float& right) noexcept
+    {
+        if (loneVoice)
+        {
+            if (! loneCurrent)
+                refreshLoneVoice();
+            const float y = renderLoneVoice();
+            left = (0.0f + y * lone.panLeft) * lone.gain;
+            right = (0.0f + y * lone.panRight) * lone.gain;
+            return;
+        }
+
+        renderVoices (left, right);
+    }
+
+    /** Advances every voice's phase by one sample without rendering: for an
+        oscillator nobody hears this block, whose phases still run on. Audio thread. */
+    void advancePhases() noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        refreshIncrements (numVoices);
+        for (int v = 0; v < numVoices; ++v)
+            advancePhase (v, increments[(size_t) v]);
+    }
+
+    /** renderStereo() numSamples times over at one frequency, the output dropped:
+        for an oscillator that runs on while nothing is heard. A lone shaped voice
+        takes each sample's very steps without the per-sample set-up. Audio thread. */
+    void renderSilently (int numSamples) noexcept
+    {
+        if (! loneVoice)
+        {
+            for (int j = 0; j < numSamples; ++j)
+            {
+                float left = 0.0f, right = 0.0f;
+                renderVoices (left, right);
+            }
+            return;
+        }
+
+        if (! loneCurrent)
+            refreshLoneVoice();
+        for (int j = 0; j < numSamples; ++j)
+            renderLoneVoice();
+    }
+
+    /** advancePhases() numSamples times over at one frequency: each voice's phase
+        takes the very same steps, a voice at a time. Audio thread. */
+    void advancePhases (int numSamples) noexcept
+    {
+        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
+        refreshIncrements (numVoices);
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const double increment = increments[(size_t) v];
+            for (int j = 0; j < numSamples; ++j)
+                advancePhase (v, increment);
+        }
+    }
+
+private:
+    /** renderStereo() for every path but the lone shaped voice. */
+    void renderVoices (float& left, float& right) noexcept
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
         float sumLeft = 0.0f, sumRight = 0.0f;
@@ -193,60 +269,6 @@ public:
         right = sumRight * outputGain;
     }
 
-    /** Advances every voice's phase by one sample without rendering: for an
-        oscillator nobody hears this block, whose phases still run on. Audio thread. */
-    void advancePhases() noexcept
-    {
-        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
-        refreshIncrements (numVoices);
-        for (int v = 0; v < numVoices; ++v)
-            advancePhase (v, increments[(size_t) v]);
-    }
-
-    /** renderStereo() numSamples times over at one frequency, the output dropped:
-        for an oscillator that runs on while nothing is heard. A lone shaped voice
-        takes each sample's very steps without the per-sample set-up. Audio thread. */
-    void renderSilently (int numSamples) noexcept
-    {
-        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
-        if (! analog || numVoices != 1 || numSamples <= 0)
-        {
-            for (int j = 0; j < numSamples; ++j)
-            {
-                float left = 0.0f, right = 0.0f;
-                renderStereo (left, right);
-            }
-            return;
-        }
-
-        refreshIncrements (1);
-        const auto shape = makeShapeSettings();
-        const double increment = increments[0];
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (waveform == 0)
-                renderShapedSaw (0, voicePhase[0], increment, shape);
-            else
-                renderShapedSquare (0, voicePhase[0], increment, shape);
-            advancePhase (0, increment);
-        }
-    }
-
-    /** advancePhases() numSamples times over at one frequency: each voice's phase
-        takes the very same steps, a voice at a time. Audio thread. */
-    void advancePhases (int numSamples) noexcept
-    {
-        const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
-        refreshIncrements (numVoices);
-        for (int v = 0; v < numVoices; ++v)
-        {
-            const double increment = increments[(size_t) v];
-            for (int j = 0; j < numSamples; ++j)
-                advancePhase (v, increment);
-        }
-    }
-
-private:
     /** The three tables of a morph and the morph position, for one sample. */
     struct MorphSettings
     {
@@ -293,8 +315,8 @@ private:
 #if TARNWELL_HAS_SSE2
         if (numVoices == 1)
         {
-            // the lone voice is rendered without vectors (see renderShapedVoices),
-            // and its square works its slew rate out itself: only the increment
+            // one voice is stepped without vectors (a lone shaped voice renders
+            // through renderLoneVoice(), with its own numbers): only the increment
             increments[0] = voiceIncrement (0);
             markIncrementsCurrent (1, frequencyBits, true);
             return;
@@ -464,23 +486,87 @@ private:
         return clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
     }
 
-#if TARNWELL_HAS_SSE2
-    /** The shaped path of every voice, four at a time, sums panned; a lone
-        voice on its own, which is cheaper than a vector of one. Whole groups
-        of four skip the masks that keep the lanes past the last voice still. */
-    void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
+    //==============================================================================
+    /** What one shaped voice heard alone works out from the frequency, the rate,
+        the waveform, the condition and the unison tables: the numbers
+        renderVoices() would work out each sample, here once per change. */
+    struct LoneVoice
     {
-        if (numVoices == 1)
+        double increment;
+        double wrapAhead; // 1 - increment: where the step's residual before the wrap begins
+        ShapeSettings shape;
+        float squareRate;
+        float panLeft, panRight, gain;
+        bool saw;
+    };
+
+    void refreshLoneVoice() noexcept
+    {
+        lone.increment = voiceIncrement (0);
+        lone.wrapAhead = 1.0 - lone.increment;
+        lone.shape = makeShapeSettings();
+        lone.squareRate = squareSlewRate (lone.increment);
+        lone.panLeft = voicePanLeft[0];
+        lone.panRight = voicePanRight[0];
+        lone.gain = 0.82f / std::sqrt (1.0f);
+        lone.saw = waveform == 0;
+        loneCurrent = true;
+    }
+
+    /** renderShapedSaw() or renderShapedSquare() of voice 0 at its phase, which
+        then moves on: the same operations on the same values, with what holds
+        between samples taken from `lone`. */
+    forcedinline float renderLoneVoice() noexcept
+    {
+        double& phase = voicePhase[0];
+        const double p = phase, d = lone.increment;
+        const auto& s = lone.shape;
+
+        // polyBlep() without its test of d (the increment is at least 1e-7)
+        double ramp = 2.0 * p - 1.0;
+        if (p < d)
         {
-            const double increment = increments[0];
-            const float y = waveform == 0 ? renderShapedSaw (0, voicePhase[0], increment, shape)
-                                          : renderShapedSquare (0, voicePhase[0], increment, shape);
-            sumLeft += y * voicePanLeft[0];
-            sumRight += y * voicePanRight[0];
-            advancePhase (0, increment);
-            return;
+            const double x = p / d;
+            ramp -= 2.0 * x - x * x - 1.0;
+        }
+        else if (p > lone.wrapAhead)
+        {
+            const double x = (p - 1.0) / d;
+            ramp -= x * x + 2.0 * x + 1.0;
         }
 
+        float o = shapeSlew[0] + ((float) ramp - shapeSlew[0]) * s.slew;
+        shapeSlew[0] = o;
+
+        float t;
+        if (lone.saw)
+        {
+            if (o > s.knee)
+                o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
+            t = 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive);
+        }
+        else
+        {
+            const float q = approx::tanh ((o + s.squareBias) * s.squareDrive);
+            squareSlew[0] += (q - squareSlew[0]) * lone.squareRate;
+            t = 0.83f * squareSlew[0];
+        }
+
+        const float y = t - dcInput[0] + 0.9975f * dcOutput[0];
+        dcInput[0] = t;
+        dcOutput[0] = y;
+
+        const double next = p + d;
+        phase = next >= 1.0 ? next - 1.0 : next;
+        return y;
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** The shaped path of two or more voices, four at a time, sums panned (a
+        lone voice takes renderLoneVoice()). Whole groups of four skip the
+        masks that keep the lanes past the last voice still. */
+    void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
+    {
 #if TARNWELL_AVX_DISPATCH
         if (numVoices > 4 && approx::cpuHasAvx)
         {
@@ -1106,6 +1192,13 @@ private:
     int gainVoices = 0;
     bool gainAnalog = false;
     float outputGain = 0.0f;
+
+    // Whether renderStereo() takes the lone shaped voice's path (one voice of
+    // saw or square), and whether `lone` holds its numbers for the present
+    // settings: each setter they come from clears it.
+    bool loneVoice = false;
+    bool loneCurrent = false;
+    LoneVoice lone{};
 
 #if TARNWELL_AVX_DISPATCH
     // The eight-lane wavetable path's frames (see buildFrames; 32 KB, for the

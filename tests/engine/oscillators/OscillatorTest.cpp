@@ -566,6 +566,67 @@ TEST (Oscillator, StereoRenderEqualsThePerVoiceProcedure)
 }
 
 //==============================================================================
+TEST (Oscillator, LoneShapedVoiceFollowsEverySettingBitForBit)
+{
+    // A held pitch renders many samples between setter calls; each change of
+    // pitch, rate, waveform, condition or unison table must reach the very next
+    // sample. One voice is centred at full level, so the literal procedure gives
+    // the same bits.
+    struct Step
+    {
+        const char* what;
+        void (*apply) (Oscillator&);
+    };
+    const Step steps[] = {
+        { "saw at 110 Hz",
+          [] (Oscillator& o)
+          {
+              o.setWaveform (0);
+              o.setFrequency (110.0f);
+          } },
+        { "condition 0.9", [] (Oscillator& o) { o.setCondition (0.9f); } },
+        { "square", [] (Oscillator& o) { o.setWaveform (1); } },
+        { "square at 2400 Hz", [] (Oscillator& o) { o.setFrequency (2400.0f); } },
+        { "rate 44.1 kHz", [] (Oscillator& o) { o.setSampleRate (44100.0); } },
+        { "wavetable", [] (Oscillator& o) { o.setWaveform (2); } },
+        { "saw again", [] (Oscillator& o) { o.setWaveform (0); } },
+        { "three voices", [] (Oscillator& o) { o.setUnison (2, 30.0f, 0.7f); } },
+        { "one voice, restarted",
+          [] (Oscillator& o)
+          {
+              // the vector path parts from the procedure by rounding: start both afresh
+              o.setUnison (0, 30.0f, 0.7f);
+              o.reset();
+          } },
+        { "condition 0", [] (Oscillator& o) { o.setCondition (0.0f); } },
+        { "saw at 37 Hz", [] (Oscillator& o) { o.setFrequency (37.0f); } },
+    };
+
+    auto fast = makeOscillator();
+    auto reference = makeOscillator();
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.apply (*fast);
+        step.apply (*reference);
+        for (int i = 0; i < 700; ++i)
+        {
+            float fl = 0.0f, fr = 0.0f, rl = 0.0f, rr = 0.0f;
+            fast->renderStereo (fl, fr);
+            referenceStereo (*reference, rl, rr);
+            if (fast->getUnisonVoices() > 1)
+            {
+                // unison takes the vector path, within rounding of the procedure
+                ASSERT_NEAR (fl, rl, 2.0e-6f) << "sample " << i;
+                ASSERT_NEAR (fr, rr, 2.0e-6f) << "sample " << i;
+                continue;
+            }
+            ASSERT_EQ (fl, rl) << "sample " << i;
+            ASSERT_EQ (fr, rr) << "sample " << i;
+        }
+    }
+}
+
 TEST (Oscillator, IncrementIsClampedAndPhasesStayInACycle)
 {
     struct Case
