@@ -55,23 +55,76 @@ namespace approx
         return c / den * num;
     }
 
+    /** Four and eight floats as the compiler's vector types, whose operators work
+        lane by lane, each rounded as its scalar counterpart. The helpers take and
+        give them by reference: inlined into AVX code, an eight-float vector
+        passed by value to or from a function without AVX would have to change
+        its calling convention. */
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Float8 = float __attribute__ ((vector_size (32)));
+
+    template <typename V>
+    constexpr int lanesOf = (int) (sizeof (V) / sizeof (float));
+
+    /** out = the lesser of a and b, lane by lane; b where a is NaN. */
+    template <typename V>
+    [[gnu::always_inline]] inline void lesser (const V& a, const V& b, V& out) noexcept
+    {
+        out = a < b ? a : b;
+    }
+
+    /** out = the greater of a and b, lane by lane; b where a is NaN. */
+    template <typename V>
+    [[gnu::always_inline]] inline void greater (const V& a, const V& b, V& out) noexcept
+    {
+        out = a > b ? a : b;
+    }
+
+#if TARNWELL_HAS_SSE2
+    // The same on four lanes in one instruction each (the compiler writes the
+    // selections above out as compare, and, and-not and or on SSE2).
+    template <>
+    [[gnu::always_inline]] inline void lesser (const Float4& a, const Float4& b, Float4& out) noexcept
+    {
+        out = _mm_min_ps (a, b);
+    }
+
+    template <>
+    [[gnu::always_inline]] inline void greater (const Float4& a, const Float4& b, Float4& out) noexcept
+    {
+        out = _mm_max_ps (a, b);
+    }
+#endif
+
+    /** tanh() as its two factors on every lane, tanh = quotient * numerator, each
+        lane bit for bit those of the scalar function (whose last step is that
+        product). The clamp is written as "less than the limit or the limit",
+        which sends NaN to the limit as the scalar function does, and the square
+        of the clamped input is taken as the clamped square of the input: the
+        same number, one step sooner. */
+    template <typename V>
+    [[gnu::always_inline]] inline void tanhParts (const V& x, V& quotient, V& numerator) noexcept
+    {
+        using namespace tanhRational;
+        const V high = V{} + limit, low = V{} - limit, highSquared = V{} + limit * limit;
+        V below, c, z;
+        lesser (x, high, below);
+        greater (below, low, c);
+        lesser (x * x, highSquared, z);
+        const V z2 = z * z;
+        const V z4 = z2 * z2;
+        numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
+        const V den = (d0 + d1 * z) + z2 * (d2 + d3 * z);
+        quotient = c / den;
+    }
+
 #if TARNWELL_HAS_SSE2
     /** tanh() on four lanes at once, bit for bit the scalar result of each lane. */
     inline __m128 tanh4 (__m128 x) noexcept
     {
-        using namespace tanhRational;
-        const auto k = [] (float v) { return _mm_set1_ps (v); };
-        // min/max return their second operand for a NaN, which lands on the limit
-        const auto c = _mm_max_ps (_mm_min_ps (x, k (limit)), k (-limit));
-        const auto z = _mm_mul_ps (c, c);
-        const auto z2 = _mm_mul_ps (z, z);
-        const auto z4 = _mm_mul_ps (z2, z2);
-        const auto lin = [&] (float a, float b) { return _mm_add_ps (k (a), _mm_mul_ps (k (b), z)); };
-        const auto num = _mm_add_ps (_mm_add_ps (lin (n0, n1), _mm_mul_ps (z2, lin (n2, n3))),
-                                     _mm_mul_ps (z4, _mm_add_ps (lin (n4, n5), _mm_mul_ps (z2, k (n6)))));
-        const auto den = _mm_add_ps (lin (d0, d1), _mm_mul_ps (z2, lin (d2, d3)));
-        // c / den runs beside the numerator, which takes longer
-        return _mm_mul_ps (_mm_div_ps (c, den), num);
+        Float4 quotient, numerator;
+        tanhParts (Float4 (x), quotient, numerator);
+        return quotient * numerator;
     }
 #endif
 
@@ -80,7 +133,9 @@ namespace approx
         the library loads, so the audio thread only reads it. */
     inline const bool cpuHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports ("avx") != 0);
 
-    /** tanh4() on eight lanes, bit for bit. Only where cpuHasAvx. */
+    /** tanh4() on eight lanes, bit for bit: tanhParts() written with the AVX
+        minimum and maximum, which the generic helpers cannot use outside AVX
+        code. Only where cpuHasAvx. */
     TARNWELL_TARGET_AVX inline __m256 tanh8 (__m256 x) noexcept
     {
         using namespace tanhRational;

@@ -32,11 +32,10 @@ namespace tarnwell
     worked out beside the chain. */
 namespace ladder
 {
-    using Float4 = float __attribute__ ((vector_size (16)));
-    using Float8 = float __attribute__ ((vector_size (32)));
-
-    template <typename V>
-    constexpr int lanesOf = (int) (sizeof (V) / sizeof (float));
+    using approx::Float4;
+    using approx::Float8;
+    using approx::lanesOf;
+    using approx::tanhParts;
 
     // The helpers below take and give vectors by reference: they are inlined
     // into the AVX code, and a vector of eight passed by value to or from a
@@ -50,57 +49,6 @@ namespace ladder
             out = __builtin_shufflevector (v, v, 1, 0, 3, 2);
         else
             out = __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6);
-    }
-
-    /** out = the lesser of a and b, lane by lane; b where a is NaN. */
-    template <typename V>
-    [[gnu::always_inline]] inline void lesser (const V& a, const V& b, V& out) noexcept
-    {
-        out = a < b ? a : b;
-    }
-
-    /** out = the greater of a and b, lane by lane; b where a is NaN. */
-    template <typename V>
-    [[gnu::always_inline]] inline void greater (const V& a, const V& b, V& out) noexcept
-    {
-        out = a > b ? a : b;
-    }
-
-#if TARNWELL_HAS_SSE2
-    // The same on four lanes in one instruction each (the compiler writes the
-    // selections above out as compare, and, and-not and or on SSE2).
-    template <>
-    [[gnu::always_inline]] inline void lesser (const Float4& a, const Float4& b, Float4& out) noexcept
-    {
-        out = _mm_min_ps (a, b);
-    }
-
-    template <>
-    [[gnu::always_inline]] inline void greater (const Float4& a, const Float4& b, Float4& out) noexcept
-    {
-        out = _mm_max_ps (a, b);
-    }
-#endif
-
-    /** approx::tanh() as its two factors, tanh = quotient * numerator, each lane
-        bit for bit those of the scalar function. The clamp is written as "less
-        than the limit or the limit", which sends NaN to the limit as the scalar
-        function does, and the square of the clamped input is taken as the
-        clamped square of the input: the same number, one step sooner. */
-    template <typename V>
-    [[gnu::always_inline]] inline void tanhParts (const V& x, V& quotient, V& numerator) noexcept
-    {
-        using namespace approx::tanhRational;
-        const V high = V{} + limit, low = V{} - limit, highSquared = V{} + limit * limit;
-        V below, c, z;
-        lesser (x, high, below);
-        greater (below, low, c);
-        lesser (x * x, highSquared, z);
-        const V z2 = z * z;
-        const V z4 = z2 * z2;
-        numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
-        const V den = (d0 + d1 * z) + z2 * (d2 + d3 * z);
-        quotient = c / den;
     }
 
     /** One engine sample's constants of the stages and the running states of up
