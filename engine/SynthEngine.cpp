@@ -1270,15 +1270,9 @@ void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
         MultimodeFilter::ParameterRun run1;
         MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length,
                                               s.resonance, run1);
-        for (int j = 0; j < chunk.length; ++j)
-        {
-            const auto jj = (size_t) j;
-            MultimodeFilter::setParameters (filter1Left, filter1Right, run1, j);
-            float l = chunk.filterInL[jj], r = chunk.filterInR[jj];
-            MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
-            chunk.filterOutL[jj] = l;
-            chunk.filterOutR[jj] = r;
-        }
+        MultimodeFilter::processChannelsRun (filter1Left, filter1Right, run1, chunk.filterInL.data(),
+                                             chunk.filterInR.data(), chunk.filterOutL.data(), chunk.filterOutR.data(),
+                                             chunk.length);
         return;
     }
 

@@ -725,6 +725,124 @@ void MultimodeFilter::updateStageShapes() noexcept
 }
 
 //==============================================================================
+// A run of samples through a left/right pair. Sample by sample, the ladder's
+// states would leave the registers at the end of every sample and be loaded
+// back, lane by lane, at the start of the next one, right on the chain of
+// dependent stages. While the pair shares its work, the states stay in a ladder
+// that lives through the whole stretch instead; from sample to sample only the
+// coefficients change, and the vectors worked out from them do not depend on
+// the states, so the processor prepares them beside the chain. The lanes do
+// the very operations of runChannel(), so the numbers are the same to the bit.
+
+void MultimodeFilter::processChannelsRun (MultimodeFilter& left, MultimodeFilter& right, const ParameterRun& run,
+                                          const float* inL, const float* inR, float* outL, float* outR,
+                                          int length) noexcept
+{
+    jassert (&left != &right && length <= run.length);
+    const auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
+    const auto mono = [&] (int j) { return sameBits (finite (inL[j]), finite (inR[j])); };
+    // Only when both filters take their numbers from the run are their
+    // settings as alike at every sample of it as at the first.
+    const bool mayShare = ! run.perSample && run.rightShares;
+
+    for (int j = 0; j < length;)
+    {
+        setParameters (left, right, run, j);
+
+        // canShareWork() with the link already made: the pair stays shared
+        // for as long as the signal stays mono.
+        if (mayShare && right.stateSource == &left && mono (j) && sameSettings (left, right))
+        {
+            auto end = j + 1;
+            while (end < length && mono (end))
+                ++end;
+            left.runSharedStretch (run, inL, outL, outR, j, end);
+            right.setParameters (run, end - 1);
+            j = end;
+            continue;
+        }
+
+        float l = inL[j], r = inR[j];
+        processChannels (left, right, l, r);
+        outL[j] = l;
+        outR[j] = r;
+        ++j;
+    }
+}
+
+void MultimodeFilter::runSharedStretch (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
+                                        int end) noexcept
+{
+    if (oversampling == 1)
+        runSharedSamples<1> (run, in, outL, outR, begin, end);
+    else if (oversampling == 2)
+        runSharedSamples<2> (run, in, outL, outR, begin, end);
+    else
+        runSharedSamples<4> (run, in, outL, outR, begin, end);
+}
+
+template <int steps>
+void MultimodeFilter::runSharedSamples (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
+                                        int end) noexcept
+{
+    using V = ladder::Float4;
+    // A local whose address never leaves this function, so that no store
+    // through the filter or the outputs can touch it: its states can stay in
+    // registers.
+    ladder::Ladder<V> lanes;
+    loadLadder (lanes, { this, this });
+    const auto lanesOf = [] (float v) { return V{ v, v, v, v }; };
+    const auto pairsOf = [] (const std::array<float, 2>& v) { return V{ v[0], v[1], v[0], v[1] }; };
+
+    // The silent terms, as loadLadder() lays them out: fixed with the settings.
+    V silentQuotient[4], silentNumerator[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        silentQuotient[k] = pairsOf (stageShapes[k].silentQuotient);
+        silentNumerator[k] = pairsOf (stageShapes[k].silentNumerator);
+    }
+
+    const auto n = (float) steps;
+    const bool everySubStep = model == (int) Model::comb;
+    for (int j = begin; j < end; ++j)
+    {
+        if (j > begin)
+        {
+            // What loadLadder() sets from the coefficients, and derive().
+            setParameters (run, j);
+            for (size_t k = 0; k < 4; ++k)
+                lanes.coef[k] = lanesOf (stageCoefFor (k));
+            lanes.loopScale = lanesOf (feedbackShape * loopFeedback);
+            lanes.derive (silentQuotient, silentNumerator);
+        }
+
+        // runLadders() for one filter.
+        const auto x = std::isfinite (in[j]) ? in[j] : 0.0f;
+        const auto last = state.lastInput;
+        const auto step = x - last;
+        const auto subInput = [&] (int i) { return last + step * (float) i / n; };
+
+        lanes.begin (lanesOf (subInput (1)));
+        float y = 0.0f;
+        for (int i = 1; i <= steps; ++i)
+        {
+            V stage[4], next{};
+            if (i < steps)
+                next = lanesOf (subInput (i + 1));
+            lanes.subStep (stage, i < steps, next);
+            if (i == steps || everySubStep)
+                y = modelOutput (subInput (i), stage[0][0], stage[1][0], stage[2][0], stage[3][0]);
+        }
+
+        const auto out = finishChannel (x, y);
+        outL[j] = out;
+        outR[j] = out;
+    }
+
+    storeLadder (lanes, { this, this });
+}
+
+//==============================================================================
 bool MultimodeFilter::sameSettings (const MultimodeFilter& a, const MultimodeFilter& b) noexcept
 {
     // Everything runChannel() and processSubStep() read apart from the running

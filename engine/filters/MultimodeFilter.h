@@ -274,6 +274,15 @@ public:
         rightSample = right.runChannel (r);
     }
 
+    /** For every j below length (at most run.length): setParameters (left,
+        right, run, j), then processChannels() on inL[j] and inR[j] into outL[j]
+        and outR[j], bit for bit. While the pair shares its work (a mono signal,
+        the right filter following the left one's state), the stages' states stay
+        in registers from sample to sample rather than going through the filters'
+        members. The outputs may be the inputs. Audio thread. */
+    static void processChannelsRun (MultimodeFilter& left, MultimodeFilter& right, const ParameterRun& run,
+                                    const float* inL, const float* inR, float* outL, float* outR, int length) noexcept;
+
     /** processChannels() on two left/right pairs at once, in place: bit for bit
         processChannels (a, b, aLeft, aRight) followed by processChannels (c, d,
         cLeft, cRight). The two pairs' independent chains of stages run side by
@@ -607,6 +616,14 @@ private:
     }
 
     float stageCoefFor (size_t k) const noexcept { return k == 0 ? inputStageCoef : stageCoef; }
+    /** Samples begin..end of a run through this filter alone, its stage states
+        kept in a ladder's registers throughout; the result goes to both
+        outputs. The parameters of sample begin are set already. */
+    void runSharedStretch (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
+                           int end) noexcept;
+    template <int steps>
+    void runSharedSamples (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
+                           int end) noexcept;
 
     float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept
     {

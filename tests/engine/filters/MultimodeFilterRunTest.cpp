@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,121 @@ TEST (MultimodeFilterRun, PairsShareOnlyWhatTheirSettingsAllow)
             ASSERT_TRUE (sameCoefficients (*right, *soloRight)) << "run " << r << " sample " << j;
         }
     }
+}
+
+TEST (MultimodeFilterRun, ChannelsRunMatchesThePairSampleBySample)
+{
+    // processChannelsRun() against setParameters() and processChannels() sample
+    // by sample on a second pair, to the bit: mono chunks (the shared stretch),
+    // stereo ones, mono turning stereo and back inside a chunk, silence,
+    // non-finite inputs on one side or both, every model and quality, a right
+    // filter with settings or a quality of its own, resets, setting changes
+    // between chunks, runs left to the per-sample path, and chunks of any length.
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    const RunSetup setup{ 48000.0, 2, 0.3f, 0.5f, 0.18f, 0.0f };
+    auto left = makeFilter (setup);
+    auto right = makeFilter (setup);
+    auto refLeft = makeFilter (setup);
+    auto refRight = makeFilter (setup);
+    const auto all = [&] (auto&& change)
+    {
+        for (auto* f : { left.get(), right.get(), refLeft.get(), refRight.get() })
+            change (*f);
+    };
+    const auto rightOnly = [&] (auto&& change)
+    {
+        for (auto* f : { right.get(), refRight.get() })
+            change (*f);
+    };
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    const int lengths[] = { 64, 1, 37, 64, 2, 64, 13, 64 };
+    int sharedChunks = 0;
+
+    for (int chunk = 0; chunk < 600; ++chunk)
+    {
+        const auto segment = chunk / 6; // settings hold for six chunks
+        const auto kind = chunk % 6;
+        if (kind == 0)
+        {
+            all (
+                [&] (MultimodeFilter& f)
+                {
+                    f.setModel (segment % MultimodeFilter::numModels);
+                    f.setOversampling (1 << (segment % 3));
+                    f.setDrive (0.1f * (float) (segment % 7));
+                    f.setCharacter (0.25f * (float) (segment % 5));
+                    f.setCondition (segment % 4 == 3 ? 0.9f : 0.18f);
+                    f.setTrim (segment % 9 == 8 ? -0.5f : 0.0f);
+                });
+            // A pair that parted shares again only from a reset; the odd
+            // segments keep the link across setting changes, then part.
+            if (segment % 2 == 0)
+                all ([] (MultimodeFilter& f) { f.reset(); });
+            if (segment % 13 == 12)
+                rightOnly ([] (MultimodeFilter& f) { f.setTrim (0.4f); });
+            if (segment % 17 == 16)
+                rightOnly ([] (MultimodeFilter& f) { f.setOversampling (4); });
+        }
+
+        const auto length = lengths[(size_t) chunk % std::size (lengths)];
+        std::vector<float> hz, inL, inR;
+        for (int j = 0; j < length; ++j)
+        {
+            hz.push_back (120.0f + 6000.0f * (float) ((chunk * 29 + j * 3) % 211) / 211.0f);
+            const auto x = kind == 3 ? 0.0f : noise (rng);
+            inL.push_back (x);
+            // Kind 1 stereo, kind 2 mono with a stereo stretch in the middle.
+            const bool stereo = segment % 2 == 1 && (kind == 1 || (kind == 2 && j >= length / 3 && j < length / 2));
+            inR.push_back (stereo ? noise (rng) : x);
+        }
+        if (kind == 4 && length > 8)
+        {
+            inL[2] = inR[2] = nan; // mono: both taken as silence
+            inL[7] = nan;          // a NaN beside a silent sample: mono too
+            inR[7] = 0.0f;
+            if (segment % 2 == 1)
+            {
+                inL[4] = inf; // only the left side: the pair parts
+                inR[6] = -inf;
+            }
+        }
+
+        const auto resonance = segment % 3 == 0 ? 0.985f : 0.5f;
+        const auto lanes = segment % 10 == 9 ? MultimodeFilter::RunLanes::perSample : MultimodeFilter::RunLanes::widest;
+        MultimodeFilter::ParameterRun run, refRun;
+        MultimodeFilter::computeParameterRun (*left, *right, hz.data(), length, resonance, run, lanes);
+        MultimodeFilter::computeParameterRun (*refLeft, *refRight, hz.data(), length, resonance, refRun, lanes);
+
+        std::vector<float> outL ((size_t) length), outR ((size_t) length);
+        MultimodeFilter::processChannelsRun (*left, *right, run, inL.data(), inR.data(), outL.data(), outR.data(),
+                                             length);
+        for (size_t j = 0; j < (size_t) length; ++j)
+        {
+            MultimodeFilter::setParameters (*refLeft, *refRight, refRun, (int) j);
+            auto l = inL[j], r = inR[j];
+            MultimodeFilter::processChannels (*refLeft, *refRight, l, r);
+            ASSERT_EQ (bits (outL[j]), bits (l)) << "chunk " << chunk << " sample " << j;
+            ASSERT_EQ (bits (outR[j]), bits (r)) << "chunk " << chunk << " sample " << j;
+        }
+
+        // What the next chunk starts from.
+        ASSERT_EQ (right->followsStateOf (*left), refRight->followsStateOf (*refLeft)) << "chunk " << chunk;
+        for (const auto& [f, ref] :
+             { std::pair{ left.get(), refLeft.get() }, std::pair{ right.get(), refRight.get() } })
+        {
+            ASSERT_TRUE (sameCoefficients (*f, *ref)) << "chunk " << chunk;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ (bits (f->getStageState (k)), bits (ref->getStageState (k))) << "chunk " << chunk;
+            ASSERT_EQ (bits (f->getLastInput()), bits (ref->getLastInput())) << "chunk " << chunk;
+            ASSERT_EQ (bits (f->getSmoothedInput()), bits (ref->getSmoothedInput())) << "chunk " << chunk;
+        }
+        sharedChunks += right->followsStateOf (*left) ? 1 : 0;
+    }
+
+    EXPECT_GT (sharedChunks, 150) << "the shared stretches were run";
 }
 
 } // namespace tarnwell
