@@ -31,7 +31,8 @@ namespace tarnwell
 
     Use: prepare() at the engine rate; the settings once per block; then for every
     engine sample setParameters() followed by processChannel() (or
-    processChannels() for a left/right pair). processSample() is one bare sub-step.
+    processChannels() for a left/right pair, or processChannelsRun() for a pair
+    and a ParameterRun of samples). processSample() is one bare sub-step.
     Everything but prepare() runs on the audio thread and never allocates. */
 class MultimodeFilter
 {
@@ -616,6 +617,7 @@ private:
     }
 
     float stageCoefFor (size_t k) const noexcept { return k == 0 ? inputStageCoef : stageCoef; }
+
     /** Samples begin..end of a run through this filter alone, its stage states
         kept in a ladder's registers throughout; the result goes to both
         outputs. The parameters of sample begin are set already. */
