@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FastTanhLanes.h"
 #include "engine/dsp/PeriodicShapes.h"
 #include "engine/dsp/Tempo.h"
 #include "engine/effects/SoftLimit.h"
@@ -1377,25 +1379,27 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
 void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                                   OutputSamples& right) noexcept
 {
-    // Local copies of the DC blocker's state: the stores below cannot alias them.
-    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
-    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    const auto length = (size_t) chunk.length;
+    for (size_t j = 0; j < length; ++j)
     {
-        // Saturation and the accented VCA.
-        const float vca = chunk.vca[j];
-        const float satInL = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
-        const float satInR = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
-        float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
-        float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
+        left[j] = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
+        right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
+    }
 
-        if (k.asymmetryOn)
-        {
-            const bool same = sameBits (yL, yR);
-            yL = fastTanh (k.asymmetryGain * yL + k.asymmetryQ) - k.tanhAsymmetryQ;
-            yR = same ? yL : fastTanh (k.asymmetryGain * yR + k.asymmetryQ) - k.tanhAsymmetryQ;
-        }
+    // The saturators are pure functions of their sample: a mono chunk (left and
+    // right equal throughout) works them out once for both channels.
+    const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
+    shapeOutput (left.data(), length, chunk.vca.data(), k);
+    if (mono)
+        std::copy_n (left.data(), length, right.data());
+    else
+        shapeOutput (right.data(), length, chunk.vca.data(), k);
 
-        // Output DC blocker.
+    // Output DC blocker. Local copies of its state: the stores below cannot alias them.
+    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
+    for (size_t j = 0; j < length; ++j)
+    {
+        const float yL = left[j], yR = right[j];
         const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
         dcInput[0] = yL;
         dcOutput[0] = dL;
@@ -1407,6 +1411,33 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     }
     outputDcInput = dcInput;
     outputDcOutput = dcOutput;
+}
+
+void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
+{
+    // Saturation and the accented VCA, then the asymmetry stage, in place. No
+    // sample depends on another, so four share each tanh: the lanes take the
+    // scalar operations one for one, to the bit.
+    const float satGain = 1.65f * k.satAmount + 1.0f, satScale = 0.38f * k.satAmount + 1.0f;
+    size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
+    for (; j + 4 <= length; j += 4)
+    {
+        approx::Float4 v =
+            (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + k.bias)) - k.tanhBias) / satScale * lanes (vca + j);
+        if (k.asymmetryOn)
+            v = approx::Float4 (fastTanh4 (k.asymmetryGain * v + k.asymmetryQ)) - k.tanhAsymmetryQ;
+        _mm_storeu_ps (y + j, v);
+    }
+#endif
+    for (; j < length; ++j)
+    {
+        float v = saturate (k.satAmount, k.bias, k.tanhBias, y[j]) * vca[j];
+        if (k.asymmetryOn)
+            v = fastTanh (k.asymmetryGain * v + k.asymmetryQ) - k.tanhAsymmetryQ;
+        y[j] = v;
+    }
 }
 
 bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,

@@ -245,6 +245,8 @@ private:
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
     void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                          OutputSamples& right) noexcept;
+    /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
+    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
