@@ -1489,8 +1489,14 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // Every unit runs its own samples in the order render() gives them; no unit
     // reads another's state here, so each runs through the block in one go.
     const RenderConstants k = *blockConstants;
-    for (size_t m = 0; m < 4; ++m)
-        sleepOscillator (m, numSamples, s, k);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        filterLfoPhase += k.motionIncrement;
+        if (filterLfoPhase >= 1.0f)
+            filterLfoPhase -= std::floor (filterLfoPhase);
+    }
+
+    sleepOscillators (numSamples, s, k);
     if (numSamples > 0)
         keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
 
@@ -1515,12 +1521,6 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
         }
     }
 
-    for (int j = 0; j < numSamples; ++j)
-    {
-        filterLfoPhase += k.motionIncrement;
-        if (filterLfoPhase >= 1.0f)
-            filterLfoPhase -= std::floor (filterLfoPhase);
-    }
     displayCounter = (displayCounter + numSamples) % 4;
 }
 
@@ -1553,29 +1553,58 @@ void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const Bl
     }
 }
 
-void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
 {
-    auto& osc = oscillators[m];
-    auto& glide = glides[m];
+    if (numSamples <= 0)
+        return;
+
+    // An oscillator that is unrouted and holds its pitch runs at one frequency
+    // for the block, and when unheard only its phases move. Those take their
+    // steps in short runs, oscillator after oscillator: each one's steps are
+    // a chain of dependent operations, and with the runs short the processor
+    // works on the chains of several oscillators at once. Every oscillator
+    // still takes its own steps in order.
+    std::array<bool, 4> atRest{};
+    for (size_t m = 0; m < 4; ++m)
+    {
+        atRest[m] = ! routedToSlots (m, s, k) && ! glides[m].isGliding();
+        if (! atRest[m])
+            sleepOscillator (m, numSamples, s, k);
+        else
+        {
+            glides[m].advance();
+            oscillators[m].setFrequency (
+                restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+        }
+    }
+
+    constexpr int run = 8;
+    for (int start = 0; start < numSamples; start += run)
+    {
+        const int length = std::min (run, numSamples - start);
+        for (size_t m = 0; m < 4; ++m)
+            if (atRest[m] && ! k.oscHeard[m])
+                oscillators[m].advancePhases (length);
+        for (size_t m = 0; m < 4; ++m)
+            if (atRest[m] && k.oscHeard[m])
+                oscillators[m].renderSilently (length);
+    }
+}
+
+bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept
+{
     bool routed = false;
     for (size_t n = 0; n < 4; ++n)
         routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+    return routed;
+}
 
-    // Unrouted and holding its pitch: the oscillator runs at one frequency, and
-    // when unheard only its phases move.
-    if (! routed && ! glide.isGliding())
-    {
-        if (numSamples <= 0)
-            return;
-        glide.advance();
-        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
-        if (k.oscHeard[m])
-            osc.renderSilently (numSamples);
-        else
-            osc.advancePhases (numSamples);
-        return;
-    }
-
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    // Routed or gliding: sample by sample, as renderOscillators() runs it.
+    auto& osc = oscillators[m];
+    auto& glide = glides[m];
+    const bool routed = routedToSlots (m, s, k);
     const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {

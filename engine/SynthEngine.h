@@ -294,6 +294,9 @@ private:
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     /** Oscillator m's glide, phases and routed effect slots run on through a rest. */
+    /** The oscillators' glides, phases and routed effect slots run on through a rest. */
+    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept;
     void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
     float restFrequencyOf (size_t m, float pitch) noexcept;
     void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
