@@ -13,15 +13,15 @@ namespace tarnwell
 #if TARNWELL_HAS_SSE2
 namespace
 {
-    /** Runs the inputs through fastTanh4() four at a time and counts the lanes
-        whose bits differ from fastTanh() of the same input. */
-    int lanesDifferingFromScalar (const std::vector<float>& inputs)
+    /** Runs the inputs through a four-lane tanh four at a time and counts the
+        lanes whose bits differ from fastTanh() of the same input. */
+    int lanesDifferingFromScalar (__m128 (*tanh4) (__m128), const std::vector<float>& inputs)
     {
         int differing = 0;
         for (size_t i = 0; i + 4 <= inputs.size(); i += 4)
         {
             alignas (16) float out[4];
-            _mm_store_ps (out, fastTanh4 (_mm_loadu_ps (inputs.data() + i)));
+            _mm_store_ps (out, tanh4 (_mm_loadu_ps (inputs.data() + i)));
             for (size_t lane = 0; lane < 4; ++lane)
                 if (std::bit_cast<std::uint32_t> (out[lane])
                     != std::bit_cast<std::uint32_t> (fastTanh (inputs[i + lane])))
@@ -52,7 +52,14 @@ TEST (FastTanhLanes, EveryLaneIsTheScalarResultBitForBit)
     while (inputs.size() % 4 != 0)
         inputs.push_back (1.0f);
 
-    EXPECT_EQ (lanesDifferingFromScalar (inputs), 0);
+    EXPECT_EQ (lanesDifferingFromScalar ([] (__m128 x) { return fastTanh4OnSse2 (x); }, inputs), 0);
+    EXPECT_EQ (lanesDifferingFromScalar ([] (__m128 x) { return fastTanh4 (x); }, inputs), 0);
+#if TARNWELL_AVX_DISPATCH
+    if (approx::cpuHasAvx)
+    {
+        EXPECT_EQ (lanesDifferingFromScalar ([] (__m128 x) { return fastTanh4OnAvx (x); }, inputs), 0);
+    }
+#endif
 }
 #endif
 } // namespace tarnwell
