@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
@@ -1448,7 +1449,29 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
             postFx.process (left[j], right[j], s.postFx, s.fxTempo);
 
     bool nonFinite = false;
-    for (size_t j = 0; j < (size_t) length; ++j)
+    size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    // Four samples at a time while all of them are finite and, with the
+    // limiter on, at or below its knee, where it passes them unchanged: then
+    // the output is the scaled input, as below. Any other group takes the
+    // sample-by-sample path.
+    const auto limit = _mm_set1_ps (s.limiterOn ? limiterKnee : std::numeric_limits<float>::max());
+    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (k.finalGain);
+    for (; j + 4 <= (size_t) length; j += 4)
+    {
+        const auto yL = _mm_mul_ps (_mm_loadu_ps (left.data() + j), gain);
+        const auto yR = _mm_mul_ps (_mm_loadu_ps (right.data() + j), gain);
+        const auto inside = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signMask, yL), limit),
+                                        _mm_cmple_ps (_mm_andnot_ps (signMask, yR), limit));
+        if (_mm_movemask_ps (inside) != 15)
+            break;
+        if (outLeft != nullptr)
+            _mm_storeu_ps (outLeft + (size_t) offset + j, yL);
+        if (outRight != nullptr)
+            _mm_storeu_ps (outRight + (size_t) offset + j, yR);
+    }
+#endif
+    for (; j < (size_t) length; ++j)
     {
         float yL = left[j] * k.finalGain;
         float yR = right[j] * k.finalGain;
