@@ -1510,7 +1510,8 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
         buffer.clear (channel, 0, numSamples);
 
     // Every unit runs its own samples in the order render() gives them; no unit
-    // reads another's state here, so each runs through the block in one go.
+    // reads another's state here, so each runs through the block apart from
+    // the others.
     const RenderConstants k = *blockConstants;
     for (int j = 0; j < numSamples; ++j)
     {
@@ -1592,7 +1593,9 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     {
         atRest[m] = ! routedToSlots (m, s, k) && ! glides[m].isGliding();
         if (! atRest[m])
+        {
             sleepOscillator (m, numSamples, s, k);
+        }
         else
         {
             glides[m].advance();
