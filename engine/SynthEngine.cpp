@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FastTanhLanes.h"
 #include "engine/dsp/PeriodicShapes.h"
 #include "engine/dsp/Tempo.h"
 #include "engine/effects/SoftLimit.h"
@@ -1371,25 +1374,27 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
 void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                                   OutputSamples& right) noexcept
 {
-    // Local copies of the DC blocker's state: the stores below cannot alias them.
-    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
-    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    const auto length = (size_t) chunk.length;
+    for (size_t j = 0; j < length; ++j)
     {
-        // Saturation and the accented VCA.
-        const float vca = chunk.vca[j];
-        const float satInL = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
-        const float satInR = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
-        float yL = saturate (k.satAmount, k.bias, k.tanhBias, satInL) * vca;
-        float yR = sameBits (satInL, satInR) ? yL : saturate (k.satAmount, k.bias, k.tanhBias, satInR) * vca;
+        left[j] = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
+        right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
+    }
 
-        if (k.asymmetryOn)
-        {
-            const bool same = sameBits (yL, yR);
-            yL = fastTanh (k.asymmetryGain * yL + k.asymmetryQ) - k.tanhAsymmetryQ;
-            yR = same ? yL : fastTanh (k.asymmetryGain * yR + k.asymmetryQ) - k.tanhAsymmetryQ;
-        }
+    // The saturators are pure functions of their sample: a mono chunk (left and
+    // right equal throughout) works them out once for both channels.
+    const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
+    shapeOutput (left.data(), length, chunk.vca.data(), k);
+    if (mono)
+        std::copy_n (left.data(), length, right.data());
+    else
+        shapeOutput (right.data(), length, chunk.vca.data(), k);
 
-        // Output DC blocker.
+    // Output DC blocker. Local copies of its state: the stores below cannot alias them.
+    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
+    for (size_t j = 0; j < length; ++j)
+    {
+        const float yL = left[j], yR = right[j];
         const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
         dcInput[0] = yL;
         dcOutput[0] = dL;
@@ -1403,6 +1408,33 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     outputDcOutput = dcOutput;
 }
 
+void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
+{
+    // Saturation and the accented VCA, then the asymmetry stage, in place. No
+    // sample depends on another, so four share each tanh: the lanes take the
+    // scalar operations one for one, to the bit.
+    const float satGain = 1.65f * k.satAmount + 1.0f, satScale = 0.38f * k.satAmount + 1.0f;
+    size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
+    for (; j + 4 <= length; j += 4)
+    {
+        approx::Float4 v =
+            (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + k.bias)) - k.tanhBias) / satScale * lanes (vca + j);
+        if (k.asymmetryOn)
+            v = approx::Float4 (fastTanh4 (k.asymmetryGain * v + k.asymmetryQ)) - k.tanhAsymmetryQ;
+        _mm_storeu_ps (y + j, v);
+    }
+#endif
+    for (; j < length; ++j)
+    {
+        float v = saturate (k.satAmount, k.bias, k.tanhBias, y[j]) * vca[j];
+        if (k.asymmetryOn)
+            v = fastTanh (k.asymmetryGain * v + k.asymmetryQ) - k.tanhAsymmetryQ;
+        y[j] = v;
+    }
+}
+
 bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                                 const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept
 {
@@ -1411,7 +1443,29 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
             postFx.process (left[j], right[j], s.postFx, s.fxTempo);
 
     bool nonFinite = false;
-    for (size_t j = 0; j < (size_t) length; ++j)
+    size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    // Four samples at a time while all of them are finite and, with the
+    // limiter on, at or below its knee, where it passes them unchanged: then
+    // the output is the scaled input, as below. Any other group takes the
+    // sample-by-sample path.
+    const auto limit = _mm_set1_ps (s.limiterOn ? limiterKnee : std::numeric_limits<float>::max());
+    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (k.finalGain);
+    for (; j + 4 <= (size_t) length; j += 4)
+    {
+        const auto yL = _mm_mul_ps (_mm_loadu_ps (left.data() + j), gain);
+        const auto yR = _mm_mul_ps (_mm_loadu_ps (right.data() + j), gain);
+        const auto inside = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signMask, yL), limit),
+                                        _mm_cmple_ps (_mm_andnot_ps (signMask, yR), limit));
+        if (_mm_movemask_ps (inside) != 15)
+            break;
+        if (outLeft != nullptr)
+            _mm_storeu_ps (outLeft + (size_t) offset + j, yL);
+        if (outRight != nullptr)
+            _mm_storeu_ps (outRight + (size_t) offset + j, yR);
+    }
+#endif
+    for (; j < (size_t) length; ++j)
     {
         float yL = left[j] * k.finalGain;
         float yR = right[j] * k.finalGain;
@@ -1450,10 +1504,17 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
         buffer.clear (channel, 0, numSamples);
 
     // Every unit runs its own samples in the order render() gives them; no unit
-    // reads another's state here, so each runs through the block in one go.
+    // reads another's state here, so each runs through the block apart from
+    // the others.
     const RenderConstants k = *blockConstants;
-    for (size_t m = 0; m < 4; ++m)
-        sleepOscillator (m, numSamples, s, k);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        filterLfoPhase += k.motionIncrement;
+        if (filterLfoPhase >= 1.0f)
+            filterLfoPhase -= std::floor (filterLfoPhase);
+    }
+
+    sleepOscillators (numSamples, s, k);
     if (numSamples > 0)
         keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
 
@@ -1478,12 +1539,6 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
         }
     }
 
-    for (int j = 0; j < numSamples; ++j)
-    {
-        filterLfoPhase += k.motionIncrement;
-        if (filterLfoPhase >= 1.0f)
-            filterLfoPhase -= std::floor (filterLfoPhase);
-    }
     displayCounter = (displayCounter + numSamples) % 4;
 }
 
@@ -1516,29 +1571,60 @@ void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const Bl
     }
 }
 
-void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
 {
-    auto& osc = oscillators[m];
-    auto& glide = glides[m];
+    if (numSamples <= 0)
+        return;
+
+    // An oscillator that is unrouted and holds its pitch runs at one frequency
+    // for the block, and when unheard only its phases move. Those take their
+    // steps in short runs, oscillator after oscillator: each one's steps are
+    // a chain of dependent operations, and with the runs short the processor
+    // works on the chains of several oscillators at once. Every oscillator
+    // still takes its own steps in order.
+    std::array<bool, 4> atRest{};
+    for (size_t m = 0; m < 4; ++m)
+    {
+        atRest[m] = ! routedToSlots (m, s, k) && ! glides[m].isGliding();
+        if (! atRest[m])
+        {
+            sleepOscillator (m, numSamples, s, k);
+        }
+        else
+        {
+            glides[m].advance();
+            oscillators[m].setFrequency (
+                restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+        }
+    }
+
+    constexpr int run = 8;
+    for (int start = 0; start < numSamples; start += run)
+    {
+        const int length = std::min (run, numSamples - start);
+        for (size_t m = 0; m < 4; ++m)
+            if (atRest[m] && ! k.oscHeard[m])
+                oscillators[m].advancePhases (length);
+        for (size_t m = 0; m < 4; ++m)
+            if (atRest[m] && k.oscHeard[m])
+                oscillators[m].renderSilently (length);
+    }
+}
+
+bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept
+{
     bool routed = false;
     for (size_t n = 0; n < 4; ++n)
         routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+    return routed;
+}
 
-    // Unrouted and holding its pitch: the oscillator runs at one frequency, and
-    // when unheard only its phases move.
-    if (! routed && ! glide.isGliding())
-    {
-        if (numSamples <= 0)
-            return;
-        glide.advance();
-        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
-        if (k.oscHeard[m])
-            osc.renderSilently (numSamples);
-        else
-            osc.advancePhases (numSamples);
-        return;
-    }
-
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    // Routed or gliding: sample by sample, as renderOscillators() runs it.
+    auto& osc = oscillators[m];
+    auto& glide = glides[m];
+    const bool routed = routedToSlots (m, s, k);
     const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {

@@ -245,6 +245,8 @@ private:
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
     void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                          OutputSamples& right) noexcept;
+    /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
+    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
@@ -291,7 +293,11 @@ private:
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
-    /** Oscillator m's glide, phases and routed effect slots run on through a rest. */
+    /** The oscillators' glides, phases and routed effect slots run on through a rest. */
+    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** Whether a running effect slot is routed to oscillator m. */
+    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** One routed or gliding oscillator through a rest, sample by sample. */
     void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
     float restFrequencyOf (size_t m, float pitch) noexcept;
     void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,

@@ -5,8 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FastTanhLanes.h"
 
 namespace tarnwell
 {
@@ -212,9 +214,10 @@ public:
         right = finishSample (r, shapedRight, 1);
     }
 
-    /** processStereo() on each of numSamples samples of left and right, in
-        place, with the same result bit for bit; the waveshaper is chosen once
-        for the run instead of on every sample. Audio thread. */
+    /** processStereo() on each of numSamples samples of left and right (two
+        buffers apart), in place, with the same result bit for bit; the
+        waveshaper is chosen once for the run instead of on every sample. Audio
+        thread. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
         if (isBypassed())
@@ -253,6 +256,9 @@ public:
     }
 
 private:
+    /** The longest run processShaped() shapes in one go, in buffers on the stack. */
+    static constexpr int shapeRunLength = 64;
+
     template <int shapeType>
     void processShaped (float* left, float* right, int numSamples) noexcept
     {
@@ -262,21 +268,83 @@ private:
         const FinishSettings settings{ toneCoef, makeup, mix, level };
         const auto runDrive = drive;
         const auto gain = 1.0f + 20.0f * runDrive;
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += shapeRunLength)
         {
-            const auto l = std::isfinite (left[i]) ? left[i] : 0.0f;
-            const auto r = std::isfinite (right[i]) ? right[i] : 0.0f;
-            const auto shapedLeft = shapeOf<shapeType> (gain * l, runDrive);
-            const auto shapedRight = std::bit_cast<std::uint32_t> (l) == std::bit_cast<std::uint32_t> (r)
-                                         ? shapedLeft
-                                         : shapeOf<shapeType> (gain * r, runDrive);
-            left[i] = finishSample (l, shapedLeft, dcIn[0], dcOut[0], tone[0], settings);
-            right[i] = finishSample (r, shapedRight, dcIn[1], dcOut[1], tone[1], settings);
+            const auto length = (size_t) std::min (shapeRunLength, numSamples - start);
+            float* l = left + start;
+            float* r = right + start;
+            for (size_t i = 0; i < length; ++i)
+            {
+                l[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
+                r[i] = std::isfinite (r[i]) ? r[i] : 0.0f;
+            }
+
+            // The shaper is a pure function of its sample, so the run is shaped
+            // before the channels' recursions go through it, and a mono run
+            // (both channels equal throughout) is shaped once for both.
+            std::array<float, shapeRunLength> shapedLeft, shapedRight;
+            shapeRun<shapeType> (l, shapedLeft.data(), length, gain, runDrive);
+            const bool mono = std::memcmp (l, r, length * sizeof (float)) == 0;
+            if (! mono)
+                shapeRun<shapeType> (r, shapedRight.data(), length, gain, runDrive);
+            const float* sr = mono ? shapedLeft.data() : shapedRight.data();
+
+            for (size_t i = 0; i < length; ++i)
+            {
+                l[i] = finishSample (l[i], shapedLeft[i], dcIn[0], dcOut[0], tone[0], settings);
+                r[i] = finishSample (r[i], sr[i], dcIn[1], dcOut[1], tone[1], settings);
+            }
         }
         dcInput = dcIn;
         dcOutput = dcOut;
         toneState = tone;
     }
+
+    /** shapeOf() of the driven samples gain x in[i] into out[i]; the types built
+        on tanh four samples at a time, each lane the scalar result to the bit. */
+    template <int shapeType>
+    static void shapeRun (const float* in, float* out, size_t length, float gain, float runDrive) noexcept
+    {
+        size_t i = 0;
+#if TARNWELL_HAS_SSE2
+        if constexpr (shapesOnLanes (shapeType))
+            for (; i + 4 <= length; i += 4)
+                _mm_storeu_ps (out + i,
+                               shapeLanes<shapeType> (gain * approx::Float4 (_mm_loadu_ps (in + i)), runDrive));
+#endif
+        for (; i < length; ++i)
+            out[i] = shapeOf<shapeType> (gain * in[i], runDrive);
+    }
+
+    static constexpr bool shapesOnLanes (int type) noexcept
+    {
+        return type == (int) Type::warm || type == (int) Type::tube || type == (int) Type::acidClip
+               || type == (int) Type::fuzz || type == (int) Type::transistor || type == (int) Type::rectifier;
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** shapeOf() on four lanes for the types shapesOnLanes() names: the same
+        operations in the same order. */
+    template <int type>
+    static approx::Float4 shapeLanes (approx::Float4 d, float drive) noexcept
+    {
+        using approx::Float4;
+        const auto tanh = [] (Float4 x) { return Float4 (fastTanh4 (x)); };
+        if constexpr (type == (int) Type::warm)
+            return tanh (0.92f * d);
+        else if constexpr (type == (int) Type::tube)
+            return 0.18f * tanh (0.58f * d - 0.1f) + 0.82f * tanh (0.92f * d + 0.14f);
+        else if constexpr (type == (int) Type::acidClip)
+            // std::clamp's selections; d is never NaN here (the input is finite).
+            return tanh (1.62f * Float4 (_mm_min_ps (_mm_max_ps (d, _mm_set1_ps (-1.18f)), _mm_set1_ps (1.08f))));
+        else if constexpr (type == (int) Type::fuzz)
+            return 0.9f * tanh (2.25f * d);
+        else if constexpr (type == (int) Type::transistor)
+            return 0.78f * tanh (1.35f * (d + 0.1f + 0.12f * drive)) + 0.22f * tanh (0.55f * d);
+        else
+            return tanh (1.25f * d * (0.58f + 0.72f * (0.62f + 0.38f * drive)));
+    }
+#endif
 
     bool isBypassed() const noexcept { return ! on || type == (int) Type::clean || drive < minActiveDrive; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/effects/SoftLimit.h"
 #include "engine/sequencer/StepWord.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -308,6 +309,31 @@ TEST (SynthEngineVoiceChain, LimiterCeilingUnderFuzzedDrive)
         ASSERT_TRUE (allFinite (out.left));
         EXPECT_LE (peak (out.left), 0.8160958f + 1e-6f);
         EXPECT_LE (peak (out.right), 0.8160958f + 1e-6f);
+    }
+}
+
+TEST (SynthEngineVoiceChain, TheLimiterIsItsCurveOnTheFinalOutput)
+{
+    // The limiter is the last, memoryless step: with it on, every output sample
+    // is softLimit() of the sample it would be with it off, whether the block
+    // is quiet, loud or a mix of both. Odd block sizes leave short tails.
+    for (const int blockSize : { 512, 37 })
+    {
+        auto renderWith = [blockSize] (bool limiterOn)
+        {
+            EngineHarness h;
+            h.set ("limiter", limiterOn ? 1.0f : 0.0f);
+            h.set ("output", 6.0f);
+            h.set ("macroDrive", 1.0f);
+            return h.render (9600, blockSize, { { 0, noteOn (40, 127) }, { 4800, noteOff (40) } });
+        };
+        const auto off = renderWith (false), on = renderWith (true);
+        ASSERT_GT (peak (off.left), 0.9f) << "the scene is loud enough to reach the limiter";
+        for (size_t i = 0; i < off.left.size(); ++i)
+        {
+            ASSERT_EQ (on.left[i], softLimit (off.left[i], 0.70794576f, 0.89125097f)) << "sample " << i;
+            ASSERT_EQ (on.right[i], softLimit (off.right[i], 0.70794576f, 0.89125097f)) << "sample " << i;
+        }
     }
 }
 
