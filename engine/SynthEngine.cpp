@@ -1239,26 +1239,48 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
 void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
 {
+    // Pre-drive. The curve is a pure function of its sample: a mono chunk (left
+    // and right equal throughout) works it out once for both channels.
+    const auto length = (size_t) chunk.length;
+    const bool mono = std::memcmp (chunk.filterInL.data(), chunk.filterInR.data(), length * sizeof (float)) == 0;
+    preDriveShapeRun (chunk.filterInL.data(), length, s.preDrive, s.condition);
+    if (mono)
+        std::copy_n (chunk.filterInL.data(), length, chunk.filterInR.data());
+    else
+        preDriveShapeRun (chunk.filterInR.data(), length, s.preDrive, s.condition);
+
+    // Body filter.
     auto body = bodyState; // a local copy: the chunk's stores cannot alias it
-    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    for (size_t j = 0; j < length; ++j)
     {
-        // Pre-drive. From here on, a stage whose left and right inputs are equal
-        // (a mono signal) works its curve out once for both: the curves are pure
-        // functions, so the result is the same bit for bit.
-        const float xL = chunk.filterInL[j], xR = chunk.filterInR[j];
-        const float inL = preDriveCurve (s.preDrive, s.condition, xL);
-        const float inR = sameBits (xL, xR) ? inL : preDriveCurve (s.preDrive, s.condition, xR);
-
-        // Body filter.
-        body[0] += k.bodyCoef * (inL - body[0]);
-        body[1] += k.bodyCoef * (inR - body[1]);
-
-        chunk.filterInL[j] = inL;
-        chunk.filterInR[j] = inR;
+        body[0] += k.bodyCoef * (chunk.filterInL[j] - body[0]);
+        body[1] += k.bodyCoef * (chunk.filterInR[j] - body[1]);
         chunk.bodyL[j] = body[0];
         chunk.bodyR[j] = body[1];
     }
     bodyState = body;
+}
+
+void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
+{
+    // The pre-drive curve in place. No sample depends on another, so four share
+    // each tanh: the lanes take the scalar operations one for one, to the bit.
+    size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    if (d >= 1e-4f)
+    {
+        const float gain = d * 4.2f + 1.0f, b = d * 0.05f + 0.014f + cond * 0.016f, scale = d * 0.44f + 0.9f;
+        for (; j + 4 <= length; j += 4)
+        {
+            const auto xd = gain * approx::Float4 (_mm_loadu_ps (x + j));
+            const auto lower = approx::Float4 (fastTanh4 (0.94f * xd - 0.62f * b));
+            const auto upper = approx::Float4 (fastTanh4 (xd + b));
+            _mm_storeu_ps (x + j, (lower * 0.46f + upper * 0.54f) / scale);
+        }
+    }
+#endif
+    for (; j < length; ++j)
+        x[j] = preDriveCurve (d, cond, x[j]);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept

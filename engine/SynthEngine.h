@@ -64,6 +64,9 @@ public:
 
     /** The pre-filter drive curve. */
     static float preDriveShape (float drive, float condition, float x) noexcept;
+    /** preDriveShape() of every sample of x, in place (four at a time where the
+        processor allows; the same bits). */
+    static void preDriveShapeRun (float* x, size_t length, float drive, float condition) noexcept;
     /** Post-filter saturation around a bias. */
     static float postFilterSaturate (float amount, float bias, float x) noexcept;
     /** Whether FX route r (1..6) covers oscillator m (0..3). */

@@ -530,3 +530,29 @@ TEST (SynthEngineVoiceChain, FilterAtTheTopOfItsRangeFallsSilent)
             }
     }
 }
+
+TEST (SynthEngine, PreDriveRunGivesTheCurveOfEverySampleToTheBit)
+{
+    // The run shapes four samples at a time and the rest one by one; every sample
+    // must be the one-sample curve's result, at the drive's off threshold and on
+    // both sides of it, for odd lengths and for NaN, infinite, huge and tiny input.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> input{ std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, 1e-40f, -0.0f, 0.0f };
+    for (int i = -300; i <= 300; ++i)
+        input.push_back ((float) i * 0.0137f);
+
+    for (const float drive : { 0.0f, 9.9e-5f, 1e-4f, 0.35f, 1.0f })
+        for (const float condition : { 0.0f, 1.0f })
+            for (const size_t length : { input.size(), (size_t) 7, (size_t) 1 })
+            {
+                auto run = input;
+                SynthEngine::preDriveShapeRun (run.data(), length, drive, condition);
+                for (size_t j = 0; j < input.size(); ++j)
+                {
+                    const float expected =
+                        j < length ? SynthEngine::preDriveShape (drive, condition, input[j]) : input[j];
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (run[j]), std::bit_cast<std::uint32_t> (expected))
+                        << "drive " << drive << " sample " << j << " of " << length;
+                }
+            }
+}
