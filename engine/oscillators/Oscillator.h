@@ -265,19 +265,20 @@ private:
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
         float sumLeft = 0.0f, sumRight = 0.0f;
-        refreshIncrements (numVoices);
 
         // The voice loop is specialised per path; the settings that do not change
         // between voices are worked out once per sample.
-        if (analog)
-        {
-            const auto shape = makeShapeSettings();
-
-            renderShapedVoices (numVoices, shape, sumLeft, sumRight);
-        }
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && eightLanes)
+            renderVoicesOnEightLanes (numVoices, sumLeft, sumRight);
         else
+#endif
         {
-            renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
+            refreshIncrements (numVoices);
+            if (analog)
+                renderShapedVoices (numVoices, makeShapeSettings(), sumLeft, sumRight);
+            else
+                renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
         }
 
         // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
@@ -331,8 +332,7 @@ private:
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
-        if (numVoices <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
-            && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog))
+        if (incrementsCurrent (numVoices, frequencyBits))
             return;
 
 #if TARNWELL_HAS_SSE2
@@ -344,20 +344,6 @@ private:
             markIncrementsCurrent (1, frequencyBits, true);
             return;
         }
-
-#if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && eightLanes)
-        {
-            // the eight-lane renderers read whole eights, as these stores write them
-            const int lanes = numVoices > 8 ? numLanes : 8;
-            if (analog)
-                incrementsOnEightLanes<true> (lanes);
-            else
-                incrementsOnEightLanes<false> (lanes);
-            markIncrementsCurrent (lanes, frequencyBits, analog);
-            return;
-        }
-#endif
 
         // Whole vectors only, so that the renderer's vector reads of them are
         // served straight from these stores. A multiply by the rate's reciprocal
@@ -396,6 +382,39 @@ private:
     }
 
 #if TARNWELL_AVX_DISPATCH
+    /** renderVoices() for five or more voices on AVX lanes, the increments
+        worked out here too when they are stale: one call per sample. Only
+        where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void renderVoicesOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
+    {
+        const int lanes = numVoices > 8 ? numLanes : 8;
+        const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
+        if (! incrementsCurrent (lanes, frequencyBits))
+        {
+            if (analog)
+                incrementsOnEightLanes<true> (lanes);
+            else
+                incrementsOnEightLanes<false> (lanes);
+            markIncrementsCurrent (lanes, frequencyBits, analog);
+        }
+
+        if (analog)
+        {
+            const auto shape = makeShapeSettings();
+            if (waveform == 0)
+                shapeVoicesOnEightLanes<true> (numVoices, shape, sumLeft, sumRight);
+            else
+                shapeVoicesOnEightLanes<false> (numVoices, shape, sumLeft, sumRight);
+            return;
+        }
+
+        const auto m = wavetableMorph();
+        if (m.length <= maxTableLength)
+            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
+        else
+            renderWavetableVoices (numVoices, m, sumLeft, sumRight);
+    }
+
     /** The increments of the first `lanes` (8 or 16) lanes as
         refreshIncrements() works them out, eight at a time (on the shaped
         path with their float copies and the square's slew rates): the same
@@ -430,6 +449,15 @@ private:
         }
     }
 #endif
+
+    /** Whether the increments of the first `lanes` lanes were worked out from
+        the present frequency (given as its bits), rate and unison tables, with
+        the shaped path's extras where it is taken. */
+    bool incrementsCurrent (int lanes, std::uint32_t frequencyBits) const noexcept
+    {
+        return lanes <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
+               && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog);
+    }
 
     void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits, bool shaped) noexcept
     {
@@ -600,22 +628,11 @@ private:
     }
 
 #if TARNWELL_HAS_SSE2
-    /** The shaped path of two or more voices, four or (where the processor
-        has AVX, from five voices on) eight at a time, sums panned (a lone
-        voice takes renderLoneVoice()). */
+    /** The shaped path of two or more voices four at a time, sums panned (a
+        lone voice takes renderLoneVoice(); five or more voices where the
+        processor has AVX take renderVoicesOnEightLanes()). */
     void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
     {
-#if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && eightLanes)
-        {
-            if (waveform == 0)
-                shapeVoicesOnEightLanes<true> (numVoices, shape, sumLeft, sumRight);
-            else
-                shapeVoicesOnEightLanes<false> (numVoices, shape, sumLeft, sumRight);
-            return;
-        }
-#endif
-
         if (waveform == 0)
             shapeVoicesOnFourLanes<true> (numVoices, shape, sumLeft, sumRight);
         else
@@ -909,8 +926,9 @@ private:
     }
 
     /** The wavetable path of every voice, four at a time, sums panned; a lone
-        voice on its own. Every lane reads its tables exactly as
-        readWavetableCycle() does. */
+        voice on its own (five or more voices where the processor has AVX take
+        renderVoicesOnEightLanes(), but for tables longer than its frames
+        hold). Every lane reads its tables exactly as readWavetableCycle() does. */
     void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
     {
         if (numVoices == 1)
@@ -921,14 +939,6 @@ private:
             advancePhase (0, increments[0]);
             return;
         }
-
-#if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && m.length <= maxTableLength && eightLanes)
-        {
-            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
-            return;
-        }
-#endif
 
         auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
         int first = 0;
