@@ -130,6 +130,29 @@ public:
         return { shapeSlew[i], squareSlew[i], dcInput[i], dcOutput[i] };
     }
 
+    /** Lets unison of five or more voices run eight voices per AVX vector
+        where the processor has AVX (the default), or keeps it to four per
+        vector. Both widths give the very same bits; a test compares them. */
+    void useEightLanes (bool allowed) noexcept
+    {
+#if TARNWELL_AVX_DISPATCH
+        eightLanes = allowed && approx::cpuHasAvx;
+        incrementsVoices = 0; // the widths work out different numbers of lanes
+#else
+        juce::ignoreUnused (allowed);
+#endif
+    }
+
+    /** Whether unison of five or more voices runs eight voices per vector. */
+    bool usesEightLanes() const noexcept
+    {
+#if TARNWELL_AVX_DISPATCH
+        return eightLanes;
+#else
+        return false;
+#endif
+    }
+
     //==============================================================================
     /** One sample of one voice (clamped to 0..12 for its per-voice state) at
         `phase` (0 <= phase < 1) with phase `increment` per sample, advancing that
@@ -242,19 +265,20 @@ private:
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
         float sumLeft = 0.0f, sumRight = 0.0f;
-        refreshIncrements (numVoices);
 
         // The voice loop is specialised per path; the settings that do not change
         // between voices are worked out once per sample.
-        if (analog)
-        {
-            const auto shape = makeShapeSettings();
-
-            renderShapedVoices (numVoices, shape, sumLeft, sumRight);
-        }
+#if TARNWELL_AVX_DISPATCH
+        if (numVoices > 4 && eightLanes)
+            renderVoicesOnEightLanes (numVoices, sumLeft, sumRight);
         else
+#endif
         {
-            renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
+            refreshIncrements (numVoices);
+            if (analog)
+                renderShapedVoices (numVoices, makeShapeSettings(), sumLeft, sumRight);
+            else
+                renderWavetableVoices (numVoices, wavetableMorph(), sumLeft, sumRight);
         }
 
         // 1/sqrt(N) keeps the unison's loudness about constant for uncorrelated
@@ -301,15 +325,14 @@ private:
     }
 
     /** Works out the increments of the rendered voices' lanes again (on the
-        shaped path with the float copies and reciprocals it reads, and the
-        shaped square's slew rates), unless the frequency, the rate and the
-        unison tables are those they were last worked out from, and the shaped
-        path finds its extras: the pitch mostly holds still from sample to sample. */
+        shaped path with the float copies it reads and the shaped square's
+        slew rates), unless the frequency, the rate and the unison tables are
+        those they were last worked out from, and the shaped path finds its
+        extras: the pitch mostly holds still from sample to sample. */
     void refreshIncrements (int numVoices) noexcept
     {
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
-        if (numVoices <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
-            && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog))
+        if (incrementsCurrent (numVoices, frequencyBits))
             return;
 
 #if TARNWELL_HAS_SSE2
@@ -321,16 +344,6 @@ private:
             markIncrementsCurrent (1, frequencyBits, true);
             return;
         }
-
-#if TARNWELL_AVX_DISPATCH
-        if (! analog && numVoices > 4 && approx::cpuHasAvx)
-        {
-            const int lanes = numVoices > 8 ? numLanes : 8;
-            wavetableIncrementsOnEightLanes (lanes);
-            markIncrementsCurrent (lanes, frequencyBits, false);
-            return;
-        }
-#endif
 
         // Whole vectors only, so that the renderer's vector reads of them are
         // served straight from these stores. A multiply by the rate's reciprocal
@@ -349,11 +362,10 @@ private:
                 inc[h] = _mm_or_pd (_mm_and_pd (above, _mm_min_pd (x, hi)), _mm_andnot_pd (above, lo));
                 _mm_store_pd (increments.data() + i + 2 * h, inc[h]);
             }
-            const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
             if (! analog)
                 continue; // the wavetable path reads the increments alone
+            const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
             _mm_store_ps (incrementsFloat.data() + i, incFloat);
-            _mm_store_ps (reciprocals.data() + i, _mm_div_ps (_mm_set1_ps (1.0f), incFloat));
             const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
             _mm_store_ps (squareRates.data() + i,
                           _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
@@ -370,28 +382,82 @@ private:
     }
 
 #if TARNWELL_AVX_DISPATCH
+    /** renderVoices() for five or more voices on AVX lanes, the increments
+        worked out here too when they are stale: one call per sample. Only
+        where approx::cpuHasAvx. */
+    TARNWELL_TARGET_AVX void renderVoicesOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
+    {
+        const int lanes = numVoices > 8 ? numLanes : 8;
+        const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
+        if (! incrementsCurrent (lanes, frequencyBits))
+        {
+            if (analog)
+                incrementsOnEightLanes<true> (lanes);
+            else
+                incrementsOnEightLanes<false> (lanes);
+            markIncrementsCurrent (lanes, frequencyBits, analog);
+        }
+
+        if (analog)
+        {
+            const auto shape = makeShapeSettings();
+            if (waveform == 0)
+                shapeVoicesOnEightLanes<true> (numVoices, shape, sumLeft, sumRight);
+            else
+                shapeVoicesOnEightLanes<false> (numVoices, shape, sumLeft, sumRight);
+            return;
+        }
+
+        const auto m = wavetableMorph();
+        if (m.length <= maxTableLength)
+            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
+        else
+            renderWavetableVoices (numVoices, m, sumLeft, sumRight);
+    }
+
     /** The increments of the first `lanes` (8 or 16) lanes as
-        refreshIncrements() works them out, eight at a time: the same
+        refreshIncrements() works them out, eight at a time (on the shaped
+        path with their float copies and the square's slew rates): the same
         operations, so the same bits. Only where approx::cpuHasAvx. */
-    TARNWELL_TARGET_AVX void wavetableIncrementsOnEightLanes (int lanes) noexcept
+    template <bool shaped>
+    TARNWELL_TARGET_AVX void incrementsOnEightLanes (int lanes) noexcept
     {
         const auto perSample = _mm256_set1_pd (1.0 / sampleRate);
         const auto lo = _mm256_set1_pd (1.0e-7), hi = _mm256_set1_pd (0.45);
         for (size_t i = 0; i < (size_t) lanes; i += 8)
         {
             const auto hz = _mm256_mul_ps (_mm256_loadu_ps (voiceRatio.data() + i), _mm256_set1_ps (frequency));
+            __m256d inc[2];
             for (size_t h = 0; h < 2; ++h)
             {
                 const auto half = h == 0 ? _mm256_castps256_ps128 (hz) : _mm256_extractf128_ps (hz, 1);
                 const auto x = _mm256_mul_pd (_mm256_cvtps_pd (half), perSample);
                 const auto above = _mm256_cmp_pd (x, lo, _CMP_GT_OQ);
-                _mm256_storeu_pd (
-                    increments.data() + i + 4 * h,
-                    _mm256_or_pd (_mm256_and_pd (above, _mm256_min_pd (x, hi)), _mm256_andnot_pd (above, lo)));
+                inc[h] = _mm256_or_pd (_mm256_and_pd (above, _mm256_min_pd (x, hi)), _mm256_andnot_pd (above, lo));
+                _mm256_storeu_pd (increments.data() + i + 4 * h, inc[h]);
+            }
+            if constexpr (shaped)
+            {
+                const auto incFloat = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (inc[0])),
+                                                            _mm256_cvtpd_ps (inc[1]), 1);
+                _mm256_storeu_ps (incrementsFloat.data() + i, incFloat);
+                const auto k =
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (34.0f), incFloat), _mm256_set1_ps (0.075f));
+                _mm256_storeu_ps (squareRates.data() + i,
+                                  _mm256_min_ps (_mm256_max_ps (k, _mm256_set1_ps (0.025f)), _mm256_set1_ps (0.62f)));
             }
         }
     }
 #endif
+
+    /** Whether the increments of the first `lanes` lanes were worked out from
+        the present frequency (given as its bits), rate and unison tables, with
+        the shaped path's extras where it is taken. */
+    bool incrementsCurrent (int lanes, std::uint32_t frequencyBits) const noexcept
+    {
+        return lanes <= incrementsVoices && frequencyBits == incrementsFrequencyBits && sampleRate == incrementsRate
+               && tablesVersion == incrementsTablesVersion && (incrementsShaped || ! analog);
+    }
 
     void markIncrementsCurrent (int lanes, std::uint32_t frequencyBits, bool shaped) noexcept
     {
@@ -562,49 +628,70 @@ private:
     }
 
 #if TARNWELL_HAS_SSE2
-    /** The shaped path of two or more voices, four at a time, sums panned (a
-        lone voice takes renderLoneVoice()). Whole groups of four skip the
-        masks that keep the lanes past the last voice still. */
+    /** The shaped path of two or more voices four at a time, sums panned (a
+        lone voice takes renderLoneVoice(); five or more voices where the
+        processor has AVX take renderVoicesOnEightLanes()). */
     void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
     {
-#if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && approx::cpuHasAvx)
-        {
-            shapeVoicesOnEightLanes (numVoices, shape, sumLeft, sumRight);
-            return;
-        }
-#endif
-
-        auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
-        int first = 0;
         if (waveform == 0)
-        {
-            for (; first + 4 <= numVoices; first += 4)
-                shapeFourVoices<true, false> (first, numVoices, shape, left, right);
-            if (first < numVoices)
-                shapeFourVoices<true, true> (first, numVoices, shape, left, right);
-        }
+            shapeVoicesOnFourLanes<true> (numVoices, shape, sumLeft, sumRight);
         else
+            shapeVoicesOnFourLanes<false> (numVoices, shape, sumLeft, sumRight);
+    }
+
+    /** The shaped voices four at a time. Past four voices the panned voices
+        are summed as eight lanes would sum them: groups 0 and 2 into one
+        pair of sums, groups 1 and 3 into another (with the zeros of a group
+        past the last voice up to a whole eight), the two pairs added at the
+        end; so either width gives the very same bits. Whole groups of four
+        skip the masks that keep the lanes past the last voice still. */
+    template <bool saw>
+    void shapeVoicesOnFourLanes (int numVoices, const ShapeSettings& s, float& sumLeft, float& sumRight) noexcept
+    {
+        __m128 left[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+        __m128 right[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+        int first = 0;
+        for (; first + 4 <= numVoices; first += 4)
+            shapeFourVoices<saw, false> (first, numVoices, s, left[(first / 4) & 1], right[(first / 4) & 1]);
+        if (first < numVoices)
         {
-            for (; first + 4 <= numVoices; first += 4)
-                shapeFourVoices<false, false> (first, numVoices, shape, left, right);
-            if (first < numVoices)
-                shapeFourVoices<false, true> (first, numVoices, shape, left, right);
+            shapeFourVoices<saw, true> (first, numVoices, s, left[(first / 4) & 1], right[(first / 4) & 1]);
+            first += 4;
         }
-        sumLeft += horizontalSum (left);
-        sumRight += horizontalSum (right);
+
+        auto l = left[0], r = right[0];
+        if (numVoices > 4)
+        {
+            if (first % 8 != 0)
+            {
+                // no voice renders here: a zero per lane, panned as eight lanes pan it
+                left[1] =
+                    _mm_add_ps (left[1], _mm_mul_ps (_mm_setzero_ps(), _mm_load_ps (voicePanLeft.data() + first)));
+                right[1] =
+                    _mm_add_ps (right[1], _mm_mul_ps (_mm_setzero_ps(), _mm_load_ps (voicePanRight.data() + first)));
+            }
+            l = _mm_add_ps (l, left[1]);
+            r = _mm_add_ps (r, right[1]);
+        }
+        sumLeft += horizontalSum (l);
+        sumRight += horizontalSum (r);
     }
 
 #if TARNWELL_AVX_DISPATCH
     /** The shaped path eight voices at a time on AVX lanes: per voice the
-        operations of shapeFourVoices(), so every voice's sample is the same;
-        only the sums are taken in another order. Only where approx::cpuHasAvx. */
+        operations of shapeFourVoices(), and the sums in the order
+        shapeVoicesOnFourLanes() takes, so the very same bits. Only where
+        approx::cpuHasAvx. */
+    template <bool saw>
     TARNWELL_TARGET_AVX void shapeVoicesOnEightLanes (int numVoices, const ShapeSettings& s, float& sumLeft,
                                                       float& sumRight) noexcept
     {
         auto left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
-        for (int first = 0; first < numVoices; first += 8)
-            shapeEightVoices (first, numVoices, s, left, right);
+        int first = 0;
+        for (; first + 8 <= numVoices; first += 8)
+            shapeEightVoices<saw, false> (first, numVoices, s, left, right);
+        if (first < numVoices)
+            shapeEightVoices<saw, true> (first, numVoices, s, left, right);
 
         const auto l = _mm_add_ps (_mm256_castps256_ps128 (left), _mm256_extractf128_ps (left, 1));
         const auto r = _mm_add_ps (_mm256_castps256_ps128 (right), _mm256_extractf128_ps (right, 1));
@@ -612,59 +699,29 @@ private:
         sumRight += horizontalSum (r);
     }
 
+    /** Voices first..first + 7 of the shaped path, added panned to left and
+        right; in a partial group the lanes from numVoices on keep their state
+        and add nothing. The masks are applied with and, and-not and or, as
+        on four lanes. */
+    template <bool saw, bool partial>
     TARNWELL_TARGET_AVX void shapeEightVoices (int first, int numVoices, const ShapeSettings& s, __m256& left,
                                                __m256& right) noexcept
     {
         const auto i = (size_t) first;
-        const bool partial = first + 8 > numVoices;
-        const auto f = (float) first;
+        const auto heard = (size_t) std::min (numVoices - first, 8);
         const auto live =
-            _mm256_cmp_ps (_mm256_setr_ps (f, f + 1.0f, f + 2.0f, f + 3.0f, f + 4.0f, f + 5.0f, f + 6.0f, f + 7.0f),
-                           _mm256_set1_ps ((float) numVoices), _CMP_LT_OQ);
-        const auto one = _mm256_set1_pd (1.0);
+            _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun32.data() + 8 - heard)));
 
-        // The saw: phases in double, the step's residual in float near a wrap.
-        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
-        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
-        const auto d = _mm256_loadu_ps (incrementsFloat.data() + i);
-        auto ramp = _mm256_sub_ps (_mm256_add_ps (p, p), _mm256_set1_ps (1.0f));
-        const auto isAfter = _mm256_cmp_ps (p, d, _CMP_LT_OS);
-        const auto isBefore = _mm256_cmp_ps (p, _mm256_sub_ps (_mm256_set1_ps (1.0f), d), _CMP_GT_OS);
-        if (_mm256_movemask_ps (_mm256_or_ps (isAfter, isBefore)) != 0)
-        {
-            const auto r = _mm256_loadu_ps (reciprocals.data() + i);
-            const auto below = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_sub_pd (p0, one))),
-                                                     _mm256_cvtpd_ps (_mm256_sub_pd (p1, one)), 1);
-            const auto a = _mm256_mul_ps (_mm256_sub_ps (p, d), r);
-            const auto b = _mm256_mul_ps (_mm256_add_ps (below, d), r);
-            const auto after = _mm256_and_ps (isAfter, _mm256_mul_ps (a, a));
-            const auto before = _mm256_andnot_ps (isAfter, _mm256_and_ps (isBefore, _mm256_mul_ps (b, b)));
-            ramp = _mm256_sub_ps (_mm256_add_ps (ramp, after), before);
-        }
-
-        // The phases move on (live lanes only).
-        for (size_t h = 0; h < 2; ++h)
-        {
-            const auto old = h == 0 ? p0 : p1;
-            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
-            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
-            if (partial)
-            {
-                const auto half = h == 0 ? _mm256_castps256_ps128 (live) : _mm256_extractf128_ps (live, 1);
-                const auto mask = _mm256_castps_pd (_mm256_insertf128_ps (
-                    _mm256_castps128_ps256 (_mm_unpacklo_ps (half, half)), _mm_unpackhi_ps (half, half), 1));
-                next = _mm256_blendv_pd (old, next, mask);
-            }
-            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
-        }
-
+        __m256 ramp;
+        sawEightVoices<partial> (i, heard, ramp);
         const auto slewOld = _mm256_loadu_ps (shapeSlew.data() + i);
         const auto o = _mm256_add_ps (slewOld, _mm256_mul_ps (_mm256_sub_ps (ramp, slewOld), _mm256_set1_ps (s.slew)));
-        _mm256_storeu_ps (shapeSlew.data() + i, (partial ? _mm256_blendv_ps (slewOld, o, live) : o));
+        _mm256_storeu_ps (shapeSlew.data() + i, partial ? selectLive (live, o, slewOld) : o);
         __m256 t;
-        if (waveform == 0)
+        if constexpr (saw)
         {
-            const auto over = _mm256_and_ps (live, _mm256_cmp_ps (o, _mm256_set1_ps (s.knee), _CMP_GT_OS));
+            const auto above = _mm256_cmp_ps (o, _mm256_set1_ps (s.knee), _CMP_GT_OS);
+            const auto over = partial ? _mm256_and_ps (live, above) : above;
             auto kneed = o;
             if (_mm256_movemask_ps (over) != 0)
             {
@@ -673,7 +730,7 @@ private:
                     _mm256_mul_ps (_mm256_set1_ps (0.18f),
                                    approx::tanh8 (_mm256_mul_ps (_mm256_set1_ps (4.8f),
                                                                  _mm256_sub_ps (o, _mm256_set1_ps (s.knee))))));
-                kneed = _mm256_blendv_ps (o, bent, over);
+                kneed = _mm256_or_ps (_mm256_and_ps (over, bent), _mm256_andnot_ps (over, o));
             }
             t = _mm256_mul_ps (_mm256_set1_ps (0.96f),
                                approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (kneed, _mm256_set1_ps (s.sawOffset)),
@@ -686,19 +743,65 @@ private:
             const auto squareOld = _mm256_loadu_ps (squareSlew.data() + i);
             const auto square = _mm256_add_ps (
                 squareOld, _mm256_mul_ps (_mm256_sub_ps (q, squareOld), _mm256_loadu_ps (squareRates.data() + i)));
-            _mm256_storeu_ps (squareSlew.data() + i, (partial ? _mm256_blendv_ps (squareOld, square, live) : square));
+            _mm256_storeu_ps (squareSlew.data() + i, partial ? selectLive (live, square, squareOld) : square);
             t = _mm256_mul_ps (_mm256_set1_ps (0.83f), square);
         }
 
         const auto inOld = _mm256_loadu_ps (dcInput.data() + i);
         const auto outOld = _mm256_loadu_ps (dcOutput.data() + i);
         const auto y = _mm256_add_ps (_mm256_sub_ps (t, inOld), _mm256_mul_ps (_mm256_set1_ps (0.9975f), outOld));
-        _mm256_storeu_ps (dcInput.data() + i, (partial ? _mm256_blendv_ps (inOld, t, live) : t));
-        _mm256_storeu_ps (dcOutput.data() + i, (partial ? _mm256_blendv_ps (outOld, y, live) : y));
+        _mm256_storeu_ps (dcInput.data() + i, partial ? selectLive (live, t, inOld) : t);
+        _mm256_storeu_ps (dcOutput.data() + i, partial ? selectLive (live, y, outOld) : y);
 
-        const auto heard = partial ? _mm256_and_ps (live, y) : y;
-        left = _mm256_add_ps (left, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanLeft.data() + i)));
-        right = _mm256_add_ps (right, _mm256_mul_ps (heard, _mm256_loadu_ps (voicePanRight.data() + i)));
+        const auto panned = partial ? _mm256_and_ps (live, y) : y;
+        left = _mm256_add_ps (left, _mm256_mul_ps (panned, _mm256_loadu_ps (voicePanLeft.data() + i)));
+        right = _mm256_add_ps (right, _mm256_mul_ps (panned, _mm256_loadu_ps (voicePanRight.data() + i)));
+    }
+
+    /** `next` where live is set, `old` elsewhere. */
+    TARNWELL_TARGET_AVX static __m256 selectLive (__m256 live, __m256 next, __m256 old) noexcept
+    {
+        return _mm256_or_ps (_mm256_and_ps (live, next), _mm256_andnot_ps (live, old));
+    }
+
+    /** sawFourVoices() on eight lanes, the first `heard` of them live (the
+        saws given by reference: see approx::Float8). */
+    template <bool partial>
+    TARNWELL_TARGET_AVX void sawEightVoices (size_t i, size_t heard, __m256& saw) noexcept
+    {
+        const auto one = _mm256_set1_pd (1.0);
+        const auto p0 = _mm256_loadu_pd (voicePhase.data() + i), p1 = _mm256_loadu_pd (voicePhase.data() + i + 4);
+        const auto p = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0)), _mm256_cvtpd_ps (p1), 1);
+        const auto d = _mm256_loadu_ps (incrementsFloat.data() + i);
+        saw = _mm256_sub_ps (_mm256_add_ps (p, p), _mm256_set1_ps (1.0f));
+
+        const auto isAfter = _mm256_cmp_ps (p, d, _CMP_LT_OS);
+        const auto isBefore = _mm256_cmp_ps (p, _mm256_sub_ps (_mm256_set1_ps (1.0f), d), _CMP_GT_OS);
+        if (_mm256_movemask_ps (_mm256_or_ps (isAfter, isBefore)) != 0)
+        {
+            const auto r = _mm256_div_ps (_mm256_set1_ps (1.0f), d);
+            const auto below = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_sub_pd (p0, one))),
+                                                     _mm256_cvtpd_ps (_mm256_sub_pd (p1, one)), 1);
+            const auto a = _mm256_mul_ps (_mm256_sub_ps (p, d), r);
+            const auto b = _mm256_mul_ps (_mm256_add_ps (below, d), r);
+            const auto after = _mm256_and_ps (isAfter, _mm256_mul_ps (a, a));
+            const auto before = _mm256_andnot_ps (isAfter, _mm256_and_ps (isBefore, _mm256_mul_ps (b, b)));
+            saw = _mm256_sub_ps (_mm256_add_ps (saw, after), before);
+        }
+
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const auto old = h == 0 ? p0 : p1;
+            auto next = _mm256_add_pd (old, _mm256_loadu_pd (increments.data() + i + 4 * h));
+            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, one, _CMP_GE_OS), one));
+            if constexpr (partial)
+            {
+                const auto mask = _mm256_castsi256_pd (
+                    _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (liveRun64.data() + 8 - heard + 4 * h)));
+                next = _mm256_or_pd (_mm256_and_pd (mask, next), _mm256_andnot_pd (mask, old));
+            }
+            _mm256_storeu_pd (voicePhase.data() + i + 4 * h, next);
+        }
     }
 #endif
 
@@ -707,7 +810,7 @@ private:
         worked out in float from the phase and from the phase less one (exact in
         double), and only for the few samples where a voice is near its wrap:
         -((p - d) / d)^2 just after it, ((p - 1 + d) / d)^2 just before it, with
-        d the increment. */
+        d the increment (its reciprocal taken only then). */
     template <bool partial>
     __m128 sawFourVoices (size_t i, __m128 live) noexcept
     {
@@ -721,7 +824,7 @@ private:
         const auto isBefore = _mm_cmpgt_ps (p, _mm_sub_ps (_mm_set1_ps (1.0f), d));
         if (_mm_movemask_ps (_mm_or_ps (isAfter, isBefore)) != 0)
         {
-            const auto r = _mm_load_ps (reciprocals.data() + i);
+            const auto r = _mm_div_ps (_mm_set1_ps (1.0f), d);
             const auto below = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (p0, one)), _mm_cvtpd_ps (_mm_sub_pd (p1, one)));
             const auto a = _mm_mul_ps (_mm_sub_ps (p, d), r);
             const auto b = _mm_mul_ps (_mm_add_ps (below, d), r);
@@ -823,8 +926,9 @@ private:
     }
 
     /** The wavetable path of every voice, four at a time, sums panned; a lone
-        voice on its own. Every lane reads its tables exactly as
-        readWavetableCycle() does. */
+        voice on its own (five or more voices where the processor has AVX take
+        renderVoicesOnEightLanes(), but for tables longer than its frames
+        hold). Every lane reads its tables exactly as readWavetableCycle() does. */
     void renderWavetableVoices (int numVoices, const MorphSettings& m, float& sumLeft, float& sumRight) noexcept
     {
         if (numVoices == 1)
@@ -835,14 +939,6 @@ private:
             advancePhase (0, increments[0]);
             return;
         }
-
-#if TARNWELL_AVX_DISPATCH
-        if (numVoices > 4 && m.length <= maxTableLength && approx::cpuHasAvx)
-        {
-            morphVoicesOnEightLanes (numVoices, m, sumLeft, sumRight);
-            return;
-        }
-#endif
 
         auto left = _mm_setzero_ps(), right = _mm_setzero_ps();
         int first = 0;
@@ -1181,7 +1277,6 @@ private:
     // Voice increments and what they were worked out from (see refreshIncrements).
     alignas (16) std::array<double, numLanes> increments{};
     alignas (16) std::array<float, numLanes> incrementsFloat{};
-    alignas (16) std::array<float, numLanes> reciprocals{};
     alignas (16) std::array<float, numLanes> squareRates{};
     int incrementsVoices = 0;
     bool incrementsShaped = false; // the shaped path's extras were worked out too
@@ -1201,6 +1296,9 @@ private:
     LoneVoice lone{};
 
 #if TARNWELL_AVX_DISPATCH
+    // Whether unison of five or more voices runs eight voices per AVX vector.
+    bool eightLanes = approx::cpuHasAvx;
+
     // The eight-lane wavetable path's frames (see buildFrames; 32 KB, for the
     // longest tables of the catalog) and the first table they were laid out
     // from; a longer table would take the four-lane path.

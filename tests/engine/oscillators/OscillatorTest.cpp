@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -472,6 +474,78 @@ TEST (Oscillator, WavetableUnisonReadsEveryVoiceFromTheCatalogBitForBit)
                     EXPECT_TRUE (osc->getVoicePhase (v) == unheard[(size_t) v]
                                  || (std::isnan (osc->getVoicePhase (v)) && std::isnan (unheard[(size_t) v])))
                         << "voice " << v;
+            }
+        }
+    }
+}
+
+TEST (Oscillator, UnisonRunsTheSameBitsOnFourAndEightLanes)
+{
+    // From five voices on, unison runs eight voices to a vector where the
+    // processor has AVX: lane by lane the four-lane operations, the panned
+    // voices summed in one order. The two widths must give the very same
+    // bits, output, phases and every voice's state alike, through a glide past
+    // the highest increment, a change of detune and spread, phases at and
+    // around their wrap, a NaN frequency and a NaN phase.
+    if (! makeOscillator()->usesEightLanes())
+        GTEST_SKIP() << "no AVX here: only the four-lane paths run";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double starts[] = { 1.0 - 1.0e-12, 0.0, 0.9993, 0.3711, 1.0e-9, 0.5, 0.998, 0.0004 };
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+
+    for (int waveform : { 0, 1, 2 })
+    {
+        for (int voices = 1; voices <= Oscillator::maxUnisonVoices; ++voices)
+        {
+            SCOPED_TRACE (::testing::Message() << "waveform " << waveform << " voices " << voices);
+            auto eight = makeOscillator();
+            auto four = makeOscillator();
+            four->useEightLanes (false);
+            ASSERT_FALSE (four->usesEightLanes());
+
+            for (auto* osc : { eight.get(), four.get() })
+            {
+                setWaveform (*osc, waveform, 1010, 0.7f);
+                osc->setCondition (0.6f);
+                osc->setUnison (voices - 1, 45.0f, 0.9f);
+                for (int v = 0; v < Oscillator::numLanes; ++v)
+                    osc->setVoicePhase (v, starts[(size_t) v % std::size (starts)]);
+            }
+
+            for (int i = 0; i < 3200; ++i)
+            {
+                // 30 Hz up to beyond 0.45 of the rate, a new pitch every sample
+                auto hz = (float) (30.0 * std::pow (2.0, i / 300.0));
+                if (i >= 1500 && i < 1510)
+                    hz = std::numeric_limits<float>::quiet_NaN();
+                for (auto* osc : { eight.get(), four.get() })
+                {
+                    if (i == 1000)
+                        osc->setUnison (voices - 1, 80.0f, 0.3f);
+                    if (i == 2000)
+                        osc->setVoicePhase (voices - 1, nan);
+                    if (i == 2100)
+                        osc->reset();
+                    osc->setFrequency (hz);
+                }
+
+                float l8 = 0.0f, r8 = 0.0f, l4 = 0.0f, r4 = 0.0f;
+                eight->renderStereo (l8, r8);
+                four->renderStereo (l4, r4);
+                ASSERT_EQ (bits (l8), bits (l4)) << "sample " << i << ": " << l8 << " against " << l4;
+                ASSERT_EQ (bits (r8), bits (r4)) << "sample " << i << ": " << r8 << " against " << r4;
+            }
+
+            for (int v = 0; v < Oscillator::numLanes; ++v)
+            {
+                const auto a = eight->getVoiceState (v), b = four->getVoiceState (v);
+                EXPECT_EQ (std::bit_cast<std::uint64_t> (eight->getVoicePhase (v)),
+                           std::bit_cast<std::uint64_t> (four->getVoicePhase (v)))
+                    << "voice " << v;
+                EXPECT_TRUE (bits (a.shapeSlew) == bits (b.shapeSlew) && bits (a.squareSlew) == bits (b.squareSlew)
+                             && bits (a.dcInput) == bits (b.dcInput) && bits (a.dcOutput) == bits (b.dcOutput))
+                    << "voice " << v;
             }
         }
     }
