@@ -67,8 +67,8 @@ namespace approx
         using namespace tanhRational;
         const float c = x < limit ? (x > -limit ? x : -limit) : limit;
         const float z = c * c, z2 = z * z, z4 = z2 * z2;
-        const float num = (n0 + n1 * z) + z2 * (n2 + n3 * z) + z4 * ((n4 + n5 * z) + z2 * n6);
         const float den = (d0 + d1 * z) + z2 * (d2 + z);
+        const float num = (n0 + n1 * z) + z2 * (n2 + n3 * z) + z4 * ((n4 + n5 * z) + z2 * n6);
         return c / den * num;
     }
 
@@ -118,7 +118,9 @@ namespace approx
         product). The clamp is written as "less than the limit or the limit",
         which sends NaN to the limit as the scalar function does, and the square
         of the clamped input is taken as the clamped square of the input: the
-        same number, one step sooner. */
+        same number, one step sooner. The denominator and the division come
+        first in the code: the processor starts ready work oldest first, so the
+        numerator, which has time to spare, does not hold up the division. */
     template <typename V>
     [[gnu::always_inline]] inline void tanhParts (const V& x, V& quotient, V& numerator) noexcept
     {
@@ -129,10 +131,10 @@ namespace approx
         greater (below, low, c);
         lesser (x * x, highSquared, z);
         const V z2 = z * z;
-        const V z4 = z2 * z2;
-        numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
         const V den = (d0 + d1 * z) + z2 * (d2 + z);
         quotient = c / den;
+        const V z4 = z2 * z2;
+        numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
     }
 
 #if TARNWELL_HAS_SSE2
