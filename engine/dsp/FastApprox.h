@@ -127,11 +127,11 @@ namespace approx
         using namespace tanhRational;
         const V high = V{} + limit, low = V{} - limit, highSquared = V{} + limit * limit;
         V below, c, z;
-        lesser (x, high, below);
-        greater (below, low, c);
         lesser (x * x, highSquared, z);
         const V z2 = z * z;
-        const V den = (d0 + d1 * z) + z2 * (d2 + z);
+        const V den = z2 * (d2 + z) + (d0 + d1 * z);
+        lesser (x, high, below);
+        greater (below, low, c);
         quotient = c / den;
         const V z4 = z2 * z2;
         numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
