@@ -32,17 +32,34 @@ namespace tarnwell
 namespace approx
 {
     /** tanh as an odd [13/6] rational in x, clamped at +-7.905 (where it reaches
-        1 to float precision). Largest error over all floats below 3.6e-7
-        (about 3 ulp near 1); NaN gives 1. Estrin's grouping
-        keeps the path from input to result short. */
+        1 to float precision). Largest error over all floats below 3.7e-7
+        (about 3 ulp near 1; for |x| below 5e-35 the quotient is subnormal,
+        still within 1e-38); NaN gives 1. Estrin's grouping
+        keeps the path from input to result short, and so does a denominator
+        whose top coefficient is 1 (no multiply before its last add). */
     namespace tanhRational
     {
         constexpr float limit = 7.90531110763549805f;
-        constexpr float n0 = 4.89352455891786e-03f, n1 = 6.37261928875436e-04f, n2 = 1.48572235717979e-05f,
-                        n3 = 5.12229709037114e-08f, n4 = -8.60467152213735e-11f, n5 = 2.00018790482477e-13f,
-                        n6 = -2.76076847742355e-16f;
-        constexpr float d0 = 4.89352518554385e-03f, d1 = 2.26843463243900e-03f, d2 = 1.18534705686654e-04f,
-                        d3 = 1.19825839466702e-06f;
+
+        /** The fitted coefficients, before both polynomials were divided by
+            the denominator's top one. */
+        namespace fit
+        {
+            constexpr float n0 = 4.89352455891786e-03f, n1 = 6.37261928875436e-04f, n2 = 1.48572235717979e-05f,
+                            n3 = 5.12229709037114e-08f, n4 = -8.60467152213735e-11f, n5 = 2.00018790482477e-13f,
+                            n6 = -2.76076847742355e-16f;
+            constexpr float d0 = 4.89352518554385e-03f, d1 = 2.26843463243900e-03f, d2 = 1.18534705686654e-04f,
+                            d3 = 1.19825839466702e-06f;
+
+            /** c / d3, worked out in double and rounded to float once. */
+            constexpr float overTop (float c) { return (float) ((double) c / (double) d3); }
+        } // namespace fit
+
+        constexpr float n0 = fit::overTop (fit::n0), n1 = fit::overTop (fit::n1), n2 = fit::overTop (fit::n2),
+                        n3 = fit::overTop (fit::n3), n4 = fit::overTop (fit::n4), n5 = fit::overTop (fit::n5),
+                        n6 = fit::overTop (fit::n6);
+        // The denominator is d0 + d1 z + d2 z^2 + z^3.
+        constexpr float d0 = fit::overTop (fit::d0), d1 = fit::overTop (fit::d1), d2 = fit::overTop (fit::d2);
     } // namespace tanhRational
 
     inline float tanh (float x) noexcept
@@ -50,8 +67,8 @@ namespace approx
         using namespace tanhRational;
         const float c = x < limit ? (x > -limit ? x : -limit) : limit;
         const float z = c * c, z2 = z * z, z4 = z2 * z2;
+        const float den = (d0 + d1 * z) + z2 * (d2 + z);
         const float num = (n0 + n1 * z) + z2 * (n2 + n3 * z) + z4 * ((n4 + n5 * z) + z2 * n6);
-        const float den = (d0 + d1 * z) + z2 * (d2 + d3 * z);
         return c / den * num;
     }
 
@@ -101,21 +118,23 @@ namespace approx
         product). The clamp is written as "less than the limit or the limit",
         which sends NaN to the limit as the scalar function does, and the square
         of the clamped input is taken as the clamped square of the input: the
-        same number, one step sooner. */
+        same number, one step sooner. The denominator and the division come
+        first in the code: the processor starts ready work oldest first, so the
+        numerator, which has time to spare, does not hold up the division. */
     template <typename V>
     [[gnu::always_inline]] inline void tanhParts (const V& x, V& quotient, V& numerator) noexcept
     {
         using namespace tanhRational;
         const V high = V{} + limit, low = V{} - limit, highSquared = V{} + limit * limit;
         V below, c, z;
-        lesser (x, high, below);
-        greater (below, low, c);
         lesser (x * x, highSquared, z);
         const V z2 = z * z;
+        const V den = z2 * (d2 + z) + (d0 + d1 * z);
+        lesser (x, high, below);
+        greater (below, low, c);
+        quotient = c / den;
         const V z4 = z2 * z2;
         numerator = ((n0 + n1 * z) + z2 * (n2 + n3 * z)) + z4 * ((n4 + n5 * z) + z2 * n6);
-        const V den = (d0 + d1 * z) + z2 * (d2 + d3 * z);
-        quotient = c / den;
     }
 
 #if TARNWELL_HAS_SSE2
@@ -147,7 +166,7 @@ namespace approx
         const auto n23 = _mm256_add_ps (_mm256_set1_ps (n2), _mm256_mul_ps (_mm256_set1_ps (n3), z));
         const auto n45 = _mm256_add_ps (_mm256_set1_ps (n4), _mm256_mul_ps (_mm256_set1_ps (n5), z));
         const auto d01 = _mm256_add_ps (_mm256_set1_ps (d0), _mm256_mul_ps (_mm256_set1_ps (d1), z));
-        const auto d23 = _mm256_add_ps (_mm256_set1_ps (d2), _mm256_mul_ps (_mm256_set1_ps (d3), z));
+        const auto d23 = _mm256_add_ps (_mm256_set1_ps (d2), z);
         const auto num =
             _mm256_add_ps (_mm256_add_ps (n01, _mm256_mul_ps (z2, n23)),
                            _mm256_mul_ps (z4, _mm256_add_ps (n45, _mm256_mul_ps (z2, _mm256_set1_ps (n6)))));

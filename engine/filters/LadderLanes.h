@@ -29,7 +29,8 @@ namespace tarnwell
     arguments of the next sub-step the same way. The silent products are
     subtracted as they are computed from the silent terms, so silence passes
     as exact zeros through every stage. The stage outputs and new states are
-    worked out beside the chain. */
+    worked out beside the chain, after it in the code, so that the processor,
+    which starts ready work oldest first, gives the chain the way. */
 namespace ladder
 {
     using approx::Float4;
@@ -113,9 +114,6 @@ namespace ladder
                 swapTerms (q, swappedQ);
                 swapTerms (n, swappedN);
                 const V held = s[k] - s[k] * coef[k];
-                const V terms = q * (n * weight[k]) - silentWeighted[k];
-                swapTerms (terms, swappedTerms);
-                out[k] = (terms + swappedTerms) + held;
                 const V direct = q * (n * linkA[k]) - silentA[k];
                 const V crossed = swappedQ * (swappedN * linkB[k]) - silentB[k];
 
@@ -126,6 +124,10 @@ namespace ladder
                     const V mix = 0.22f * s[2] + 0.78f * ((held + held) - s[3]);
                     arg = (direct + gain[0] * ((inputGain * xNext - loopScale * mix) + bias[0])) + crossed;
                 }
+
+                const V terms = q * (n * weight[k]) - silentWeighted[k];
+                swapTerms (terms, swappedTerms);
+                out[k] = (terms + swappedTerms) + held;
 
                 s[k] = out[k] + (out[k] - s[k]);
             }

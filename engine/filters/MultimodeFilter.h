@@ -464,9 +464,8 @@ private:
     float processSubStep (float x) noexcept
     {
         ladder::Ladder<ladder::Float4> lanes;
-        loadLadder (lanes, { this, this });
         const auto in = ladder::Float4{} + x;
-        lanes.begin (in);
+        loadLadder (lanes, { this, this }, in);
         ladder::Float4 y[4];
         lanes.subStep (y, false, in);
         storeLadder (lanes, { this, this });
@@ -474,10 +473,14 @@ private:
     }
 
     /** Fills a ladder's lanes with the stage settings and states of its filters
-        (a filter may fill several slots: only the first slot's state is kept). */
+        (a filter may fill several slots: only the first slot's state is kept)
+        and begins the first sub-step with input x. The first stage's arguments
+        come before the derived vectors, which have time to spare: the
+        processor starts ready work oldest first. */
     template <typename V>
-    [[gnu::always_inline]] static void
-    loadLadder (ladder::Ladder<V>& lanes, const std::array<MultimodeFilter*, ladder::Ladder<V>::numFilters>& f) noexcept
+    [[gnu::always_inline]] static void loadLadder (ladder::Ladder<V>& lanes,
+                                                   const std::array<MultimodeFilter*, ladder::Ladder<V>::numFilters>& f,
+                                                   const V& x) noexcept
     {
         V silentQuotient[4], silentNumerator[4];
         for (size_t i = 0; i < f.size(); ++i)
@@ -501,6 +504,7 @@ private:
             lanes.inputGain[outer] = lanes.inputGain[inner] = m.inputGain;
             lanes.loopScale[outer] = lanes.loopScale[inner] = m.feedbackShape * m.loopFeedback;
         }
+        lanes.begin (x);
         lanes.derive (silentQuotient, silentNumerator);
     }
 
@@ -547,10 +551,9 @@ private:
             std::array<MultimodeFilter*, perLadder> members;
             for (size_t s = 0; s < perLadder; ++s)
                 members[s] = f[slot (c, s)];
-            loadLadder (ladders[c], members);
             V first;
             fillInputs (first, c, 1);
-            ladders[c].begin (first);
+            loadLadder (ladders[c], members, first);
         }
 
         for (int j = 1; j <= steps; ++j)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace tarnwell;
@@ -39,4 +41,25 @@ TEST (FastApprox, Exp2OutsideTheFastRangeFollowsTheLibrary)
     EXPECT_EQ (approx::exp2 (-std::numeric_limits<float>::infinity()), 0.0f);
     EXPECT_EQ (approx::exp2 (200.0f), std::numeric_limits<float>::infinity());
     EXPECT_EQ (approx::exp2 (-140.0f), std::exp2 (-140.0f)) << "a subnormal result";
+}
+
+TEST (FastApprox, TanhIsWithinItsStatedErrorOfTheExactValue)
+{
+    // Every 61st float from 1e-30 to 12 (the clamp at 7.905 included), and the
+    // negative side by the function's oddness.
+    constexpr double bound = 3.7e-7;
+    const auto first = std::bit_cast<std::uint32_t> (1.0e-30f), last = std::bit_cast<std::uint32_t> (12.0f);
+    for (auto bits = first; bits <= last; bits += 61)
+    {
+        const auto x = std::bit_cast<float> (bits);
+        const auto exact = std::tanh ((double) x);
+        ASSERT_LE (std::abs ((double) approx::tanh (x) - exact), bound) << x;
+        ASSERT_EQ (approx::tanh (-x), -approx::tanh (x)) << x;
+    }
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    EXPECT_NEAR (approx::tanh (inf), 1.0, bound);
+    EXPECT_NEAR (approx::tanh (-inf), -1.0, bound);
+    EXPECT_EQ (approx::tanh (std::numeric_limits<float>::quiet_NaN()), approx::tanh (inf)) << "NaN goes to the limit";
+    EXPECT_EQ (std::bit_cast<std::uint32_t> (approx::tanh (0.0f)), 0u);
 }
