@@ -790,7 +790,6 @@ void MultimodeFilter::runSharedSamples (const ParameterRun& run, const float* in
     // through the filter or the outputs can touch it: its states can stay in
     // registers.
     ladder::Ladder<V> lanes;
-    loadLadder (lanes, { this, this });
     const auto lanesOf = [] (float v) { return V{ v, v, v, v }; };
     const auto pairsOf = [] (const std::array<float, 2>& v) { return V{ v[0], v[1], v[0], v[1] }; };
 
@@ -806,23 +805,25 @@ void MultimodeFilter::runSharedSamples (const ParameterRun& run, const float* in
     const bool everySubStep = model == (int) Model::comb;
     for (int j = begin; j < end; ++j)
     {
-        if (j > begin)
-        {
-            // What loadLadder() sets from the coefficients, and derive().
-            setParameters (run, j);
-            for (size_t k = 0; k < 4; ++k)
-                lanes.coef[k] = lanesOf (stageCoefFor (k));
-            lanes.loopScale = lanesOf (feedbackShape * loopFeedback);
-            lanes.derive (silentQuotient, silentNumerator);
-        }
-
         // runLadders() for one filter.
         const auto x = std::isfinite (in[j]) ? in[j] : 0.0f;
         const auto last = state.lastInput;
         const auto step = x - last;
         const auto subInput = [&] (int i) { return last + step * (float) i / n; };
 
-        lanes.begin (lanesOf (subInput (1)));
+        if (j == begin)
+            loadLadder (lanes, { this, this }, lanesOf (subInput (1)));
+        else
+        {
+            // What loadLadder() sets from the coefficients, the first stage's
+            // arguments (the chain's work first), then derive().
+            setParameters (run, j);
+            for (size_t k = 0; k < 4; ++k)
+                lanes.coef[k] = lanesOf (stageCoefFor (k));
+            lanes.loopScale = lanesOf (feedbackShape * loopFeedback);
+            lanes.begin (lanesOf (subInput (1)));
+            lanes.derive (silentQuotient, silentNumerator);
+        }
         float y = 0.0f;
         for (int i = 1; i <= steps; ++i)
         {
