@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
@@ -896,15 +897,14 @@ struct SynthEngine::Chunk
     std::array<float, maxSamples> filterInL, filterInR, cutoff1, cutoff2, bodyL, bodyR, vca, bodyGain, filterOutL,
         filterOutR;
 
-    // An oscillator's pitch mostly holds still for a block: its frequency is
-    // worked out again only when the pitch changes.
-    std::array<float, 4> lastPitch{}, lastFrequency{};
-    std::array<bool, 4> frequencyKnown{};
+    // An oscillator's pitch mostly holds still for a block: the frequencies are
+    // worked out again only when a pitch changes.
+    approx::Float4 lastPitch{}, lastFrequency{};
+    bool frequenciesKnown = false;
 
-    // The samples an oscillator nobody hears owes its phases at its present
-    // frequency: they take their steps in one run when the frequency changes
-    // and at the end of the chunk.
-    std::array<int, 4> phaseStepsOwed{};
+    // Each sample's frequencies: an oscillator nobody hears takes its phase
+    // steps along them at the end of the chunk, in one tight run.
+    std::array<approx::Float4, maxSamples> frequencies;
 
     /** approx::exp2() of a cutoff target's exponent, worked out again only when
         the exponent changes: filter 2's mostly holds still, and filter 1's does
@@ -1017,27 +1017,47 @@ forcedinline void SynthEngine::advanceGlides() noexcept
     keyNote = (p0 + p1 + p2 + p3) * 0.25f;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
-                                                  std::array<float, 4>& rawL, std::array<float, 4>& rawR,
-                                                  std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
+forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSettings& s,
+                                                  const RenderConstants& k) noexcept
 {
+    // The four pitches on vector lanes: in a slide all of them move every
+    // sample, and one exp2 on four lanes costs about what two scalar ones do.
+    using approx::Float4;
+    using Bits4 = std::int32_t __attribute__ ((vector_size (16)));
+    Float4 tune, offset;
+    std::memcpy (&tune, s.tune.data(), sizeof (tune));
+    std::memcpy (&offset, s.pitchOffset.data(), sizeof (offset));
+    const Float4 glide{ glides[0].getPitch(), glides[1].getPitch(), glides[2].getPitch(), glides[3].getPitch() };
+    const Float4 pitch = glide + tune + s.masterTune + offset;
+
+    const Bits4 changed = chunk.frequenciesKnown ? (Bits4) pitch != (Bits4) chunk.lastPitch : Bits4{} - 1;
+    if ((changed[0] | changed[1] | changed[2] | changed[3]) == 0)
+        return;
+
+    Float4 hz;
+    approx::exp2Lanes ((pitch - 69.0f) / 12.0f, hz);
+    hz *= 440.0f;
+    const Float4 low = Float4{} + 5.0f, high = Float4{} + 22000.0f;
+    hz = hz < low ? low : (high < hz ? high : hz); // std::clamp's selections, lane by lane
+    chunk.lastPitch = pitch;
+    chunk.lastFrequency = hz;
+    chunk.frequenciesKnown = true;
+    for (size_t m = 0; m < 4; ++m)
+        if (changed[m] != 0 && k.oscHeard[m])
+            oscillators[m].setFrequency (hz[m]);
+}
+
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s,
+                                                  const RenderConstants& k, std::array<float, 4>& rawL,
+                                                  std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
+                                                  std::array<float, 4>& gatedR) noexcept
+{
+    updateFrequencies (chunk, s, k);
+    chunk.frequencies[j] = chunk.lastFrequency;
     for (size_t m = 0; m < 4; ++m)
     {
-        auto& osc = oscillators[m];
-        const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
-        if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
-        {
-            settleOwedPhaseSteps (chunk, m);
-            chunk.frequencyKnown[m] = true;
-            chunk.lastPitch[m] = pitch;
-            chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-            osc.setFrequency (chunk.lastFrequency[m]);
-        }
-
         if (k.oscHeard[m])
-            osc.renderStereo (rawL[m], rawR[m]);
-        else
-            ++chunk.phaseStepsOwed[m];
+            oscillators[m].renderStereo (rawL[m], rawR[m]);
 
         const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
         gatedL[m] = rawL[m] * gate;
@@ -1064,14 +1084,6 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             gatedR[mm] += (wetR - gatedR[mm]) * mix;
         }
     }
-}
-
-void SynthEngine::settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept
-{
-    // The very steps advancePhases() would have taken sample by sample.
-    if (chunk.phaseStepsOwed[m] > 0)
-        oscillators[m].advancePhases (chunk.phaseStepsOwed[m]);
-    chunk.phaseStepsOwed[m] = 0;
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
@@ -1179,7 +1191,7 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         advanceGlides();
 
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, (size_t) j, s, k, rawL, rawR, gatedL, gatedR);
 
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
         dadorar1.renderSample (oL1, oR1);
@@ -1226,9 +1238,11 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
     followCutoffs (chunk, s, k);
     preDriveSources (chunk, s, k);
+    const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
     for (size_t m = 0; m < 4; ++m)
     {
-        settleOwedPhaseSteps (chunk, m);
+        if (! k.oscHeard[m])
+            oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
     }
     chunk.displayCount = 0;

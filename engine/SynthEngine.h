@@ -251,10 +251,12 @@ private:
     /** The pre-drive and the body filter over the chunk's driven mix. */
     void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
-    /** Advances unheard oscillator m's phases by the samples it owes. */
-    void settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept;
-    void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
-                            std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
+    /** The oscillators' frequencies from the glides' pitches, where a pitch
+        moved; handed to the heard oscillators at once. */
+    void updateFrequencies (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** Sample j of the oscillators and their routed slots. */
+    void renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k,
+                            std::array<float, 4>& rawL, std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;

@@ -236,7 +236,55 @@ public:
         }
     }
 
+    /** setFrequency (hz[j * stride]) and advancePhases() for each sample j of
+        numSamples in turn, the steps bit for bit the same: for an oscillator
+        nobody hears while its pitch moves. One voice works out its increment
+        only where the frequency changes and keeps its phase in a register.
+        Leaves the last sample's frequency set. Audio thread. */
+    void advancePhasesAlong (const float* hz, int stride, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+        if (unisonVoices > 1)
+        {
+            for (int j = 0; j < numSamples;)
+            {
+                const float f = hz[j * stride];
+                int run = 1;
+                while (j + run < numSamples && sameFrequency (hz[(j + run) * stride], f))
+                    ++run;
+                setFrequency (f);
+                advancePhases (run);
+                j += run;
+            }
+            return;
+        }
+
+        const float first = hz[0];
+        setFrequency (first);
+        double phase = voicePhase[0], increment = voiceIncrement (0);
+        float f = first;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (! sameFrequency (hz[j * stride], f))
+            {
+                f = hz[j * stride];
+                increment = incrementAt (0, f);
+            }
+            phase += increment;
+            if (phase >= 1.0) // as advancePhase()
+                phase -= 1.0;
+        }
+        voicePhase[0] = phase;
+        frequency = f;
+    }
+
 private:
+    static bool sameFrequency (float a, float b) noexcept
+    {
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+
     /** renderStereo() for every path but the lone shaped voice. */
     void renderVoices (float& left, float& right) noexcept
     {
@@ -295,9 +343,11 @@ private:
 
     /** Phase increment of voice v: the ratio times the frequency in float, divided
         by the sample rate in double, clamped to 1e-7..0.45. */
-    double voiceIncrement (int v) const noexcept
+    double voiceIncrement (int v) const noexcept { return incrementAt (v, frequency); }
+
+    double incrementAt (int v, float hz) const noexcept
     {
-        return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
+        return clampNanSafe ((double) (voiceRatio[(size_t) v] * hz) / sampleRate, 1.0e-7, 0.45);
     }
 
     /** Works out the increments of the rendered voices' lanes again (on the

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -338,6 +340,67 @@ TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
     osc->setFrequency (55.0f);
     osc->advancePhases();
     expectPhasesAdvance (300, "after an unheard sample");
+}
+
+TEST (Oscillator, PhasesAlongAMovingPitchTakeTheStepsOfSampleBySampleSteps)
+{
+    // An unheard oscillator gliding: stepping along the samples' frequencies in
+    // one run must leave every voice's phase, and the frequency, bit for bit
+    // where setFrequency() and one advancePhases() per sample leave them. The
+    // frequencies glide, hold, repeat, jump and leave the sane range.
+    std::vector<float> hz;
+    for (int j = 0; j < 40; ++j)
+        hz.push_back (110.0f * std::exp2 ((float) j / 97.0f));
+    hz.insert (hz.end(), 9, 440.0f);
+    hz.insert (hz.end(), { 30000.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 440.0f, 61.7f, 61.7f });
+
+    for (int waveform : { 0, 2 })
+    {
+        for (int extraVoices : { 0, 6 })
+        {
+            auto reference = makeOscillator(), along = makeOscillator();
+            for (auto* osc : { reference.get(), along.get() })
+            {
+                setWaveform (*osc, waveform);
+                osc->setUnison (extraVoices, 25.0f, 0.5f);
+                osc->setFrequency (220.0f);
+                osc->advancePhases (5); // a phase away from the start
+            }
+
+            for (const float f : hz)
+            {
+                reference->setFrequency (f);
+                reference->advancePhases (1);
+            }
+            along->advancePhasesAlong (hz.data(), 1, (int) hz.size());
+
+            // the same lane of a wider layout, as the engine keeps its frequencies
+            std::vector<float> strided (hz.size() * 4, -1.0f);
+            for (size_t j = 0; j < hz.size(); ++j)
+                strided[j * 4 + 2] = hz[j];
+            along->advancePhasesAlong (strided.data() + 2, 4, (int) hz.size());
+            for (const float f : hz)
+            {
+                reference->setFrequency (f);
+                reference->advancePhases (1);
+            }
+
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (along->getFrequency()),
+                       std::bit_cast<std::uint32_t> (reference->getFrequency()));
+            for (int v = 0; v <= extraVoices; ++v)
+                ASSERT_EQ (along->getVoicePhase (v), reference->getVoicePhase (v))
+                    << "waveform " << waveform << ", voice " << v << " of " << extraVoices + 1;
+
+            // and both render alike afterwards
+            float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
+            reference->setFrequency (330.0f);
+            along->setFrequency (330.0f);
+            reference->renderStereo (l1, r1);
+            along->renderStereo (l2, r2);
+            EXPECT_EQ (l1, l2);
+            EXPECT_EQ (r1, r2);
+        }
+    }
 }
 
 TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
