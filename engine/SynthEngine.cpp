@@ -819,17 +819,33 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 
 //==============================================================================
 // Called on every sample of the sources stage, like the helpers below it.
-forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
+forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept
 {
-    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    // Only a lane's own advance() moves it, so a lane that neither runs nor
+    // moves towards rest at the chunk's start stays so to its end.
+    LaneVisits v;
     for (size_t k = 0; k < 4; ++k)
     {
         const auto& lane = s.lanes[k];
         const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
-        if (! running && sequencerLanes[k].isAtRest())
-            continue; // the common case of a lane that is off, kept out of the call
+        v.running |= (running ? 1u : 0u) << k;
+        v.visit |= (running || ! sequencerLanes[k].isAtRest() ? 1u : 0u) << k;
+    }
+    return v;
+}
 
-        const auto tick = sequencerLanes[k].advance (lane, running, patterns[k], s.accentAmount, accentVca, levels);
+forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept
+{
+    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    for (unsigned bits = lanes.visit; bits != 0; bits &= bits - 1)
+    {
+        const auto k = (size_t) std::countr_zero (bits);
+        const bool running = ((lanes.running >> k) & 1u) != 0;
+        if (! running && sequencerLanes[k].isAtRest())
+            continue; // a lane that is off, come to rest in this chunk
+
+        const auto tick =
+            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca, levels);
         if (tick.stepStarted || tick.ratchetHit)
             playLaneTick (k, tick, s);
     }
@@ -1034,11 +1050,23 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     if ((changed[0] | changed[1] | changed[2] | changed[3]) == 0)
         return;
 
+    // Mostly the pitches that moved are one: a lane's glide alone, or the four
+    // glides of a MIDI note at one tuning. Then one scalar exp2 does.
+    const int first = changed[0] != 0 ? 0 : (changed[1] != 0 ? 1 : (changed[2] != 0 ? 2 : 3));
+    const Bits4 other = changed & ((Bits4) pitch != (Bits4) (Float4{} + pitch[first]));
     Float4 hz;
-    approx::exp2Lanes ((pitch - 69.0f) / 12.0f, hz);
-    hz *= 440.0f;
-    const Float4 low = Float4{} + 5.0f, high = Float4{} + 22000.0f;
-    hz = hz < low ? low : (high < hz ? high : hz); // std::clamp's selections, lane by lane
+    if ((other[0] | other[1] | other[2] | other[3]) == 0)
+    {
+        const Float4 one = Float4{} + std::clamp (midiNoteToHz (pitch[first]), 5.0f, 22000.0f);
+        hz = changed != 0 ? one : chunk.lastFrequency;
+    }
+    else
+    {
+        approx::exp2Lanes ((pitch - 69.0f) / 12.0f, hz);
+        hz *= 440.0f;
+        const Float4 low = Float4{} + 5.0f, high = Float4{} + 22000.0f;
+        hz = hz < low ? low : (high < hz ? high : hz); // std::clamp's selections, lane by lane
+    }
     chunk.lastPitch = pitch;
     chunk.lastFrequency = hz;
     chunk.frequenciesKnown = true;
@@ -1175,10 +1203,11 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
                                  bool hostPlaying) noexcept
 {
     const RenderConstants k = constants; // a local copy: nothing written below can alias it
+    const auto lanes = lanesToVisit (s, hostPlaying);
 
     for (int j = 0; j < chunk.length; ++j)
     {
-        advanceLanes (s, hostPlaying);
+        advanceLanes (s, lanes);
 
         // Gate bookkeeping and the MIDI level.
         releaseIfNoGate();
@@ -1193,9 +1222,13 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
         renderOscillators (chunk, (size_t) j, s, k, rawL, rawR, gatedL, gatedR);
 
+        // A sample layer at rest gives silence: asked first, inline, it costs
+        // no call (the render itself stays out of line).
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        dadorar1.renderSample (oL1, oR1);
-        dadorar2.renderSample (oL2, oR2);
+        if (! dadorar1.isAtRest())
+            dadorar1.renderSample (oL1, oR1);
+        if (! dadorar2.isAtRest())
+            dadorar2.renderSample (oL2, oR2);
 
         // Display feed: one value in four samples.
         if (++displayCounter >= 4)

@@ -219,7 +219,13 @@ private:
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
-    void advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept;
+    /** The lanes a chunk advances (bit k for lane k), and which of them run. */
+    struct LaneVisits
+    {
+        unsigned visit = 0, running = 0;
+    };
+    LaneVisits lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept;
+    void advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept;
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
     bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;

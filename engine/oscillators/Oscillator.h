@@ -94,7 +94,7 @@ public:
     void setFrequency (float hz) noexcept
     {
         frequency = hz;
-        loneCurrent = false;
+        loneFrequencyCurrent = false;
     }
 
     /** Sets the unison from the block's parameters: voicesParameter counts the
@@ -180,7 +180,7 @@ public:
     {
         if (loneVoice)
         {
-            if (! loneCurrent)
+            if (! (loneCurrent && loneFrequencyCurrent))
                 refreshLoneVoice();
             const float y = renderLoneVoice();
             left = (0.0f + y * lone.panLeft) * lone.gain;
@@ -216,7 +216,7 @@ public:
             return;
         }
 
-        if (! loneCurrent)
+        if (! (loneCurrent && loneFrequencyCurrent))
             refreshLoneVoice();
         for (int j = 0; j < numSamples; ++j)
             renderLoneVoice();
@@ -552,6 +552,12 @@ private:
 
     void refreshLoneVoice() noexcept
     {
+        if (loneCurrent)
+        {
+            refreshLoneFrequency(); // in a slide, every sample
+            return;
+        }
+
         lone.increment = voiceIncrement (0);
         lone.wrapAhead = 1.0 - lone.increment;
         lone.shape = makeShapeSettings();
@@ -561,6 +567,21 @@ private:
         lone.gain = 0.82f / std::sqrt (1.0f);
         lone.saw = waveform == 0;
         loneCurrent = true;
+        loneFrequencyCurrent = true;
+    }
+
+    /** The numbers of `lone` a new frequency changes; the others depend on
+        settings whose setters mark all of `lone` stale. */
+    void refreshLoneFrequency() noexcept
+    {
+        lone.increment = voiceIncrement (0);
+        lone.wrapAhead = 1.0 - lone.increment;
+        const auto shape = makeShapeSettings(); // inlined: only these three are worked out
+        lone.shape.g = shape.g;
+        lone.shape.slew = shape.slew;
+        lone.shape.squareBias = shape.squareBias;
+        lone.squareRate = squareSlewRate (lone.increment);
+        loneFrequencyCurrent = true;
     }
 
     /** renderShapedSaw() or renderShapedSquare() of voice 0 at its phase, which
@@ -1245,9 +1266,10 @@ private:
 
     // Whether renderStereo() takes the lone shaped voice's path (one voice of
     // saw or square), and whether `lone` holds its numbers for the present
-    // settings: each setter they come from clears it.
+    // settings: each setter they come from clears loneCurrent, a new frequency
+    // only loneFrequencyCurrent.
     bool loneVoice = false;
-    bool loneCurrent = false;
+    bool loneCurrent = false, loneFrequencyCurrent = false;
     LoneVoice lone{};
 
 #if TARNWELL_AVX_DISPATCH

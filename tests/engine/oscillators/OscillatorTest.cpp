@@ -690,6 +690,39 @@ TEST (Oscillator, LoneShapedVoiceFollowsEverySettingBitForBit)
     }
 }
 
+TEST (Oscillator, LoneShapedVoiceFollowsASlideBitForBit)
+{
+    // In a slide the frequency changes every sample: the lone voice works out
+    // again only what a frequency changes, and must still give the literal
+    // procedure's bits, also when the condition changes within the slide.
+    for (int waveform : { 0, 1 })
+    {
+        auto fast = makeOscillator();
+        auto reference = makeOscillator();
+        for (auto* osc : { fast.get(), reference.get() })
+        {
+            osc->setWaveform (waveform);
+            osc->setCondition (0.3f);
+        }
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float hz = 55.0f * std::exp2 ((float) (i % 900) / 150.0f);
+            fast->setFrequency (hz);
+            reference->setFrequency (hz);
+            if (i == 700)
+            {
+                fast->setCondition (0.8f);
+                reference->setCondition (0.8f);
+            }
+            float fl = 0.0f, fr = 0.0f, rl = 0.0f, rr = 0.0f;
+            fast->renderStereo (fl, fr);
+            referenceStereo (*reference, rl, rr);
+            ASSERT_EQ (fl, rl) << "waveform " << waveform << ", sample " << i;
+            ASSERT_EQ (fr, rr) << "waveform " << waveform << ", sample " << i;
+        }
+    }
+}
+
 TEST (Oscillator, IncrementIsClampedAndPhasesStayInACycle)
 {
     struct Case
