@@ -918,9 +918,12 @@ struct SynthEngine::Chunk
     approx::Float4 lastPitch{}, lastFrequency{};
     bool frequenciesKnown = false;
 
-    // Each sample's frequencies: an oscillator nobody hears takes its phase
-    // steps along them at the end of the chunk, in one tight run.
-    std::array<approx::Float4, maxSamples> frequencies;
+    // Each sample's frequencies and gates of the four oscillators, and its
+    // drive gain, from the controls' pass for the oscillators' pass. An
+    // oscillator nobody hears takes its phase steps along its frequencies at
+    // the end of the chunk, in one tight run.
+    std::array<approx::Float4, maxSamples> frequencies, gates;
+    std::array<float, maxSamples> driveGain;
 
     /** approx::exp2() of a cutoff target's exponent, worked out again only when
         the exponent changes: filter 2's mostly holds still, and filter 1's does
@@ -1033,8 +1036,7 @@ forcedinline void SynthEngine::advanceGlides() noexcept
     keyNote = (p0 + p1 + p2 + p3) * 0.25f;
 }
 
-forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSettings& s,
-                                                  const RenderConstants& k) noexcept
+forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept
 {
     // The four pitches on vector lanes: in a slide all of them move every
     // sample, and one exp2 on four lanes costs about what two scalar ones do.
@@ -1070,9 +1072,6 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     chunk.lastPitch = pitch;
     chunk.lastFrequency = hz;
     chunk.frequenciesKnown = true;
-    for (size_t m = 0; m < 4; ++m)
-        if (changed[m] != 0 && k.oscHeard[m])
-            oscillators[m].setFrequency (hz[m]);
 }
 
 forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s,
@@ -1080,14 +1079,17 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const 
                                                   std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                                                   std::array<float, 4>& gatedR) noexcept
 {
-    updateFrequencies (chunk, s, k);
-    chunk.frequencies[j] = chunk.lastFrequency;
     for (size_t m = 0; m < 4; ++m)
     {
         if (k.oscHeard[m])
-            oscillators[m].renderStereo (rawL[m], rawR[m]);
+        {
+            auto& osc = oscillators[m];
+            if (const float hz = chunk.frequencies[j][m]; ! sameBits (hz, osc.getFrequency()))
+                osc.setFrequency (hz);
+            osc.renderStereo (rawL[m], rawR[m]);
+        }
 
-        const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+        const float gate = chunk.gates[j][m];
         gatedL[m] = rawL[m] * gate;
         gatedR[m] = rawR[m] * gate;
     }
@@ -1202,10 +1204,33 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                  bool hostPlaying) noexcept
 {
+    // Two passes over the chunk: the controls (lanes, gates, glides, pitches,
+    // the accent circuit and the cutoffs), then the oscillators and their mix.
+    // The oscillators see nothing of the controls but their pitches and gates,
+    // and each unit still takes its samples in order, so the output is that of
+    // one pass; but an oscillator's new frequency no longer waits on the
+    // sample's chain of glide, exp2 and division.
     const RenderConstants k = constants; // a local copy: nothing written below can alias it
-    const auto lanes = lanesToVisit (s, hostPlaying);
+    advanceControls (chunk, s, k, hostPlaying);
+    mixOscillators (chunk, s, k);
 
-    for (int j = 0; j < chunk.length; ++j)
+    followCutoffs (chunk, s, k);
+    preDriveSources (chunk, s, k);
+    const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
+    for (size_t m = 0; m < 4; ++m)
+    {
+        if (! k.oscHeard[m])
+            oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
+        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    }
+    chunk.displayCount = 0;
+}
+
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+                                                bool hostPlaying) noexcept
+{
+    const auto lanes = lanesToVisit (s, hostPlaying);
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         advanceLanes (s, lanes);
 
@@ -1218,9 +1243,34 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         }
 
         advanceGlides();
+        updateFrequencies (chunk, s);
+        chunk.frequencies[j] = chunk.lastFrequency;
+        for (size_t m = 0; m < 4; ++m)
+            chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
+        accent.step();
+        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+                       * (accent.getAccentFollower() - accentSweep);
+
+        const auto [m1, m2] = advanceFilterMotion (s, k);
+        storeCutoffExponents (chunk, j, s, k, m1, m2);
+
+        // The accent circuit's values as they stand at this sample: the mix's
+        // drive, and those of the VCA for the later stages.
+        chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
+                             * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                       * (accent.getAccentEnvelope() * 0.075f + 1.0f);
+        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+    }
+}
+
+forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, (size_t) j, s, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, j, s, k, rawL, rawR, gatedL, gatedR);
 
         // A sample layer at rest gives silence: asked first, inline, it costs
         // no call (the render itself stays out of line).
@@ -1248,37 +1298,10 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
         mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
 
-        accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
-                       * (accent.getAccentFollower() - accentSweep);
-
-        const auto [m1, m2] = advanceFilterMotion (s, k);
-        const auto jj = (size_t) j;
-        storeCutoffExponents (chunk, jj, s, k, m1, m2);
-
-        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                                * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-
-        // What the later stages need of this sample: the driven mix (the
-        // pre-drive runs over the chunk below), and the accent circuit's values
-        // for the VCA as they stand now.
-        chunk.filterInL[jj] = driveGain * mixL;
-        chunk.filterInR[jj] = driveGain * mixR;
-        chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
-                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+        // The driven mix; the pre-drive runs over the chunk later.
+        chunk.filterInL[j] = chunk.driveGain[j] * mixL;
+        chunk.filterInR[j] = chunk.driveGain[j] * mixR;
     }
-
-    followCutoffs (chunk, s, k);
-    preDriveSources (chunk, s, k);
-    const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
-    for (size_t m = 0; m < 4; ++m)
-    {
-        if (! k.oscHeard[m])
-            oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
-        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
-    }
-    chunk.displayCount = 0;
 }
 
 void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept

@@ -257,9 +257,13 @@ private:
     /** The pre-drive and the body filter over the chunk's driven mix. */
     void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
-    /** The oscillators' frequencies from the glides' pitches, where a pitch
-        moved; handed to the heard oscillators at once. */
-    void updateFrequencies (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** The sources stage's first pass: lanes, gates, glides, the oscillators'
+        frequencies and gates, the accent circuit and the cutoffs' exponents. */
+    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, bool hostPlaying) noexcept;
+    /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
+    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
+    void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Sample j of the oscillators and their routed slots. */
     void renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k,
                             std::array<float, 4>& rawL, std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
