@@ -394,7 +394,14 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 }
 
 //==============================================================================
-float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
+namespace
+{
+    // midiNoteToHz() inlined into the sources stage, where a gliding pitch asks
+    // for it every sample.
+    forcedinline float noteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
+} // namespace
+
+float SynthEngine::midiNoteToHz (float note) noexcept { return noteToHz (note); }
 
 float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
 
@@ -1059,7 +1066,7 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     Float4 hz;
     if ((other[0] | other[1] | other[2] | other[3]) == 0)
     {
-        const Float4 one = Float4{} + std::clamp (midiNoteToHz (pitch[first]), 5.0f, 22000.0f);
+        const Float4 one = Float4{} + std::clamp (noteToHz (pitch[first]), 5.0f, 22000.0f);
         hz = changed != 0 ? one : chunk.lastFrequency;
     }
     else
@@ -1074,10 +1081,9 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     chunk.frequenciesKnown = true;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s,
-                                                  const RenderConstants& k, std::array<float, 4>& rawL,
-                                                  std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
-                                                  std::array<float, 4>& gatedR) noexcept
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k,
+                                                  std::array<float, 4>& rawL, std::array<float, 4>& rawR,
+                                                  std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
 {
     for (size_t m = 0; m < 4; ++m)
     {
@@ -1093,7 +1099,11 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const 
         gatedL[m] = rawL[m] * gate;
         gatedR[m] = rawR[m] * gate;
     }
+}
 
+void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+                                      std::array<float, 4>& gatedR) noexcept
+{
     // Effect slots routed to oscillators run on the oscillators' own racks.
     for (int n = 0; n < 4; ++n)
     {
@@ -1267,10 +1277,13 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
 
 forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
 {
+    const bool slotsRun = std::any_of (k.slotRuns.begin(), k.slotRuns.end(), [] (bool b) { return b; });
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, j, s, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, j, k, rawL, rawR, gatedL, gatedR);
+        if (slotsRun)
+            runOscillatorSlots (s, k, gatedL, gatedR);
 
         // A sample layer at rest gives silence: asked first, inline, it costs
         // no call (the render itself stays out of line).
@@ -1577,7 +1590,7 @@ float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
 void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
                                   const RenderConstants& k) noexcept
 {
-    // As renderOscillators() runs the slots routed to oscillator m.
+    // As runOscillatorSlots() runs the slots routed to oscillator m.
     for (int n = 0; n < 4; ++n)
     {
         if (! k.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))

@@ -264,10 +264,13 @@ private:
     void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Sample j of the oscillators and their routed slots. */
-    void renderOscillators (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k,
-                            std::array<float, 4>& rawL, std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
+    /** Sample j of the oscillators, raw and gated. */
+    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k, std::array<float, 4>& rawL,
+                            std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
+    /** The effect slots routed to oscillators, on the gated samples. */
+    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
     /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
