@@ -1226,14 +1226,28 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
 
     followCutoffs (chunk, s, k);
     preDriveSources (chunk, s, k);
+    stepUnheardOscillators (chunk, k);
+    for (size_t m = 0; m < 4; ++m)
+        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    chunk.displayCount = 0;
+}
+
+void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept
+{
+    // The phases of the oscillators nobody hears move on along the chunk's
+    // frequencies: those of one voice side by side, the others alone.
     const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
+    std::array<Oscillator*, 4> lone{};
     for (size_t m = 0; m < 4; ++m)
     {
-        if (! k.oscHeard[m])
+        if (k.oscHeard[m])
+            continue;
+        if (oscillators[m].getUnisonVoices() == 1)
+            lone[m] = &oscillators[m];
+        else
             oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
-        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
     }
-    chunk.displayCount = 0;
+    Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
 }
 
 forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,

@@ -268,6 +268,8 @@ private:
     void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
+    /** The unheard oscillators' phase steps along the chunk's frequencies. */
+    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept;
     /** The effect slots routed to oscillators, on the gated samples. */
     void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
                              std::array<float, 4>& gatedR) noexcept;

@@ -279,6 +279,55 @@ public:
         frequency = f;
     }
 
+    /** advancePhasesAlong() for four oscillators of one voice each, oscillator i
+        along hz[j * 4 + i] (a null entry skips its column): the same steps, with
+        the four phase chains side by side in one loop, where the processor
+        overlaps them instead of running one after another. */
+    static void advancePhasesAlongTogether (const std::array<Oscillator*, 4>& oscillators, const float* hz,
+                                            int numSamples) noexcept
+    {
+        const auto* any = oscillators[0] != nullptr   ? oscillators[0]
+                          : oscillators[1] != nullptr ? oscillators[1]
+                          : oscillators[2] != nullptr ? oscillators[2]
+                                                      : oscillators[3];
+        if (numSamples <= 0 || any == nullptr)
+            return;
+
+        // An empty column steps along with any oscillator's numbers, unwritten.
+        std::array<const Oscillator*, 4> o{};
+        std::array<double, 4> phase{}, increment{};
+        std::array<float, 4> f{};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            f[i] = hz[i];
+            o[i] = oscillators[i] != nullptr ? oscillators[i] : any;
+            phase[i] = o[i]->voicePhase[0];
+            increment[i] = o[i]->incrementAt (0, f[i]);
+        }
+        for (size_t j = 0; j < (size_t) numSamples; ++j)
+        {
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const float next = hz[j * 4 + i];
+                if (! sameFrequency (next, f[i]))
+                {
+                    f[i] = next;
+                    increment[i] = o[i]->incrementAt (0, next);
+                }
+                phase[i] += increment[i];
+                if (phase[i] >= 1.0) // as advancePhase()
+                    phase[i] -= 1.0;
+            }
+        }
+        for (size_t i = 0; i < 4; ++i)
+        {
+            if (oscillators[i] == nullptr)
+                continue;
+            oscillators[i]->voicePhase[0] = phase[i];
+            oscillators[i]->setFrequency (f[i]);
+        }
+    }
+
 private:
     static bool sameFrequency (float a, float b) noexcept
     {

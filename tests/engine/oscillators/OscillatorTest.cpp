@@ -403,6 +403,49 @@ TEST (Oscillator, PhasesAlongAMovingPitchTakeTheStepsOfSampleBySampleSteps)
     }
 }
 
+TEST (Oscillator, LoneVoicesSideBySideStepAsEachAlone)
+{
+    // Three one-voice oscillators stepped together along their columns of a
+    // four-column frequency layout (the third column has no oscillator) must
+    // end bit for bit where each ends stepping sample by sample alone.
+    constexpr int numSamples = 61;
+    std::vector<float> hz ((size_t) numSamples * 4);
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
+    {
+        hz[j * 4 + 0] = 110.0f * std::exp2 ((float) j / 50.0f);  // gliding
+        hz[j * 4 + 1] = j < 20 ? 440.0f : 97.0f;                 // a jump
+        hz[j * 4 + 2] = std::numeric_limits<float>::quiet_NaN(); // nobody's
+        hz[j * 4 + 3] = 9000.0f + (float) (j % 3);               // high, repeating
+    }
+
+    std::array<std::unique_ptr<Oscillator>, 4> together, alone;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        together[i] = makeOscillator();
+        alone[i] = makeOscillator();
+        for (auto* osc : { together[i].get(), alone[i].get() })
+        {
+            setWaveform (*osc, i == 1 ? 2 : 0);
+            osc->setFrequency (300.0f + 50.0f * (float) i);
+            osc->advancePhases (3 + (int) i);
+        }
+    }
+
+    Oscillator::advancePhasesAlongTogether ({ together[0].get(), together[1].get(), nullptr, together[3].get() },
+                                            hz.data(), numSamples);
+    for (size_t i : { 0u, 1u, 3u })
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            alone[i]->setFrequency (hz[(size_t) j * 4 + i]);
+            alone[i]->advancePhases (1);
+        }
+        EXPECT_EQ (together[i]->getVoicePhase (0), alone[i]->getVoicePhase (0)) << "column " << i;
+        EXPECT_EQ (together[i]->getFrequency(), alone[i]->getFrequency()) << "column " << i;
+    }
+    EXPECT_EQ (together[2]->getVoicePhase (0), alone[2]->getVoicePhase (0)) << "an oscillator left out stays";
+}
+
 TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
 {
     struct Case
