@@ -825,7 +825,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 }
 
 //==============================================================================
-// Called on every sample of the sources stage, like the helpers below it.
+// Once per chunk of the sources stage.
 forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept
 {
     // Only a lane's own advance() moves it, so a lane that neither runs nor
@@ -841,6 +841,7 @@ forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSetti
     return v;
 }
 
+// Called on every sample of the sources stage, like the helpers below it.
 forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept
 {
     const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
