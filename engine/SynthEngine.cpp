@@ -396,7 +396,14 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 }
 
 //==============================================================================
-float SynthEngine::midiNoteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
+namespace
+{
+    // midiNoteToHz() inlined into the sources stage, where a gliding pitch asks
+    // for it every sample.
+    forcedinline float noteToHz (float note) noexcept { return 440.0f * approx::exp2 ((note - 69.0f) / 12.0f); }
+} // namespace
+
+float SynthEngine::midiNoteToHz (float note) noexcept { return noteToHz (note); }
 
 float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
 
@@ -820,18 +827,35 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
 }
 
 //==============================================================================
-// Called on every sample of the sources stage, like the helpers below it.
-forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept
+// Once per chunk of the sources stage.
+forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept
 {
-    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    // Only a lane's own advance() moves it, so a lane that neither runs nor
+    // moves towards rest at the chunk's start stays so to its end.
+    LaneVisits v;
     for (size_t k = 0; k < 4; ++k)
     {
         const auto& lane = s.lanes[k];
         const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
-        if (! running && sequencerLanes[k].isAtRest())
-            continue; // the common case of a lane that is off, kept out of the call
+        v.running |= (running ? 1u : 0u) << k;
+        v.visit |= (running || ! sequencerLanes[k].isAtRest() ? 1u : 0u) << k;
+    }
+    return v;
+}
 
-        const auto tick = sequencerLanes[k].advance (lane, running, patterns[k], s.accentAmount, accentVca, levels);
+// Called on every sample of the sources stage, like the helpers below it.
+forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept
+{
+    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
+    for (unsigned bits = lanes.visit; bits != 0; bits &= bits - 1)
+    {
+        const auto k = (size_t) std::countr_zero (bits);
+        const bool running = ((lanes.running >> k) & 1u) != 0;
+        if (! running && sequencerLanes[k].isAtRest())
+            continue; // a lane that is off, come to rest in this chunk
+
+        const auto tick =
+            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca, levels);
         if (tick.stepStarted || tick.ratchetHit)
             playLaneTick (k, tick, s);
     }
@@ -899,15 +923,17 @@ struct SynthEngine::Chunk
     std::array<float, maxSamples> filterInL, filterInR, cutoff1, cutoff2, bodyL, bodyR, vca, bodyGain, filterOutL,
         filterOutR;
 
-    // An oscillator's pitch mostly holds still for a block: its frequency is
-    // worked out again only when the pitch changes.
-    std::array<float, 4> lastPitch{}, lastFrequency{};
-    std::array<bool, 4> frequencyKnown{};
+    // An oscillator's pitch mostly holds still for a block: the frequencies are
+    // worked out again only when a pitch changes.
+    approx::Float4 lastPitch{}, lastFrequency{};
+    bool frequenciesKnown = false;
 
-    // The samples an oscillator nobody hears owes its phases at its present
-    // frequency: they take their steps in one run when the frequency changes
-    // and at the end of the chunk.
-    std::array<int, 4> phaseStepsOwed{};
+    // Each sample's frequencies and gates of the four oscillators, and its
+    // drive gain, from the controls' pass for the oscillators' pass. An
+    // oscillator nobody hears takes its phase steps along its frequencies at
+    // the end of the chunk, in one tight run.
+    std::array<approx::Float4, maxSamples> frequencies, gates;
+    std::array<float, maxSamples> driveGain;
 
     /** approx::exp2() of a cutoff target's exponent, worked out again only when
         the exponent changes: filter 2's mostly holds still, and filter 1's does
@@ -1020,33 +1046,67 @@ forcedinline void SynthEngine::advanceGlides() noexcept
     keyNote = (p0 + p1 + p2 + p3) * 0.25f;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept
+{
+    // The four pitches on vector lanes: in a slide all of them move every
+    // sample, and one exp2 on four lanes costs about what two scalar ones do.
+    using approx::Float4;
+    using Bits4 = std::int32_t __attribute__ ((vector_size (16)));
+    Float4 tune, offset;
+    std::memcpy (&tune, s.tune.data(), sizeof (tune));
+    std::memcpy (&offset, s.pitchOffset.data(), sizeof (offset));
+    const Float4 glide{ glides[0].getPitch(), glides[1].getPitch(), glides[2].getPitch(), glides[3].getPitch() };
+    const Float4 pitch = glide + tune + s.masterTune + offset;
+
+    const Bits4 changed = chunk.frequenciesKnown ? (Bits4) pitch != (Bits4) chunk.lastPitch : Bits4{} - 1;
+    if ((changed[0] | changed[1] | changed[2] | changed[3]) == 0)
+        return;
+
+    // Mostly the pitches that moved are one: a lane's glide alone, or the four
+    // glides of a MIDI note at one tuning. Then one scalar exp2 does.
+    const int first = changed[0] != 0 ? 0 : (changed[1] != 0 ? 1 : (changed[2] != 0 ? 2 : 3));
+    const Bits4 other = changed & ((Bits4) pitch != (Bits4) (Float4{} + pitch[first]));
+    Float4 hz;
+    if ((other[0] | other[1] | other[2] | other[3]) == 0)
+    {
+        const Float4 one = Float4{} + std::clamp (noteToHz (pitch[first]), 5.0f, 22000.0f);
+        hz = changed != 0 ? one : chunk.lastFrequency;
+    }
+    else
+    {
+        approx::exp2Lanes ((pitch - 69.0f) / 12.0f, hz);
+        hz *= 440.0f;
+        const Float4 low = Float4{} + 5.0f, high = Float4{} + 22000.0f;
+        hz = hz < low ? low : (high < hz ? high : hz); // std::clamp's selections, lane by lane
+    }
+    chunk.lastPitch = pitch;
+    chunk.lastFrequency = hz;
+    chunk.frequenciesKnown = true;
+}
+
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k,
                                                   std::array<float, 4>& rawL, std::array<float, 4>& rawR,
                                                   std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
 {
     for (size_t m = 0; m < 4; ++m)
     {
-        auto& osc = oscillators[m];
-        const float pitch = glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m];
-        if (! chunk.frequencyKnown[m] || ! sameBits (pitch, chunk.lastPitch[m]))
+        if (k.oscHeard[m])
         {
-            settleOwedPhaseSteps (chunk, m);
-            chunk.frequencyKnown[m] = true;
-            chunk.lastPitch[m] = pitch;
-            chunk.lastFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-            osc.setFrequency (chunk.lastFrequency[m]);
+            auto& osc = oscillators[m];
+            if (const float hz = chunk.frequencies[j][m]; ! sameBits (hz, osc.getFrequency()))
+                osc.setFrequency (hz);
+            osc.renderStereo (rawL[m], rawR[m]);
         }
 
-        if (k.oscHeard[m])
-            osc.renderStereo (rawL[m], rawR[m]);
-        else
-            ++chunk.phaseStepsOwed[m];
-
-        const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+        const float gate = chunk.gates[j][m];
         gatedL[m] = rawL[m] * gate;
         gatedR[m] = rawR[m] * gate;
     }
+}
 
+void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+                                      std::array<float, 4>& gatedR) noexcept
+{
     // Effect slots routed to oscillators run on the oscillators' own racks.
     for (int n = 0; n < 4; ++n)
     {
@@ -1067,14 +1127,6 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, const BlockSetti
             gatedR[mm] += (wetR - gatedR[mm]) * mix;
         }
     }
-}
-
-void SynthEngine::settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept
-{
-    // The very steps advancePhases() would have taken sample by sample.
-    if (chunk.phaseStepsOwed[m] > 0)
-        oscillators[m].advancePhases (chunk.phaseStepsOwed[m]);
-    chunk.phaseStepsOwed[m] = 0;
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
@@ -1165,11 +1217,49 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                  bool hostPlaying) noexcept
 {
+    // Two passes over the chunk: the controls (lanes, gates, glides, pitches,
+    // the accent circuit and the cutoffs), then the oscillators and their mix.
+    // The oscillators see nothing of the controls but their pitches and gates,
+    // and each unit still takes its samples in order, so the output is that of
+    // one pass; but an oscillator's new frequency no longer waits on the
+    // sample's chain of glide, exp2 and division.
     const RenderConstants k = constants; // a local copy: nothing written below can alias it
+    advanceControls (chunk, s, k, hostPlaying);
+    mixOscillators (chunk, s, k);
 
-    for (int j = 0; j < chunk.length; ++j)
+    followCutoffs (chunk, s, k);
+    preDriveSources (chunk, s, k);
+    stepUnheardOscillators (chunk, k);
+    for (size_t m = 0; m < 4; ++m)
+        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
+    chunk.displayCount = 0;
+}
+
+void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept
+{
+    // The phases of the oscillators nobody hears move on along the chunk's
+    // frequencies: those of one voice side by side, the others alone.
+    const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
+    std::array<Oscillator*, 4> lone{};
+    for (size_t m = 0; m < 4; ++m)
     {
-        advanceLanes (s, hostPlaying);
+        if (k.oscHeard[m])
+            continue;
+        if (oscillators[m].getUnisonVoices() == 1)
+            lone[m] = &oscillators[m];
+        else
+            oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
+    }
+    Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
+}
+
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+                                                bool hostPlaying) noexcept
+{
+    const auto lanes = lanesToVisit (s, hostPlaying);
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
+        advanceLanes (s, lanes);
 
         // Gate bookkeeping and the MIDI level.
         releaseIfNoGate();
@@ -1180,13 +1270,45 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         }
 
         advanceGlides();
+        updateFrequencies (chunk, s);
+        chunk.frequencies[j] = chunk.lastFrequency;
+        for (size_t m = 0; m < 4; ++m)
+            chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
+        accent.step();
+        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+                       * (accent.getAccentFollower() - accentSweep);
+
+        const auto [m1, m2] = advanceFilterMotion (s, k);
+        storeCutoffExponents (chunk, j, s, k, m1, m2);
+
+        // The accent circuit's values as they stand at this sample: the mix's
+        // drive, and those of the VCA for the later stages.
+        chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
+                             * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                       * (accent.getAccentEnvelope() * 0.075f + 1.0f);
+        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+    }
+}
+
+forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+{
+    const bool slotsRun = std::any_of (k.slotRuns.begin(), k.slotRuns.end(), [] (bool b) { return b; });
+    for (size_t j = 0; j < (size_t) chunk.length; ++j)
+    {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, s, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, j, k, rawL, rawR, gatedL, gatedR);
+        if (slotsRun)
+            runOscillatorSlots (s, k, gatedL, gatedR);
 
+        // A sample layer at rest gives silence: asked first, inline, it costs
+        // no call (the render itself stays out of line).
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        dadorar1.renderSample (oL1, oR1);
-        dadorar2.renderSample (oL2, oR2);
+        if (! dadorar1.isAtRest())
+            dadorar1.renderSample (oL1, oR1);
+        if (! dadorar2.isAtRest())
+            dadorar2.renderSample (oL2, oR2);
 
         // Display feed: one value in four samples.
         if (++displayCounter >= 4)
@@ -1206,35 +1328,10 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
         mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
         mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
 
-        accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
-                       * (accent.getAccentFollower() - accentSweep);
-
-        const auto [m1, m2] = advanceFilterMotion (s, k);
-        const auto jj = (size_t) j;
-        storeCutoffExponents (chunk, jj, s, k, m1, m2);
-
-        const float driveGain = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                                * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-
-        // What the later stages need of this sample: the driven mix (the
-        // pre-drive runs over the chunk below), and the accent circuit's values
-        // for the VCA as they stand now.
-        chunk.filterInL[jj] = driveGain * mixL;
-        chunk.filterInR[jj] = driveGain * mixR;
-        chunk.vca[jj] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
-                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[jj] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+        // The driven mix; the pre-drive runs over the chunk later.
+        chunk.filterInL[j] = chunk.driveGain[j] * mixL;
+        chunk.filterInR[j] = chunk.driveGain[j] * mixR;
     }
-
-    followCutoffs (chunk, s, k);
-    preDriveSources (chunk, s, k);
-    for (size_t m = 0; m < 4; ++m)
-    {
-        settleOwedPhaseSteps (chunk, m);
-        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
-    }
-    chunk.displayCount = 0;
 }
 
 void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
@@ -1578,7 +1675,7 @@ float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
 void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
                                   const RenderConstants& k) noexcept
 {
-    // As renderOscillators() runs the slots routed to oscillator m.
+    // As runOscillatorSlots() runs the slots routed to oscillator m.
     for (int n = 0; n < 4; ++n)
     {
         if (! k.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))

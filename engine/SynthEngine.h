@@ -222,7 +222,13 @@ private:
     void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
-    void advanceLanes (const BlockSettings& s, bool hostPlaying) noexcept;
+    /** The lanes a chunk advances (bit k for lane k), and which of them run. */
+    struct LaneVisits
+    {
+        unsigned visit = 0, running = 0;
+    };
+    LaneVisits lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept;
+    void advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept;
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
     bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
@@ -256,11 +262,22 @@ private:
     /** The pre-drive and the body filter over the chunk's driven mix. */
     void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
-    /** Advances unheard oscillator m's phases by the samples it owes. */
-    void settleOwedPhaseSteps (Chunk& chunk, size_t m) noexcept;
-    void renderOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& rawL,
+    /** The sources stage's first pass: lanes, gates, glides, the oscillators'
+        frequencies and gates, the accent circuit and the cutoffs' exponents. */
+    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, bool hostPlaying) noexcept;
+    /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
+    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
+    void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** Sample j of the oscillators, raw and gated. */
+    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
+    /** The unheard oscillators' phase steps along the chunk's frequencies. */
+    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept;
+    /** The effect slots routed to oscillators, on the gated samples. */
+    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+                             std::array<float, 4>& gatedR) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
     /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */

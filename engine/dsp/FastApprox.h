@@ -261,5 +261,45 @@ namespace approx
         const auto scale = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52);
         return (float) (sum * scale);
     }
+
+    //==============================================================================
+    /** exp2() on four lanes, each lane bit for bit the scalar result: the same
+        operations in double on every lane (two vector registers of two on
+        SSE2). A lane outside the fast range (NaN and infinities included)
+        takes the library's exp2 alone, as the scalar function does; the others
+        are worked out from 0 meanwhile, so no lane meets an out-of-range
+        conversion. For the four oscillators' pitches, which move together. */
+    [[gnu::always_inline]] inline void exp2Lanes (const Float4& x, Float4& out) noexcept
+    {
+        using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+        using Double4 = double __attribute__ ((vector_size (32)));
+        using Long4 = std::int64_t __attribute__ ((vector_size (32)));
+
+        const Int4 fast = (x < 126.0f) & (x > -126.0f);
+        const Double4 d = __builtin_convertvector(fast ? x : Float4{}, Double4);
+        const Int4 n = __builtin_convertvector(d + 128.5, Int4) - 128;
+        const Double4 f = d - __builtin_convertvector(n, Double4);
+        constexpr double c[] = { 1.0,
+                                 0.69314718055994529,
+                                 0.24022650695910069,
+                                 0.055504108664821576,
+                                 0.0096181291076284769,
+                                 0.0013333558146428441,
+                                 0.00015403530393381606,
+                                 1.5252733804059838e-05,
+                                 1.3215486790144305e-06,
+                                 1.0178086009239696e-07 };
+        const Double4 f2 = f * f, f4 = f2 * f2;
+        const Double4 low = (c[1] + c[2] * f) + f2 * (c[3] + c[4] * f);
+        const Double4 high = (c[5] + c[6] * f) + f2 * (c[7] + c[8] * f);
+        const Double4 sum = c[0] + f * (low + f4 * (high + f4 * c[9]));
+        const auto scale = (Double4) (__builtin_convertvector(n + 1023, Long4) << 52);
+        out = __builtin_convertvector(sum * scale, Float4);
+
+        if ((fast[0] & fast[1] & fast[2] & fast[3]) == 0)
+            for (int i = 0; i < 4; ++i)
+                if (fast[i] == 0)
+                    out[i] = std::exp2 (x[i]);
+    }
 } // namespace approx
 } // namespace tarnwell

@@ -94,7 +94,7 @@ public:
     void setFrequency (float hz) noexcept
     {
         frequency = hz;
-        loneCurrent = false;
+        loneFrequencyCurrent = false;
     }
 
     /** Sets the unison from the block's parameters: voicesParameter counts the
@@ -203,7 +203,7 @@ public:
     {
         if (loneVoice)
         {
-            if (! loneCurrent)
+            if (! (loneCurrent && loneFrequencyCurrent))
                 refreshLoneVoice();
             const float y = renderLoneVoice();
             left = (0.0f + y * lone.panLeft) * lone.gain;
@@ -239,7 +239,7 @@ public:
             return;
         }
 
-        if (! loneCurrent)
+        if (! (loneCurrent && loneFrequencyCurrent))
             refreshLoneVoice();
         for (int j = 0; j < numSamples; ++j)
             renderLoneVoice();
@@ -259,7 +259,104 @@ public:
         }
     }
 
+    /** setFrequency (hz[j * stride]) and advancePhases() for each sample j of
+        numSamples in turn, the steps bit for bit the same: for an oscillator
+        nobody hears while its pitch moves. One voice works out its increment
+        only where the frequency changes and keeps its phase in a register.
+        Leaves the last sample's frequency set. Audio thread. */
+    void advancePhasesAlong (const float* hz, int stride, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+        if (unisonVoices > 1)
+        {
+            for (int j = 0; j < numSamples;)
+            {
+                const float f = hz[j * stride];
+                int run = 1;
+                while (j + run < numSamples && sameFrequency (hz[(j + run) * stride], f))
+                    ++run;
+                setFrequency (f);
+                advancePhases (run);
+                j += run;
+            }
+            return;
+        }
+
+        const float first = hz[0];
+        setFrequency (first);
+        double phase = voicePhase[0], increment = voiceIncrement (0);
+        float f = first;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (! sameFrequency (hz[j * stride], f))
+            {
+                f = hz[j * stride];
+                increment = incrementAt (0, f);
+            }
+            phase += increment;
+            if (phase >= 1.0) // as advancePhase()
+                phase -= 1.0;
+        }
+        voicePhase[0] = phase;
+        frequency = f;
+    }
+
+    /** advancePhasesAlong() for four oscillators of one voice each, oscillator i
+        along hz[j * 4 + i] (a null entry skips its column): the same steps, with
+        the four phase chains side by side in one loop, where the processor
+        overlaps them instead of running one after another. */
+    static void advancePhasesAlongTogether (const std::array<Oscillator*, 4>& oscillators, const float* hz,
+                                            int numSamples) noexcept
+    {
+        const auto* any = oscillators[0] != nullptr   ? oscillators[0]
+                          : oscillators[1] != nullptr ? oscillators[1]
+                          : oscillators[2] != nullptr ? oscillators[2]
+                                                      : oscillators[3];
+        if (numSamples <= 0 || any == nullptr)
+            return;
+
+        // An empty column steps along with any oscillator's numbers, unwritten.
+        std::array<const Oscillator*, 4> o{};
+        std::array<double, 4> phase{}, increment{};
+        std::array<float, 4> f{};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            f[i] = hz[i];
+            o[i] = oscillators[i] != nullptr ? oscillators[i] : any;
+            phase[i] = o[i]->voicePhase[0];
+            increment[i] = o[i]->incrementAt (0, f[i]);
+        }
+        for (size_t j = 0; j < (size_t) numSamples; ++j)
+        {
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const float next = hz[j * 4 + i];
+                if (! sameFrequency (next, f[i]))
+                {
+                    f[i] = next;
+                    increment[i] = o[i]->incrementAt (0, next);
+                }
+                phase[i] += increment[i];
+                if (phase[i] >= 1.0) // as advancePhase()
+                    phase[i] -= 1.0;
+            }
+        }
+        for (size_t i = 0; i < 4; ++i)
+        {
+            if (oscillators[i] == nullptr)
+                continue;
+            oscillators[i]->voicePhase[0] = phase[i];
+            oscillators[i]->setFrequency (f[i]);
+        }
+    }
+
 private:
+    static bool sameFrequency (float a, float b) noexcept
+    {
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+
     /** renderStereo() for every path but the lone shaped voice. */
     void renderVoices (float& left, float& right) noexcept
     {
@@ -319,9 +416,11 @@ private:
 
     /** Phase increment of voice v: the ratio times the frequency in float, divided
         by the sample rate in double, clamped to 1e-7..0.45. */
-    double voiceIncrement (int v) const noexcept
+    double voiceIncrement (int v) const noexcept { return incrementAt (v, frequency); }
+
+    double incrementAt (int v, float hz) const noexcept
     {
-        return clampNanSafe ((double) (voiceRatio[(size_t) v] * frequency) / sampleRate, 1.0e-7, 0.45);
+        return clampNanSafe ((double) (voiceRatio[(size_t) v] * hz) / sampleRate, 1.0e-7, 0.45);
     }
 
     /** Works out the increments of the rendered voices' lanes again (on the
@@ -568,6 +667,12 @@ private:
 
     void refreshLoneVoice() noexcept
     {
+        if (loneCurrent)
+        {
+            refreshLoneFrequency(); // in a slide, every sample
+            return;
+        }
+
         lone.increment = voiceIncrement (0);
         lone.wrapAhead = 1.0 - lone.increment;
         lone.shape = makeShapeSettings();
@@ -577,6 +682,21 @@ private:
         lone.gain = 0.82f / std::sqrt (1.0f);
         lone.saw = waveform == 0;
         loneCurrent = true;
+        loneFrequencyCurrent = true;
+    }
+
+    /** The numbers of `lone` a new frequency changes; the others depend on
+        settings whose setters mark all of `lone` stale. */
+    void refreshLoneFrequency() noexcept
+    {
+        lone.increment = voiceIncrement (0);
+        lone.wrapAhead = 1.0 - lone.increment;
+        const auto shape = makeShapeSettings(); // inlined: only these three are worked out
+        lone.shape.g = shape.g;
+        lone.shape.slew = shape.slew;
+        lone.shape.squareBias = shape.squareBias;
+        lone.squareRate = squareSlewRate (lone.increment);
+        loneFrequencyCurrent = true;
     }
 
     /** renderShapedSaw() or renderShapedSquare() of voice 0 at its phase, which
@@ -1290,9 +1410,10 @@ private:
 
     // Whether renderStereo() takes the lone shaped voice's path (one voice of
     // saw or square), and whether `lone` holds its numbers for the present
-    // settings: each setter they come from clears it.
+    // settings: each setter they come from clears loneCurrent, a new frequency
+    // only loneFrequencyCurrent.
     bool loneVoice = false;
-    bool loneCurrent = false;
+    bool loneCurrent = false, loneFrequencyCurrent = false;
     LoneVoice lone{};
 
 #if TARNWELL_AVX_DISPATCH

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 using namespace tarnwell;
 
@@ -62,4 +63,50 @@ TEST (FastApprox, TanhIsWithinItsStatedErrorOfTheExactValue)
     EXPECT_NEAR (approx::tanh (-inf), -1.0, bound);
     EXPECT_EQ (approx::tanh (std::numeric_limits<float>::quiet_NaN()), approx::tanh (inf)) << "NaN goes to the limit";
     EXPECT_EQ (std::bit_cast<std::uint32_t> (approx::tanh (0.0f)), 0u);
+}
+
+TEST (FastApprox, Exp2LanesGiveTheScalarBitsOnEveryLane)
+{
+    // Every lane must be the scalar function's result to the bit, whatever its
+    // neighbours hold: a sweep of the fast range with its ends and halves, the
+    // library's range (NaN, infinities, huge and subnormal inputs) and random
+    // bit patterns, each lane fed a different input of the list.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> inputs{ std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN(),
+                               inf,
+                               -inf,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::lowest(),
+                               std::numeric_limits<float>::denorm_min(),
+                               -std::numeric_limits<float>::denorm_min(),
+                               0.0f,
+                               -0.0f,
+                               126.0f,
+                               -126.0f,
+                               std::nextafter (126.0f, 0.0f),
+                               std::nextafter (-126.0f, 0.0f),
+                               127.5f,
+                               -149.0f,
+                               -160.0f,
+                               1e30f };
+    for (int i = -126 * 64; i <= 126 * 64; ++i)
+        inputs.push_back ((float) i / 64.0f + (i % 3 == 0 ? 0.0f : 1.0f / 7.0f));
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < 20000; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        inputs.push_back (std::bit_cast<float> (state));
+    }
+
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+    {
+        const approx::Float4 x{ inputs[i], inputs[(i + 7) % inputs.size()], inputs[(i + 131) % inputs.size()],
+                                inputs[(i * 31) % inputs.size()] };
+        approx::Float4 y;
+        approx::exp2Lanes (x, y);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (y[lane]), std::bit_cast<std::uint32_t> (approx::exp2 (x[lane])))
+                << "lane " << lane << " of input " << x[lane];
+    }
 }

@@ -342,6 +342,110 @@ TEST (Oscillator, PhasesFollowEveryChangeOfPitchRateAndVoices)
     expectPhasesAdvance (300, "after an unheard sample");
 }
 
+TEST (Oscillator, PhasesAlongAMovingPitchTakeTheStepsOfSampleBySampleSteps)
+{
+    // An unheard oscillator gliding: stepping along the samples' frequencies in
+    // one run must leave every voice's phase, and the frequency, bit for bit
+    // where setFrequency() and one advancePhases() per sample leave them. The
+    // frequencies glide, hold, repeat, jump and leave the sane range.
+    std::vector<float> hz;
+    for (int j = 0; j < 40; ++j)
+        hz.push_back (110.0f * std::exp2 ((float) j / 97.0f));
+    hz.insert (hz.end(), 9, 440.0f);
+    hz.insert (hz.end(), { 30000.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 440.0f, 61.7f, 61.7f });
+
+    for (int waveform : { 0, 2 })
+    {
+        for (int extraVoices : { 0, 6 })
+        {
+            auto reference = makeOscillator(), along = makeOscillator();
+            for (auto* osc : { reference.get(), along.get() })
+            {
+                setWaveform (*osc, waveform);
+                osc->setUnison (extraVoices, 25.0f, 0.5f);
+                osc->setFrequency (220.0f);
+                osc->advancePhases (5); // a phase away from the start
+            }
+
+            for (const float f : hz)
+            {
+                reference->setFrequency (f);
+                reference->advancePhases (1);
+            }
+            along->advancePhasesAlong (hz.data(), 1, (int) hz.size());
+
+            // the same lane of a wider layout, as the engine keeps its frequencies
+            std::vector<float> strided (hz.size() * 4, -1.0f);
+            for (size_t j = 0; j < hz.size(); ++j)
+                strided[j * 4 + 2] = hz[j];
+            along->advancePhasesAlong (strided.data() + 2, 4, (int) hz.size());
+            for (const float f : hz)
+            {
+                reference->setFrequency (f);
+                reference->advancePhases (1);
+            }
+
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (along->getFrequency()),
+                       std::bit_cast<std::uint32_t> (reference->getFrequency()));
+            for (int v = 0; v <= extraVoices; ++v)
+                ASSERT_EQ (along->getVoicePhase (v), reference->getVoicePhase (v))
+                    << "waveform " << waveform << ", voice " << v << " of " << extraVoices + 1;
+
+            // and both render alike afterwards
+            float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
+            reference->setFrequency (330.0f);
+            along->setFrequency (330.0f);
+            reference->renderStereo (l1, r1);
+            along->renderStereo (l2, r2);
+            EXPECT_EQ (l1, l2);
+            EXPECT_EQ (r1, r2);
+        }
+    }
+}
+
+TEST (Oscillator, LoneVoicesSideBySideStepAsEachAlone)
+{
+    // Three one-voice oscillators stepped together along their columns of a
+    // four-column frequency layout (the third column has no oscillator) must
+    // end bit for bit where each ends stepping sample by sample alone.
+    constexpr int numSamples = 61;
+    std::vector<float> hz ((size_t) numSamples * 4);
+    for (size_t j = 0; j < (size_t) numSamples; ++j)
+    {
+        hz[j * 4 + 0] = 110.0f * std::exp2 ((float) j / 50.0f);  // gliding
+        hz[j * 4 + 1] = j < 20 ? 440.0f : 97.0f;                 // a jump
+        hz[j * 4 + 2] = std::numeric_limits<float>::quiet_NaN(); // nobody's
+        hz[j * 4 + 3] = 9000.0f + (float) (j % 3);               // high, repeating
+    }
+
+    std::array<std::unique_ptr<Oscillator>, 4> together, alone;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        together[i] = makeOscillator();
+        alone[i] = makeOscillator();
+        for (auto* osc : { together[i].get(), alone[i].get() })
+        {
+            setWaveform (*osc, i == 1 ? 2 : 0);
+            osc->setFrequency (300.0f + 50.0f * (float) i);
+            osc->advancePhases (3 + (int) i);
+        }
+    }
+
+    Oscillator::advancePhasesAlongTogether ({ together[0].get(), together[1].get(), nullptr, together[3].get() },
+                                            hz.data(), numSamples);
+    for (size_t i : { 0u, 1u, 3u })
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            alone[i]->setFrequency (hz[(size_t) j * 4 + i]);
+            alone[i]->advancePhases (1);
+        }
+        EXPECT_EQ (together[i]->getVoicePhase (0), alone[i]->getVoicePhase (0)) << "column " << i;
+        EXPECT_EQ (together[i]->getFrequency(), alone[i]->getFrequency()) << "column " << i;
+    }
+    EXPECT_EQ (together[2]->getVoicePhase (0), alone[2]->getVoicePhase (0)) << "an oscillator left out stays";
+}
+
 TEST (Oscillator, MorphSweepsTheTableAndTheNextTwoOfItsBank)
 {
     struct Case
@@ -697,6 +801,39 @@ TEST (Oscillator, LoneShapedVoiceFollowsEverySettingBitForBit)
             }
             ASSERT_EQ (fl, rl) << "sample " << i;
             ASSERT_EQ (fr, rr) << "sample " << i;
+        }
+    }
+}
+
+TEST (Oscillator, LoneShapedVoiceFollowsASlideBitForBit)
+{
+    // In a slide the frequency changes every sample: the lone voice works out
+    // again only what a frequency changes, and must still give the literal
+    // procedure's bits, also when the condition changes within the slide.
+    for (int waveform : { 0, 1 })
+    {
+        auto fast = makeOscillator();
+        auto reference = makeOscillator();
+        for (auto* osc : { fast.get(), reference.get() })
+        {
+            osc->setWaveform (waveform);
+            osc->setCondition (0.3f);
+        }
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float hz = 55.0f * std::exp2 ((float) (i % 900) / 150.0f);
+            fast->setFrequency (hz);
+            reference->setFrequency (hz);
+            if (i == 700)
+            {
+                fast->setCondition (0.8f);
+                reference->setCondition (0.8f);
+            }
+            float fl = 0.0f, fr = 0.0f, rl = 0.0f, rr = 0.0f;
+            fast->renderStereo (fl, fr);
+            referenceStereo (*reference, rl, rr);
+            ASSERT_EQ (fl, rl) << "waveform " << waveform << ", sample " << i;
+            ASSERT_EQ (fr, rr) << "waveform " << waveform << ", sample " << i;
         }
     }
 }
