@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace tarnwell
@@ -16,6 +17,21 @@ inline double stepPhase (double phase, double increment) noexcept
     return phase;
 }
 
+/** Whether a step from the bits `from` to the bits `to`, both in one binade of
+    normal numbers, rounded a sum that lay exactly halfway between two of its
+    doubles: the increment then differs from the step by half an ulp (the
+    difference of the two phases and that of the increment and the step are
+    both exact). */
+inline bool halfwaySum (std::uint64_t from, std::uint64_t to, double increment) noexcept
+{
+    const auto exponent = to >> 52;
+    if (exponent < 2)
+        return false; // half an ulp of the lowest binade is no double, nor a sum's error
+    const auto halfUlp = exponent > 53 ? (exponent - 53) << 52 : std::uint64_t{ 1 } << (exponent - 2);
+    const double step = std::bit_cast<double> (to) - std::bit_cast<double> (from);
+    return std::abs (increment - step) == std::bit_cast<double> (halfUlp);
+}
+
 /** stepPhase() n times over, with the very same result bits, in far fewer
     operations where the phase has long stretches to run.
 
@@ -25,8 +41,8 @@ inline double stepPhase (double phase, double increment) noexcept
     remainder rounds up. Only an exact half ulp of remainder rounds by the
     parity of the phase's last bit; a phase that is itself the result of a step
     within the binade is even there (ties go to even), and stays even, so from
-    the second step within a binade on the count is fixed. Two single steps in
-    one binade thus give the stride, and the steps that stay below the binade's
+    the second step within a binade on the count is fixed. One single step in
+    the binade thus gives the stride (two where the sum was halfway), and the steps that stay below the binade's
     top are taken at once in integer arithmetic on the grid. The step that
     leaves the binade, and with it the wrap at 1 (the top of the last binade
     below 1), is taken singly. A zero or subnormal phase, a phase outside
@@ -54,11 +70,12 @@ inline double runPhase (double phase, double increment, std::int64_t n) noexcept
         const bool sameBinade = (from >> 52) == (to >> 52) && (to >> 52) != 0;
         stepsInBinade = sameBinade ? stepsInBinade + 1 : 0;
         phase = next;
-        if (stepsInBinade < 2 || n == 0)
+        if (stepsInBinade == 0 || n == 0 || (stepsInBinade == 1 && halfwaySum (from, to, increment)))
             continue;
 
-        // The last step started from a phase made within this binade, so its
-        // stride is every further step's while the sum stays below the top.
+        // The last step's stride is every further step's while the sum stays
+        // below the binade's top: its sum was not halfway, or it started from
+        // a phase made within this binade.
         const std::uint64_t stride = to - from;
         if (stride == 0)
             return phase; // the increment is lost in rounding, now and always

@@ -41,8 +41,9 @@ const std::vector<std::int64_t> counts{ 0, 1, 2, 3, 7, 8, 9, 31, 32, 127, 128, 5
 TEST (PhaseRun, HalfwaySumsRoundByParityAsSingleStepsDo)
 {
     // Increments of an odd number of half ulps of the phase's binade: every
-    // sum in that binade lies exactly between two doubles.
-    for (int binade : { -1, -2, -5, -20 })
+    // sum in that binade lies exactly between two doubles (down to binades
+    // whose half ulp is subnormal).
+    for (int binade : { -1, -2, -5, -20, -969, -970, -971, -1000, -1020, -1021, -1022 })
     {
         const double ulp = std::ldexp (1.0, binade - 52);
         for (double wholeUlps : { 0.0, 1.0, 2.0, 3.0, 1000.0, 1001.0, 123456789.0, 123456788.0 })
