@@ -42,12 +42,13 @@ inline bool halfwaySum (std::uint64_t from, std::uint64_t to, double increment) 
     parity of the phase's last bit; a phase that is itself the result of a step
     within the binade is even there (ties go to even), and stays even, so from
     the second step within a binade on the count is fixed. One single step in
-    the binade thus gives the stride (two where the sum was halfway), and the steps that stay below the binade's
-    top are taken at once in integer arithmetic on the grid. The step that
-    leaves the binade, and with it the wrap at 1 (the top of the last binade
-    below 1), is taken singly. A zero or subnormal phase, a phase outside
-    0..1, a non-finite value or an increment outside (0, 0.5) go the single
-    steps all the way. */
+    the binade thus gives the stride (two where its sum was halfway), and the
+    steps that stay below the binade's top are taken at once in integer
+    arithmetic on the grid. The step that leaves the binade, and with it the
+    wrap at 1 (the top of the last binade below 1), is taken singly. A zero or
+    subnormal phase takes single steps until it is normal; a phase outside
+    0..1, a non-finite value, an increment outside (0, 0.5) or a short run go
+    the single steps all the way. */
 inline double runPhase (double phase, double increment, std::int64_t n) noexcept
 {
     constexpr std::int64_t shortRun = 8; // no stretch worth the set-up
