@@ -1696,7 +1696,8 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         return;
 
     // An oscillator that is unrouted and holds its pitch runs at one frequency
-    // for the block, and when unheard only its phases move. Those take their
+    // for the block, and when unheard only its phases move: those take the
+    // whole block at once, mostly in long strides. A heard one takes its
     // steps in short runs, oscillator after oscillator: each one's steps are
     // a chain of dependent operations, and with the runs short the processor
     // works on the chains of several oscillators at once. Every oscillator
@@ -1717,13 +1718,14 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         }
     }
 
+    for (size_t m = 0; m < 4; ++m)
+        if (atRest[m] && ! k.oscHeard[m])
+            oscillators[m].advancePhases (numSamples);
+
     constexpr int run = 8;
     for (int start = 0; start < numSamples; start += run)
     {
         const int length = std::min (run, numSamples - start);
-        for (size_t m = 0; m < 4; ++m)
-            if (atRest[m] && ! k.oscHeard[m])
-                oscillators[m].advancePhases (length);
         for (size_t m = 0; m < 4; ++m)
             if (atRest[m] && k.oscHeard[m])
                 oscillators[m].renderSilently (length);

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/oscillators/PhaseRun.h"
 #include "engine/tables/WavetableCatalog.h"
 
 #include <juce_core/juce_core.h>
@@ -246,17 +247,14 @@ public:
     }
 
     /** advancePhases() numSamples times over at one frequency: each voice's phase
-        takes the very same steps, a voice at a time. Audio thread. */
+        ends on the very bits of numSamples single steps, most of them taken
+        at once (runPhase()). Audio thread. */
     void advancePhases (int numSamples) noexcept
     {
         const int numVoices = unisonVoices < 1 ? 1 : (unisonVoices > maxUnisonVoices ? maxUnisonVoices : unisonVoices);
         refreshIncrements (numVoices);
         for (int v = 0; v < numVoices; ++v)
-        {
-            const double increment = increments[(size_t) v];
-            for (int j = 0; j < numSamples; ++j)
-                advancePhase (v, increment);
-        }
+            voicePhase[(size_t) v] = runPhase (voicePhase[(size_t) v], increments[(size_t) v], numSamples);
     }
 
     /** setFrequency (hz[j * stride]) and advancePhases() for each sample j of
@@ -569,11 +567,8 @@ private:
 
     void advancePhase (int v, double increment) noexcept
     {
-        double& phase = voicePhase[(size_t) v];
-        phase += increment;
         // the increment is below 0.45, so one subtraction is the integer part
-        if (phase >= 1.0)
-            phase -= 1.0;
+        voicePhase[(size_t) v] = stepPhase (voicePhase[(size_t) v], increment);
     }
 
     //==============================================================================
