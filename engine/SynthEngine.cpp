@@ -1620,6 +1620,13 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         }
     }
 
+    // A heard oscillator's silent run keeps its recursions in registers over
+    // the whole block; the phases of the unheard ones, whose steps are one
+    // addition each, take theirs alongside in short runs.
+    for (size_t m = 0; m < 4; ++m)
+        if (atRest[m] && k.oscHeard[m])
+            oscillators[m].renderSilently (numSamples);
+
     constexpr int run = 8;
     for (int start = 0; start < numSamples; start += run)
     {
@@ -1627,9 +1634,6 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         for (size_t m = 0; m < 4; ++m)
             if (atRest[m] && ! k.oscHeard[m])
                 oscillators[m].advancePhases (length);
-        for (size_t m = 0; m < 4; ++m)
-            if (atRest[m] && k.oscHeard[m])
-                oscillators[m].renderSilently (length);
     }
 }
 
