@@ -692,9 +692,11 @@ private:
     /** renderLoneVoice() over a run: each group of four samples takes its
         phase and slew steps one by one, its curves (whose inputs do not wait on
         one another) on four lanes, each lane bit for bit approx::tanh(), then
-        the square's slew and the DC blocker sample by sample. The next group's
-        slew steps are taken before this group's curves, so that the two chains
-        of steps, the slew's and the DC blocker's, run side by side. */
+        the square's slew and the DC blocker sample by sample. The groups are
+        staggered: the slew steps run two groups ahead of the DC blocker and the
+        curves one group ahead, so that the long wait from a slewed value
+        through its curves to the DC blocker overlaps the next groups' steps
+        instead of stalling the chains (each chain still steps in order). */
     template <bool saw>
     void runLoneVoice (float* out, int numSamples) noexcept
     {
@@ -705,13 +707,19 @@ private:
         const int groups = numSamples / 4;
         if (groups > 0)
         {
-            auto o = stepLoneSlews (lv, st);
+            // slewed two groups ahead, shaped one group ahead of the DC blocker
+            auto ahead = stepLoneSlews (lv, st);
+            auto shaped = shapeLoneSlews<saw> (lv, st, ahead);
+            if (groups > 1)
+                ahead = stepLoneSlews (lv, st);
             for (int g = 0; g < groups; ++g, j += 4)
             {
-                const auto slewed = o;
+                const auto slewed = ahead;
+                if (g + 2 < groups)
+                    ahead = stepLoneSlews (lv, st);
+                const auto t = shaped;
                 if (g + 1 < groups)
-                    o = stepLoneSlews (lv, st);
-                const auto t = shapeLoneSlews<saw> (lv, st, slewed);
+                    shaped = shapeLoneSlews<saw> (lv, st, slewed);
                 for (int i = 0; i < 4; ++i)
                 {
                     const float y = blockLoneDc (st, t[i]);
