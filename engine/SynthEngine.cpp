@@ -1614,9 +1614,12 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         }
         else
         {
+            // A held pitch gives the very frequency of the last block: setting
+            // it again would only make the lone voice work its numbers out anew.
             glides[m].advance();
-            oscillators[m].setFrequency (
-                restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+            const float hz = restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]);
+            if (! sameBits (hz, oscillators[m].getFrequency()))
+                oscillators[m].setFrequency (hz);
         }
     }
 
