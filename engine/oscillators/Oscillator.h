@@ -627,6 +627,7 @@ private:
         return y;
     }
 
+    /** renderLoneVoice() on a copy of the state, for runs that keep it in registers. */
     forcedinline static float renderLoneVoice (const LoneVoice& lv, LoneState& st) noexcept
     {
         float o = stepLoneSlew (lv, st);
