@@ -1696,12 +1696,8 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         return;
 
     // An oscillator that is unrouted and holds its pitch runs at one frequency
-    // for the block, and when unheard only its phases move: those take the
-    // whole block at once, mostly in long strides. A heard one takes its
-    // steps in short runs, oscillator after oscillator: each one's steps are
-    // a chain of dependent operations, and with the runs short the processor
-    // works on the chains of several oscillators at once. Every oscillator
-    // still takes its own steps in order.
+    // for the block, and when unheard only its phases move. Every oscillator
+    // takes its own steps in order; none reads another's state.
     std::array<bool, 4> atRest{};
     for (size_t m = 0; m < 4; ++m)
     {
@@ -1712,24 +1708,24 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
         }
         else
         {
+            // A held pitch gives the very frequency of the last block: setting
+            // it again would only make the lone voice work its numbers out anew.
             glides[m].advance();
-            oscillators[m].setFrequency (
-                restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+            const float hz = restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]);
+            if (! sameBits (hz, oscillators[m].getFrequency()))
+                oscillators[m].setFrequency (hz);
         }
     }
 
+    // A heard oscillator's silent run keeps its recursions in registers over
+    // the whole block; the unheard ones' phases then take the block's steps,
+    // mostly in long strides.
+    for (size_t m = 0; m < 4; ++m)
+        if (atRest[m] && k.oscHeard[m])
+            oscillators[m].renderSilently (numSamples);
     for (size_t m = 0; m < 4; ++m)
         if (atRest[m] && ! k.oscHeard[m])
             oscillators[m].advancePhases (numSamples);
-
-    constexpr int run = 8;
-    for (int start = 0; start < numSamples; start += run)
-    {
-        const int length = std::min (run, numSamples - start);
-        for (size_t m = 0; m < 4; ++m)
-            if (atRest[m] && k.oscHeard[m])
-                oscillators[m].renderSilently (length);
-    }
 }
 
 bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept

@@ -240,11 +240,26 @@ public:
             return;
         }
 
+        renderLoneRun (nullptr, numSamples);
+    }
+
+    /** renderStereo()'s lone shaped voice numSamples times over at one
+        frequency, each sample's voice output (before pan and gain) into out, or
+        dropped where out is nullptr: the very bits of renderLoneVoice() sample
+        after sample, four samples' curves at a time on vector lanes. Only while
+        a lone shaped voice renders (isLoneShapedVoice()). Audio thread. */
+    void renderLoneRun (float* out, int numSamples) noexcept
+    {
         if (! (loneCurrent && loneFrequencyCurrent))
             refreshLoneVoice();
-        for (int j = 0; j < numSamples; ++j)
-            renderLoneVoice();
+        if (lone.saw)
+            runLoneVoice<true> (out, numSamples);
+        else
+            runLoneVoice<false> (out, numSamples);
     }
+
+    /** Whether renderStereo() takes the lone shaped voice (one voice of saw or square). */
+    bool isLoneShapedVoice() const noexcept { return loneVoice; }
 
     /** advancePhases() numSamples times over at one frequency: each voice's phase
         ends on the very bits of numSamples single steps, most of them taken
@@ -694,14 +709,64 @@ private:
         loneFrequencyCurrent = true;
     }
 
+    /** The lone voice's state: voice 0's phase, slews and DC blocker, copied
+        out for a run so that its recursions stay in registers. */
+    struct LoneState
+    {
+        double phase;
+        float shapeSlew, squareSlew, dcInput, dcOutput;
+    };
+
+    LoneState loneState() const noexcept
+    {
+        return { voicePhase[0], shapeSlew[0], squareSlew[0], dcInput[0], dcOutput[0] };
+    }
+
+    void keepLoneState (const LoneState& st) noexcept
+    {
+        voicePhase[0] = st.phase;
+        shapeSlew[0] = st.shapeSlew;
+        squareSlew[0] = st.squareSlew;
+        dcInput[0] = st.dcInput;
+        dcOutput[0] = st.dcOutput;
+    }
+
     /** renderShapedSaw() or renderShapedSquare() of voice 0 at its phase, which
         then moves on: the same operations on the same values, with what holds
         between samples taken from `lone`. */
     forcedinline float renderLoneVoice() noexcept
     {
-        double& phase = voicePhase[0];
-        const double p = phase, d = lone.increment;
-        const auto& s = lone.shape;
+        auto st = loneState();
+        const float y = renderLoneVoice (lone, st);
+        keepLoneState (st);
+        return y;
+    }
+
+    /** renderLoneVoice() on a copy of the state, for runs that keep it in registers. */
+    forcedinline static float renderLoneVoice (const LoneVoice& lv, LoneState& st) noexcept
+    {
+        float o = stepLoneSlew (lv, st);
+        const auto& s = lv.shape;
+
+        float t;
+        if (lv.saw)
+        {
+            if (o > s.knee)
+                o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
+            t = 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive);
+        }
+        else
+        {
+            t = stepLoneSquareSlew (lv, st, approx::tanh ((o + s.squareBias) * s.squareDrive));
+        }
+        return blockLoneDc (st, t);
+    }
+
+    /** The lone voice's PolyBLEP saw at its phase through its slew, the phase
+        moved on; returns the slewed value. */
+    forcedinline static float stepLoneSlew (const LoneVoice& lv, LoneState& st) noexcept
+    {
+        const double p = st.phase, d = lv.increment;
 
         // polyBlep() without its test of d (the increment is at least 1e-7)
         double ramp = 2.0 * p - 1.0;
@@ -710,37 +775,120 @@ private:
             const double x = p / d;
             ramp -= 2.0 * x - x * x - 1.0;
         }
-        else if (p > lone.wrapAhead)
+        else if (p > lv.wrapAhead)
         {
             const double x = (p - 1.0) / d;
             ramp -= x * x + 2.0 * x + 1.0;
         }
 
-        float o = shapeSlew[0] + ((float) ramp - shapeSlew[0]) * s.slew;
-        shapeSlew[0] = o;
+        const float o = st.shapeSlew + ((float) ramp - st.shapeSlew) * lv.shape.slew;
+        st.shapeSlew = o;
 
-        float t;
-        if (lone.saw)
+        const double next = p + d;
+        st.phase = next >= 1.0 ? next - 1.0 : next;
+        return o;
+    }
+
+    /** The lone square's slew towards the overdriven value q; returns 0.83 x its state. */
+    forcedinline static float stepLoneSquareSlew (const LoneVoice& lv, LoneState& st, float q) noexcept
+    {
+        st.squareSlew += (q - st.squareSlew) * lv.squareRate;
+        return 0.83f * st.squareSlew;
+    }
+
+    /** blockDc() of voice 0. */
+    forcedinline static float blockLoneDc (LoneState& st, float t) noexcept
+    {
+        const float y = t - st.dcInput + 0.9975f * st.dcOutput;
+        st.dcInput = t;
+        st.dcOutput = y;
+        return y;
+    }
+
+    /** renderLoneVoice() over a run: each group of four samples takes its
+        phase and slew steps one by one, its curves (whose inputs do not wait on
+        one another) on four lanes, each lane bit for bit approx::tanh(), then
+        the square's slew and the DC blocker sample by sample. The groups are
+        staggered: the slew steps run two groups ahead of the DC blocker and the
+        curves one group ahead, so that the long wait from a slewed value
+        through its curves to the DC blocker overlaps the next groups' steps
+        instead of stalling the chains (each chain still steps in order). */
+    template <bool saw>
+    void runLoneVoice (float* out, int numSamples) noexcept
+    {
+        const LoneVoice lv = lone;
+        auto st = loneState();
+        int j = 0;
+#if TARNWELL_HAS_SSE2
+        const int groups = numSamples / 4;
+        if (groups > 0)
         {
-            if (o > s.knee)
-                o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
-            t = 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive);
+            // slewed two groups ahead, shaped one group ahead of the DC blocker
+            auto ahead = stepLoneSlews (lv, st);
+            auto shaped = shapeLoneSlews<saw> (lv, st, ahead);
+            if (groups > 1)
+                ahead = stepLoneSlews (lv, st);
+            for (int g = 0; g < groups; ++g, j += 4)
+            {
+                const auto slewed = ahead;
+                if (g + 2 < groups)
+                    ahead = stepLoneSlews (lv, st);
+                const auto t = shaped;
+                if (g + 1 < groups)
+                    shaped = shapeLoneSlews<saw> (lv, st, slewed);
+                for (int i = 0; i < 4; ++i)
+                {
+                    const float y = blockLoneDc (st, t[i]);
+                    if (out != nullptr)
+                        out[j + i] = y;
+                }
+            }
+        }
+#endif
+        for (; j < numSamples; ++j)
+        {
+            const float y = renderLoneVoice (lv, st);
+            if (out != nullptr)
+                out[j] = y;
+        }
+        keepLoneState (st);
+    }
+
+#if TARNWELL_HAS_SSE2
+    /** stepLoneSlew() four times over, the slewed values on four lanes. */
+    forcedinline static approx::Float4 stepLoneSlews (const LoneVoice& lv, LoneState& st) noexcept
+    {
+        // gathered with shuffles: writing lanes one by one would take the
+        // slew's values out through an integer register and back, on the
+        // chain from one sample's slew to the next
+        const float o0 = stepLoneSlew (lv, st), o1 = stepLoneSlew (lv, st), o2 = stepLoneSlew (lv, st),
+                    o3 = stepLoneSlew (lv, st);
+        return _mm_setr_ps (o0, o1, o2, o3);
+    }
+
+    /** The curves of renderLoneVoice() on four slewed values (the square's
+        slew stepping through them in order): what goes into the DC blocker. */
+    template <bool saw>
+    forcedinline static approx::Float4 shapeLoneSlews (const LoneVoice& lv, LoneState& st, approx::Float4 o) noexcept
+    {
+        const auto& s = lv.shape;
+        if constexpr (saw)
+        {
+            // soft knee on the top of the ramp, where the ramp is above it
+            const approx::Float4 bent = s.knee + 0.18f * approx::Float4 (approx::tanh4 (4.8f * (o - s.knee)));
+            o = o > s.knee ? bent : o;
+            return 0.96f * approx::Float4 (approx::tanh4 ((o + s.sawOffset) * s.sawDrive));
         }
         else
         {
-            const float q = approx::tanh ((o + s.squareBias) * s.squareDrive);
-            squareSlew[0] += (q - squareSlew[0]) * lone.squareRate;
-            t = 0.83f * squareSlew[0];
+            const approx::Float4 q = approx::tanh4 ((o + s.squareBias) * s.squareDrive);
+            approx::Float4 t;
+            for (int i = 0; i < 4; ++i)
+                t[i] = stepLoneSquareSlew (lv, st, q[i]);
+            return t;
         }
-
-        const float y = t - dcInput[0] + 0.9975f * dcOutput[0];
-        dcInput[0] = t;
-        dcOutput[0] = y;
-
-        const double next = p + d;
-        phase = next >= 1.0 ? next - 1.0 : next;
-        return y;
     }
+#endif
 
 #if TARNWELL_HAS_SSE2
     /** The shaped path of two or more voices four at a time, sums panned (a

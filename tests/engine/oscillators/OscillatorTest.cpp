@@ -838,6 +838,87 @@ TEST (Oscillator, LoneShapedVoiceFollowsASlideBitForBit)
     }
 }
 
+TEST (Oscillator, LoneVoiceRunEqualsItsSamplesBitForBit)
+{
+    // A run of the lone shaped voice takes four samples' curves at a time on
+    // vector lanes; every sample and every state it leaves must be those of
+    // renderStereo() sample by sample (whose voice output is the DC blocker's
+    // new state). Runs of every length around the groups of four, started
+    // just before the wrap, with the pitch changing between runs.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int lengths[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 64 };
+    const float frequencies[] = { 41.0f, 110.0f, 987.0f, 4500.0f, 13000.0f, 22000.0f, nan, 0.0f, 220.0f };
+
+    const auto sameState = [] (const Oscillator& a, const Oscillator& b)
+    {
+        const auto x = a.getVoiceState (0), y = b.getVoiceState (0);
+        return std::bit_cast<std::uint64_t> (a.getVoicePhase (0)) == std::bit_cast<std::uint64_t> (b.getVoicePhase (0))
+               && std::bit_cast<std::uint32_t> (x.shapeSlew) == std::bit_cast<std::uint32_t> (y.shapeSlew)
+               && std::bit_cast<std::uint32_t> (x.squareSlew) == std::bit_cast<std::uint32_t> (y.squareSlew)
+               && std::bit_cast<std::uint32_t> (x.dcInput) == std::bit_cast<std::uint32_t> (y.dcInput)
+               && std::bit_cast<std::uint32_t> (x.dcOutput) == std::bit_cast<std::uint32_t> (y.dcOutput);
+    };
+
+    for (int waveform : { 0, 1 })
+    {
+        for (float condition : { 0.0f, 0.55f, 1.0f })
+        {
+            auto run = makeOscillator();
+            auto reference = makeOscillator();
+            for (auto* osc : { run.get(), reference.get() })
+            {
+                setWaveform (*osc, waveform);
+                osc->setCondition (condition);
+            }
+            ASSERT_TRUE (run->isLoneShapedVoice());
+
+            int step = 0;
+            for (float hz : frequencies)
+            {
+                for (int length : lengths)
+                {
+                    SCOPED_TRACE (::testing::Message() << "waveform " << waveform << ", condition " << condition << ", "
+                                                       << hz << " Hz, run of " << length);
+                    run->setFrequency (hz);
+                    reference->setFrequency (hz);
+                    if (step++ % 3 == 0)
+                    {
+                        // start two samples or so before the wrap, where the step's residual begins
+                        const double increment = std::clamp ((double) hz / sampleRate48k, 1.0e-7, 0.45);
+                        const double phase = std::isfinite (increment) ? 1.0 - 2.5 * increment : 0.999;
+                        run->setVoicePhase (0, phase);
+                        reference->setVoicePhase (0, phase);
+                    }
+
+                    std::array<float, 64> out{};
+                    out.fill (-99.0f);
+                    if (step % 2 == 0)
+                        run->renderLoneRun (out.data(), length);
+                    else
+                        run->renderSilently (length);
+
+                    for (int j = 0; j < length; ++j)
+                    {
+                        float l = 0.0f, r = 0.0f;
+                        reference->renderStereo (l, r);
+                        if (step % 2 == 0)
+                        {
+                            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) j]),
+                                       std::bit_cast<std::uint32_t> (reference->getVoiceState (0).dcOutput))
+                                << "sample " << j;
+                        }
+                    }
+                    if (step % 2 == 0 && length < 64)
+                    {
+                        EXPECT_EQ (out[(size_t) length], -99.0f) << "wrote past the run";
+                    }
+                    ASSERT_TRUE (sameState (*run, *reference));
+                }
+            }
+        }
+    }
+}
+
 TEST (Oscillator, IncrementIsClampedAndPhasesStayInACycle)
 {
     struct Case
