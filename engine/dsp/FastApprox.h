@@ -225,6 +225,29 @@ namespace approx
         return (float) sum;
     }
 
+    /** e^(f ln 2) for |f| <= 1/2 as exp2() works it out: the Taylor series to the
+        9th power, 1 + f q(f) with q in Estrin's grouping, on a double or on the
+        lanes of a vector of doubles (the same operations, so the same bits). */
+    template <typename D>
+    [[gnu::always_inline]] inline void exp2Series (const D& f, D& sum) noexcept
+    {
+        // c[k]: the factor of f^k, (ln 2)^k / k! rounded
+        constexpr double c[] = { 1.0,
+                                 0.69314718055994529,
+                                 0.24022650695910069,
+                                 0.055504108664821576,
+                                 0.0096181291076284769,
+                                 0.0013333558146428441,
+                                 0.00015403530393381606,
+                                 1.5252733804059838e-05,
+                                 1.3215486790144305e-06,
+                                 1.0178086009239696e-07 };
+        const D f2 = f * f, f4 = f2 * f2;
+        const D low = (c[1] + c[2] * f) + f2 * (c[3] + c[4] * f);
+        const D high = (c[5] + c[6] * f) + f2 * (c[7] + c[8] * f);
+        sum = c[0] + f * (low + f4 * (high + f4 * c[9]));
+    }
+
     /** 2^x rounded to float, without a library call for |x| < 126: 2^n for the
         nearest whole n times the Taylor series of e^(f ln 2), |f| <= 1/2, to
         the 9th power in double (relative error below 1e-11, so the result is
@@ -243,21 +266,8 @@ namespace approx
         const double d = x;
         const int n = (int) (d + 128.5) - 128; // floor (d + 1/2): the sum is positive
         const double f = d - (double) n;
-        // c[k]: the factor of f^k, (ln 2)^k / k! rounded
-        constexpr double c[] = { 1.0,
-                                 0.69314718055994529,
-                                 0.24022650695910069,
-                                 0.055504108664821576,
-                                 0.0096181291076284769,
-                                 0.0013333558146428441,
-                                 0.00015403530393381606,
-                                 1.5252733804059838e-05,
-                                 1.3215486790144305e-06,
-                                 1.0178086009239696e-07 };
-        const double f2 = f * f, f4 = f2 * f2;
-        const double low = (c[1] + c[2] * f) + f2 * (c[3] + c[4] * f);
-        const double high = (c[5] + c[6] * f) + f2 * (c[7] + c[8] * f);
-        const double sum = c[0] + f * (low + f4 * (high + f4 * c[9]));
+        double sum;
+        exp2Series (f, sum);
         const auto scale = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52);
         return (float) (sum * scale);
     }
@@ -279,20 +289,8 @@ namespace approx
         const Double4 d = __builtin_convertvector(fast ? x : Float4{}, Double4);
         const Int4 n = __builtin_convertvector(d + 128.5, Int4) - 128;
         const Double4 f = d - __builtin_convertvector(n, Double4);
-        constexpr double c[] = { 1.0,
-                                 0.69314718055994529,
-                                 0.24022650695910069,
-                                 0.055504108664821576,
-                                 0.0096181291076284769,
-                                 0.0013333558146428441,
-                                 0.00015403530393381606,
-                                 1.5252733804059838e-05,
-                                 1.3215486790144305e-06,
-                                 1.0178086009239696e-07 };
-        const Double4 f2 = f * f, f4 = f2 * f2;
-        const Double4 low = (c[1] + c[2] * f) + f2 * (c[3] + c[4] * f);
-        const Double4 high = (c[5] + c[6] * f) + f2 * (c[7] + c[8] * f);
-        const Double4 sum = c[0] + f * (low + f4 * (high + f4 * c[9]));
+        Double4 sum;
+        exp2Series (f, sum);
         const auto scale = (Double4) (__builtin_convertvector(n + 1023, Long4) << 52);
         out = __builtin_convertvector(sum * scale, Float4);
 
