@@ -50,7 +50,7 @@ private:
     const unsigned int saved;
 #else
 private:
-    const FlushDenormals flushDenormals;
+    juce::ScopedNoDenormals noDenormals;
 #endif
 };
 } // namespace
