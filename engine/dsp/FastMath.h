@@ -118,6 +118,18 @@ namespace fastTanhTable
     inline constexpr std::array<Segment, numSegments> segments = makeSegments();
 } // namespace fastTanhTable
 
+/** A fastTanh() segment's polynomial in d (its offset from the segment's
+    centre) with coefficients c[0..6], in the grouping fastTanh() uses: on a
+    double, or on the lanes of a vector of doubles with c[k] the lanes'
+    coefficients of d^k (the same operations, so the same bits). */
+template <typename D, typename Coefficients>
+[[gnu::always_inline]] inline void fastTanhPolynomial (const D& d, const Coefficients& c, D& p) noexcept
+{
+    const D d2 = d * d;
+    const D d4 = d2 * d2;
+    p = (c[0] + c[1] * d) + d2 * (c[2] + c[3] * d) + d4 * ((c[4] + c[5] * d) + d2 * c[6]);
+}
+
 /** Single-precision hyperbolic tangent for the voice chain's saturators.
 
     The result is the exact tanh rounded once to float, give or take a hair:
@@ -157,10 +169,8 @@ inline float fastTanh (float x) noexcept
     const double a = magnitude > 16.0 ? 16.0 : magnitude;
     const double d = a - segment.centre; // exact: both are floats of nearby size
 
-    const auto& c = segment.coefficient;
-    const double d2 = d * d;
-    const double d4 = d2 * d2;
-    const double p = (c[0] + c[1] * d) + d2 * (c[2] + c[3] * d) + d4 * ((c[4] + c[5] * d) + d2 * c[6]);
+    double p;
+    fastTanhPolynomial (d, segment.coefficient, p);
     return std::copysign ((float) p, x);
 }
 

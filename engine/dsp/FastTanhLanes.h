@@ -57,13 +57,7 @@ inline __m128 fastTanh4OnSse2 (__m128 x) noexcept
         // "16 < |x| ? 16 : |x|": a NaN stays NaN, as in the scalar comparison.
         const auto magnitude = _mm_min_pd (top, _mm_and_pd (wide, absMask));
         const auto d = _mm_sub_pd (magnitude, column[0]);
-        const auto d2 = _mm_mul_pd (d, d);
-        const auto d4 = _mm_mul_pd (d2, d2);
-        const auto p01 = _mm_add_pd (c[0], _mm_mul_pd (c[1], d));
-        const auto p23 = _mm_add_pd (c[2], _mm_mul_pd (c[3], d));
-        const auto p45 = _mm_add_pd (c[4], _mm_mul_pd (c[5], d));
-        const auto p456 = _mm_add_pd (p45, _mm_mul_pd (d2, c[6]));
-        result[h] = _mm_add_pd (_mm_add_pd (p01, _mm_mul_pd (d2, p23)), _mm_mul_pd (d4, p456));
+        fastTanhPolynomial (d, c, result[h]);
     }
     const auto magnitudes = _mm_movelh_ps (_mm_cvtpd_ps (result[0]), _mm_cvtpd_ps (result[1]));
     return _mm_or_ps (_mm_andnot_ps (signMask, magnitudes), _mm_and_ps (signMask, x));
@@ -104,13 +98,8 @@ TARNWELL_TARGET_AVX inline __m128 fastTanh4OnAvx (__m128 x) noexcept
     const auto absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
     const auto magnitude = _mm256_min_pd (_mm256_set1_pd (16.0), _mm256_and_pd (_mm256_cvtps_pd (x), absMask));
     const auto d = _mm256_sub_pd (magnitude, column[0]);
-    const auto d2 = _mm256_mul_pd (d, d);
-    const auto d4 = _mm256_mul_pd (d2, d2);
-    const auto p01 = _mm256_add_pd (c[0], _mm256_mul_pd (c[1], d));
-    const auto p23 = _mm256_add_pd (c[2], _mm256_mul_pd (c[3], d));
-    const auto p45 = _mm256_add_pd (c[4], _mm256_mul_pd (c[5], d));
-    const auto p456 = _mm256_add_pd (p45, _mm256_mul_pd (d2, c[6]));
-    const auto p = _mm256_add_pd (_mm256_add_pd (p01, _mm256_mul_pd (d2, p23)), _mm256_mul_pd (d4, p456));
+    __m256d p;
+    fastTanhPolynomial (d, c, p);
     const auto signMask = _mm_set1_ps (-0.0f);
     return _mm_or_ps (_mm_andnot_ps (signMask, _mm256_cvtpd_ps (p)), _mm_and_ps (signMask, x));
 }
