@@ -4,6 +4,7 @@
 
 #include "engine/tables/DozoDevuTables.h"
 #include "views/SequencerPanelGeometry.h"
+#include "views/ValueBoxInput.h"
 
 namespace tarnwell
 {
@@ -65,6 +66,7 @@ SequencerPanel::SequencerPanel (PatternStore& store) : patternStore (&store)
     {
         slider->setSliderStyle (juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 20);
+        ignoreTextWithoutNumber (*slider);
     }
     gateLengthSlider.setRange (10.0, 100.0, 1.0);
     probabilitySlider.setRange (0.0, 100.0, 1.0);
