@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/ExternalText.h"
+
 namespace tarnwell
 {
 namespace
@@ -42,6 +44,7 @@ namespace
                 v = v * 10 + (s[i] - '0');
             return s[0] == '-' ? -v : v;
         }
+        // readAttribute has checked the bytes to be well-formed UTF-8.
         return juce::String::fromUTF8 (s, (int) n);
     }
 
@@ -172,8 +175,7 @@ namespace
             }
 
             const auto length = (size_t) (p - start);
-            if (p >= end || element.hasProperty (*name)
-                || (! ascii && ! juce::CharPointer_UTF8::isValidString (start, (int) length)))
+            if (p >= end || element.hasProperty (*name) || (! ascii && ! isWellFormedUtf8 (start, length)))
                 return false;
 
             ++p;

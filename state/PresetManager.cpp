@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ParameterIds.h"
+#include "engine/text/ExternalText.h"
 #include "state/ExtendedState.h"
 #include "state/FactoryPresets.h"
 #include "state/StateChunk.h"
@@ -100,9 +101,13 @@ namespace
             std::error_code ec;
             if (! fs::is_symlink (fs::symlink_status (path, ec)))
             {
+                // A link's target is bytes from the file system, not necessarily UTF-8;
+                // read in another encoding it would name another file.
                 const auto text = path.lexically_normal().u8string();
-                return juce::File (
-                    juce::String::fromUTF8 (reinterpret_cast<const char*> (text.c_str()), (int) text.size()));
+                const auto name = utf8TextFromExternalBytes (reinterpret_cast<const char*> (text.c_str()), text.size());
+                if (! name.has_value())
+                    return std::nullopt;
+                return juce::File (*name);
             }
 
             const auto next = fs::read_symlink (path, ec);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/text/ExternalText.h"
 #include "state/XmlScreening.h"
 
 namespace tarnwell
@@ -115,7 +116,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     numBytes = ::strnlen (text, numBytes);
     numBytes -= incompleteTail (text, numBytes);
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    // Strictly: the framework's own check lets overlong forms through, which its
+    // string code then copies past the end of their allocation.
+    if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
         return {};
 
     if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
