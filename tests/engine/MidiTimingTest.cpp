@@ -110,7 +110,7 @@ TEST (SynthEngineMidiTiming, ANoteSoundsFromItsOwnSample)
     const Case cases[] = { { 32, 0 },    { 32, 1 },    { 32, 17 },  { 32, 31 },   { 512, 0 },    { 512, 1 },
                            { 512, 300 }, { 512, 511 }, { 1024, 0 }, { 1024, 64 }, { 1024, 700 }, { 1024, 1023 } };
     constexpr int idleSamples = 48 * 1024; // a whole number of blocks of every size
-    constexpr int latencyAllowed = 16; // the attack and the filters, by the oscillator's phase
+    constexpr int latencyAllowed = 16;     // the attack and the filters, by the oscillator's phase
 
     for (const auto& c : cases)
     {
