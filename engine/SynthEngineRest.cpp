@@ -195,9 +195,12 @@ bool SynthEngine::RestSnapshot::standsStillAgainst (const RestSnapshot& other) c
 }
 
 //==============================================================================
-bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
+bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
+                                    BlockMidi& midi) noexcept
 {
-    if (restMode == RestMode::never || ! settingsHeld || ! nothingCanSound (s, hostPlaying))
+    // A note that starts inside the block makes it sound from there on. Any
+    // other event of a quiet block changes nothing (no note is held to end).
+    if (restMode == RestMode::never || ! settingsHeld || ! nothingCanSound (s, hostPlaying) || noteOnAhead (midi))
     {
         forgetRest();
         return false;
@@ -214,7 +217,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
         }
 
         // The same block rendered in full, to be compared with sleeping.
-        render (buffer, s, hostPlaying);
+        render (buffer, s, hostPlaying, midi);
         return true;
     }
 
@@ -233,7 +236,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     if (lastCheck)
         takeRestSnapshot (*restSnapshot);
 
-    render (buffer, s, hostPlaying);
+    render (buffer, s, hostPlaying, midi);
 
     quietSamples = isSilent (buffer) ? quietSamples + numSamples : 0;
     if (lastCheck && quietSamples >= needed)
