@@ -49,12 +49,13 @@ constexpr PageButton pageButtons[] = {
 };
 constexpr int numPages = 12;
 
+/** Runs the message loop as a host's does, asleep until the next event, for about milliseconds
+    (the plug-in's timers wake it many times a second). */
 void runMessageLoopFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 /** CPU time (user + system) of one thread of this process, in seconds. */
@@ -159,7 +160,7 @@ int main (int argc, char** argv)
         std::cerr << "usage: " << argv[0] << " <KELSTRON.vst3> [idle|notes] [seconds] [page ...]\n";
         return 2;
     }
-    const juce::File bundle (juce::String (argv[1]));
+    const juce::File bundle{ juce::String (argv[1]) };
     const bool notes = argc > 2 && juce::String (argv[2]) == "notes";
     const int seconds = argc > 3 ? juce::String (argv[3]).getIntValue() : 10;
     juce::Array<int> pages;
