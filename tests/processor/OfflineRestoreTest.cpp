@@ -162,18 +162,22 @@ TEST (OfflineRestore, ARealtimeRestoreReturnsAtOnceAndTheLayerComesInWhenReady)
     Restored r;
     r.processor.prepareToPlay (sampleRateHz, blockSize);
 
+    const auto& state = longSampleState(); // the file written and the state saved before the clock starts
     const auto restoreStart = Clock::now();
-    r.restore();
+    restoreChunk (r.processor, state);
     const auto restoreMs = millisecondsSince (restoreStart);
+    EXPECT_TRUE (r.layer().isLoadPending()) << "the restore returned before its sample was decoded";
 
     const auto blockStart = Clock::now();
     r.renderBlock();
     const auto blockMs = millisecondsSince (blockStart);
     EXPECT_TRUE (r.layer().isLoadPending()) << "the first block did not wait for the decode";
 
-    // Generous for a loaded machine, yet far below what the decode takes (see below).
-    EXPECT_LT (restoreMs, 100.0);
-    EXPECT_LT (blockMs, 50.0);
+    // Both returned while the sample still decoded, so neither waited for it; the bounds
+    // are generous for a loaded machine (parsing the four lanes' state alone takes some
+    // tens of milliseconds there); a block renders in a fraction of its 10.7 ms.
+    EXPECT_LT (restoreMs, 300.0);
+    EXPECT_LT (blockMs, 25.0);
 
     const auto decodeStart = Clock::now();
     ASSERT_TRUE (r.layer().waitForPendingLoad (60000));
