@@ -16,7 +16,6 @@
 namespace
 {
 using tarnwell::test::restoreChunk;
-using tarnwell::test::savedChunk;
 
 constexpr double sampleRateHz = 48000.0;
 constexpr int blockSize = 512;
@@ -38,8 +37,9 @@ double rms (const float* samples, int n)
 }
 
 /** A state whose only sound is DADORAR layer 2 playing a two-minute file (layer 1
-    empty, oscillator A silent), saved once for every test here. The file's folder
-    goes with the process. */
+    empty, oscillator A silent), made once for every test here; it names only what it
+    changes, so its restore is quick to parse and the time measured is the restore's
+    own. The file's folder goes with the process. */
 const juce::MemoryBlock& longSampleState()
 {
     static const tarnwell::test::TempFolder folder;
@@ -49,17 +49,16 @@ const juce::MemoryBlock& longSampleState()
             tarnwell::test::writeLongToneWav (folder.file ("two minutes.wav"), sampleSeconds, (int) sampleRateHz);
         EXPECT_TRUE (file.existsAsFile());
 
-        TarnwellAudioProcessor source;
-        for (const auto& [id, plain] :
-             { std::pair{ "oscALevel", 0.0f }, { "dadorar2On", 1.0f }, { "dadorar2Level", 1.0f } })
+        juce::XmlElement state ("TarnwellState");
+        for (const auto& [id, value] :
+             { std::pair{ "oscALevel", "0" }, { "dadorar2On", "1" }, { "dadorar2Level", "1" } })
         {
-            auto* p = source.parameters.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", value);
         }
-
-        juce::String error;
-        EXPECT_TRUE (source.engine.getDadorarSampler (true).loadSample (file.getFullPathName(), error)) << error;
-        return savedChunk (source);
+        state.createNewChildElement ("Dadorar2State")->setAttribute ("path", file.getFullPathName());
+        return tarnwell::test::chunkFromText (state.toString (juce::XmlElement::TextFormat().singleLine()));
     }();
     return chunk;
 }
@@ -131,6 +130,7 @@ TEST (OfflineRestore, ARestoredLongSampleSoundsFromTheFirstOfflineBlock)
               r.processor.prepareToPlay (sampleRateHz, blockSize);
               r.restore();
               r.renderBlock();
+              EXPECT_TRUE (r.layer().isLoadPending()) << "the realtime block did not wait";
               r.processor.setNonRealtime (true);
           } },
         { "prepared offline after the restore",
@@ -162,7 +162,7 @@ TEST (OfflineRestore, ARealtimeRestoreReturnsAtOnceAndTheLayerComesInWhenReady)
     Restored r;
     r.processor.prepareToPlay (sampleRateHz, blockSize);
 
-    const auto& state = longSampleState(); // the file written and the state saved before the clock starts
+    const auto& state = longSampleState(); // the file written and the state made before the clock starts
     const auto restoreStart = Clock::now();
     restoreChunk (r.processor, state);
     const auto restoreMs = millisecondsSince (restoreStart);
@@ -174,10 +174,10 @@ TEST (OfflineRestore, ARealtimeRestoreReturnsAtOnceAndTheLayerComesInWhenReady)
     EXPECT_TRUE (r.layer().isLoadPending()) << "the first block did not wait for the decode";
 
     // Both returned while the sample still decoded, so neither waited for it; the bounds
-    // are generous for a loaded machine (parsing the four lanes' state alone takes some
-    // tens of milliseconds there); a block renders in a fraction of its 10.7 ms.
-    EXPECT_LT (restoreMs, 300.0);
-    EXPECT_LT (blockMs, 25.0);
+    // are generous for a loaded machine (the restore takes a millisecond or two on an idle
+    // one, a block a fraction of its 10.7 ms).
+    EXPECT_LT (restoreMs, 100.0);
+    EXPECT_LT (blockMs, 50.0);
 
     const auto decodeStart = Clock::now();
     ASSERT_TRUE (r.layer().waitForPendingLoad (60000));
