@@ -130,6 +130,43 @@ inline bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, 
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** A stereo 16-bit WAV of seconds of a 220 Hz sine at half scale in both channels, through
+    the framework's writer one second at a time (a long file without a long buffer).
+    Returns the file, or a default File when it could not be written. */
+inline juce::File writeLongToneWav (const juce::File& file, int seconds, int sampleRate = 48000)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release(); // the writer owns it now
+
+    // A second holds a whole number of 220 Hz cycles at any whole rate divisible by 20
+    // (44100, 48000, 96000), so the seconds join without a step.
+    juce::AudioBuffer<float> second (2, sampleRate);
+
+    for (int i = 0; i < sampleRate; ++i)
+    {
+        const auto value = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate);
+        second.setSample (0, i, value);
+        second.setSample (1, i, value);
+    }
+
+    for (int s = 0; s < seconds; ++s)
+        if (! writer->writeFromAudioSampleBuffer (second, 0, sampleRate))
+            return {};
+
+    return file;
+}
+
 /** Writes a mono 16-bit FLAC file of silence by hand: a STREAMINFO block that claims
     claimedFrames at sampleRate, then bodyFrames (rounded up to whole 65535-frame blocks)
     coded as constant subframes of about ten bytes each. A few kilobytes can so claim
