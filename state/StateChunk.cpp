@@ -106,6 +106,12 @@ bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexce
     return true;
 }
 
+bool isWithinStateLimits (const char* text, size_t numBytes) noexcept
+{
+    return numBytes <= maxStateBytes && isXmlNestingWithin (text, numBytes, maxStateXmlDepth)
+           && passesXmlScreening (text, numBytes);
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes)
 {
     if (text == nullptr || numBytes == 0 || numBytes > maxStateBytes)
@@ -118,7 +124,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
 
-    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
+    if (! isWithinStateLimits (text, numBytes))
         return {};
 
     try
