@@ -204,14 +204,29 @@ namespace
         return bytes;
     }
 
-    /** Creates the folder with any missing parents; the system's error if it cannot. */
-    std::error_code createFolder (const juce::File& folder)
+    /** Creates target's folder with any missing parents when nothing is there;
+        false with error set if it cannot. A file standing where the folder
+        should be counts as existing: the write then fails and names it. */
+    bool makeFolderFor (const juce::File& target, juce::String& error)
     {
+        const auto folder = target.getParentDirectory();
+        if (folder.exists())
+            return true;
+
         std::error_code ec;
-        std::filesystem::create_directories (toPath (folder), ec);
-        if (! ec && ! isFolder (toPath (folder)))
-            ec = std::make_error_code (std::errc::not_a_directory);
-        return ec;
+        if (folder.getFullPathName().isEmpty())
+            ec = std::make_error_code (std::errc::no_such_file_or_directory);
+        else
+        {
+            std::filesystem::create_directories (toPath (folder), ec);
+            if (! ec && ! isFolder (toPath (folder)))
+                ec = std::make_error_code (std::errc::not_a_directory);
+        }
+
+        if (! ec)
+            return true;
+        error = saveFailureText (folderText, folder, describeFileError (ec, folder));
+        return false;
     }
 } // namespace
 
@@ -473,19 +488,8 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
             && ! isWithinStateLimits (static_cast<const char*> (bytes.getData()), bytes.getSize()))
             bytes = presetFileBytes (knownParameterState (*parameters), objects);
 
-        // A file standing where the folder should be counts as existing: the
-        // write below then fails and names it.
-        const auto folder = target.getParentDirectory();
-        if (! folder.exists())
-        {
-            const auto created = folder.getFullPathName().isEmpty() ? std::make_error_code (std::errc::invalid_argument)
-                                                                    : createFolder (folder);
-            if (created)
-            {
-                error = saveFailureText (folderText, folder, describeFileError (created, folder));
-                return false;
-            }
-        }
+        if (! makeFolderFor (target, error))
+            return false;
 
         if (const auto failure = replaceFileContent (target, bytes.getData(), bytes.getSize()); failure.failed())
         {
