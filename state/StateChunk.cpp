@@ -107,6 +107,12 @@ bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexce
     return true;
 }
 
+bool isWithinStateLimits (const char* text, size_t numBytes) noexcept
+{
+    return numBytes <= maxStateBytes && isXmlNestingWithin (text, numBytes, maxStateXmlDepth)
+           && passesXmlScreening (text, numBytes);
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes)
 {
     if (text == nullptr || numBytes == 0 || numBytes > maxStateBytes)
@@ -121,7 +127,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
         return {};
 
-    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
+    if (! isWithinStateLimits (text, numBytes))
         return {};
 
     try
