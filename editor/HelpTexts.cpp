@@ -70,11 +70,11 @@ namespace
         const char* text;
     };
     constexpr Tuning oscillator1TuningTexts[] = {
-        { "TUNE", "tune", "OSC 1 pitch offset in semitones, applied while its TUNE ON is enabled. OSC 2-4 have their own TUNE knobs." },
-        { "UNISON 0-12", "unisonVoices", "Adds 0 to 12 extra voices per oscillator. Zero keeps one base voice." },
-        { "DETUNE", "unisonDetune", "Detunes the added unison voices around a centred base voice." },
-        { "SPREAD", "unisonSpread", "Spreads the unison stack across the stereo field." },
-        { "GLIDE", "glide", "OSC 1 MIDI glide response for connected notes. OSC 2-4 have their own GLIDE knobs." },
+        { "TUNE", ids::tune[0], "OSC 1 pitch offset in semitones, applied while its TUNE ON is enabled. OSC 2-4 have their own TUNE knobs." },
+        { "UNISON 0-12", ids::unisonVoices[0], "Adds 0 to 12 extra voices per oscillator. Zero keeps one base voice." },
+        { "DETUNE", ids::unisonDetune[0], "Detunes the added unison voices around a centred base voice." },
+        { "SPREAD", ids::unisonSpread[0], "Spreads the unison stack across the stereo field." },
+        { "GLIDE", ids::glide[0], "OSC 1 MIDI glide response for connected notes. OSC 2-4 have their own GLIDE knobs." },
     };
 
     constexpr Fixed dadorarTexts[] = {

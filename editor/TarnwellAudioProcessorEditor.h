@@ -11,6 +11,7 @@
 #include "editor/EditorControlCatalog.h"
 #include "editor/EditorLookAndFeel.h"
 #include "editor/KelstronSplashOverlay.h"
+#include "engine/ParameterIds.h"
 #include "processor/TarnwellAudioProcessor.h"
 #include "views/DadorarDisplay.h"
 #include "views/EnvelopeCurveEditor.h"
@@ -223,30 +224,30 @@ private:
     tarnwell::WavetableDisplay wavetableDisplayA{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (0),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "wave",
-                                                  "wavetable",
-                                                  "wavetablePosition",
+                                                  tarnwell::ids::oscSource[0],
+                                                  tarnwell::ids::oscWavetable[0],
+                                                  tarnwell::ids::oscMorph[0],
                                                   juce::Colour (0xffff983d) };
     tarnwell::WavetableDisplay wavetableDisplayB{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (1),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveB",
-                                                  "wavetableB",
-                                                  "wavetablePositionB",
+                                                  tarnwell::ids::oscSource[1],
+                                                  tarnwell::ids::oscWavetable[1],
+                                                  tarnwell::ids::oscMorph[1],
                                                   juce::Colour (0xff55c8ff) };
     tarnwell::WavetableDisplay wavetableDisplayC{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (2),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveC",
-                                                  "wavetableC",
-                                                  "wavetablePositionC",
+                                                  tarnwell::ids::oscSource[2],
+                                                  tarnwell::ids::oscWavetable[2],
+                                                  tarnwell::ids::oscMorph[2],
                                                   juce::Colour (0xff9b7cff) };
     tarnwell::WavetableDisplay wavetableDisplayD{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (3),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveD",
-                                                  "wavetableD",
-                                                  "wavetablePositionD",
+                                                  tarnwell::ids::oscSource[3],
+                                                  tarnwell::ids::oscWavetable[3],
+                                                  tarnwell::ids::oscMorph[3],
                                                   juce::Colour (0xff5be0a8) };
     tarnwell::DadorarDisplay dadorarDisplay1{ processorRef.engine.getDadorarSampler (false),
                                               juce::Colour (0xffbb7cff) };
