@@ -195,7 +195,7 @@ private:
     void attachComboBox (juce::ComboBox& box, const char* parameterId);
 
     //==============================================================================
-    // Layout of each page's controls in design pixels.
+    // Layout of each page's controls in design pixels (EditorLayout.cpp).
     void layoutTopBar();
     void layoutPerformancePage();
     void layoutOscillatorPage (int firstOscillator);
