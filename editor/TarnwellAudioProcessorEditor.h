@@ -172,7 +172,7 @@ private:
     void followSelectedLaneInSequencerPanel();
 
     //==============================================================================
-    // The editor at work (TarnwellAudioProcessorEditorActions.cpp, ...Help.cpp).
+    // The editor at work (TarnwellAudioProcessorEditorActions.cpp; tooltips in HelpTexts.cpp).
     void connectActions();
     void connectCurveButtons();
     void syncAllWavetableSelectors();
