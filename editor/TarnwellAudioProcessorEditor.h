@@ -35,7 +35,13 @@ struct ModulationDisplayTarget
     twelve pages, every control bound to its parameter by string ID through the
     framework's parameter attachments. The pages are laid out on a 1180 x 820
     design canvas that one uniform transform scales to the window (0.75x to 1.5x).
-    Message thread only; the host destroys the window before the processor. */
+    Message thread only; the host destroys the window before the processor.
+
+    The member functions live with the idea they serve: construction and binding
+    in TarnwellAudioProcessorEditor.cpp, pages and selections in EditorPages.cpp,
+    scale, paint and layout in EditorLayout.cpp, the refresh tick in
+    EditorRefresh.cpp, tooltips in HelpTexts.cpp, the controls' actions and file
+    choosers in EditorActions.cpp. */
 class TarnwellAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -161,6 +167,7 @@ private:
     void pointCurveEditorsAtFirstInstances();
     void connectEnvelopeEditor();
     void connectLfoEditor();
+    void showSplash();
     /** Fills the visibility table: every page control with its page (and instance). */
     void registerPageMembers();
     void registerFixedPageMembers();
@@ -172,13 +179,14 @@ private:
     void followSelectedLaneInSequencerPanel();
 
     //==============================================================================
-    // The editor at work (TarnwellAudioProcessorEditorActions.cpp; tooltips in HelpTexts.cpp).
-    void connectActions();
-    void connectCurveButtons();
+    // The editor at work: the refresh tick's wavetable boxes (EditorRefresh.cpp),
+    // tooltips (HelpTexts.cpp), the controls' actions and the file choosers
+    // (EditorActions.cpp).
     void syncAllWavetableSelectors();
     void registerHelpTexts();
     void registerFamilyHelpTexts();
-    void showSplash();
+    void connectActions();
+    void connectCurveButtons();
     void launchPresetLoad();
     void launchPresetSave();
     void launchDadorarLoad (int layer);
@@ -186,6 +194,7 @@ private:
     void presetSaveChosen (const juce::File& file);
     void dadorarFileChosen (int layer, const juce::File& file);
 
+    // Knob set-up and parameter binding.
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
     void setupModulationKnob (juce::Slider& knob);
     void setupRouteAmountSlider (juce::Slider& slider);
