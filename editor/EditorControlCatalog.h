@@ -4,9 +4,9 @@
 
 /** The editor's controls as data: caption, page, bound parameter ID and item
     list of every control outside the families that are built per instance.
-    Every ID is a string constant with static storage, so any pointer taken from
-    these tables (the modulation display registry keeps such pointers) lives as
-    long as the process. */
+    Every ID is one of the ids:: constants (engine/ParameterIds.h), the one list
+    of parameter IDs, so any pointer taken from these tables lives as long as
+    the process. */
 namespace tarnwell::catalog
 {
 /** The twelve pages, in page-button order. */

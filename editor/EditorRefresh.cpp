@@ -1,5 +1,10 @@
+// The editor's 30 Hz refresh tick: first the pieces that do not need the
+// window, then the window's timer callback that runs them.
+
 #include "editor/EditorRefresh.h"
 
+#include "editor/TarnwellAudioProcessorEditor.h"
+#include "editor/WavetableSelectors.h"
 #include "engine/ParameterIds.h"
 #include "views/KelstronLookAndFeel.h"
 
@@ -124,3 +129,51 @@ bool refreshModulationRing (juce::Component* control, const char* parameterId,
 }
 
 } // namespace tarnwell::refresh
+
+//==============================================================================
+// The window
+
+using namespace tarnwell::catalog;
+namespace refresh = tarnwell::refresh;
+namespace wavetables = tarnwell::wavetables;
+
+void TarnwellAudioProcessorEditor::timerCallback()
+{
+    auto& parameters = processorRef.parameters;
+    const auto hostBpm = processorRef.hostBpm.load (std::memory_order_relaxed);
+
+    clockLabel.setText (refresh::clockText (refresh::readLaneClock (parameters, selectedLane, hostBpm)),
+                        juce::dontSendNotification);
+
+    // All four: automation, a preset or INIT may change any oscillator's table.
+    syncAllWavetableSelectors();
+    refresh::followLaneInPanel (sequencerPanel, parameters, selectedLane);
+
+    if (currentPage == envelopesPage)
+        envelopeCurveEditor.repaintIfChanged();
+
+    if (currentPage == lfosPage)
+    {
+        // The LFOs run on the host tempo, never on the selected lane's clock.
+        lfoPreviewPhase = refresh::advanceLfoPreviewPhase (
+            lfoPreviewPhase, refresh::lfoPreviewRateHz (parameters, selectedLfo, hostBpm));
+        lfoWaveEditor.setHostBpm (hostBpm);
+        lfoWaveEditor.setPlayheadPhase (lfoPreviewPhase);
+        lfoWaveEditor.repaintIfChanged();
+    }
+
+    const auto& matrix = processorRef.engine.getModulationMatrix();
+    for (const auto& target : modulationTargets)
+        refresh::refreshModulationRing (target.control, target.parameterId, parameters, matrix);
+
+    for (int slot = 0; slot < 4; ++slot)
+        updateFxSlotCaptions (slot);
+}
+
+void TarnwellAudioProcessorEditor::syncAllWavetableSelectors()
+{
+    for (int osc = 0; osc < 4; ++osc)
+        wavetables::syncWavetableSelectors (comboBoxes[(size_t) (bankBoxA + osc)],
+                                            comboBoxes[(size_t) (tableBoxA + osc)], processorRef.parameters,
+                                            tarnwell::ids::oscWavetable[osc], updatingWavetableSelectors);
+}

@@ -494,3 +494,11 @@ juce::Label& TarnwellAudioProcessorEditor::boxCaption (int boxIndex)
     jassertfalse; // this box has no caption
     return boxLabels[0];
 }
+
+void TarnwellAudioProcessorEditor::showSplash()
+{
+    splash = std::make_unique<KelstronSplashOverlay> (KelstronSplashOverlay::loadEmbeddedImage());
+    addAndMakeVisible (*splash);
+    splash->setBounds (getLocalBounds());
+    splash->toFront (false);
+}

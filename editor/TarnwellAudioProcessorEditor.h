@@ -11,6 +11,7 @@
 #include "editor/EditorControlCatalog.h"
 #include "editor/EditorLookAndFeel.h"
 #include "editor/KelstronSplashOverlay.h"
+#include "engine/ParameterIds.h"
 #include "processor/TarnwellAudioProcessor.h"
 #include "views/DadorarDisplay.h"
 #include "views/EnvelopeCurveEditor.h"
@@ -34,7 +35,13 @@ struct ModulationDisplayTarget
     twelve pages, every control bound to its parameter by string ID through the
     framework's parameter attachments. The pages are laid out on a 1180 x 820
     design canvas that one uniform transform scales to the window (0.75x to 1.5x).
-    Message thread only; the host destroys the window before the processor. */
+    Message thread only; the host destroys the window before the processor.
+
+    The member functions live with the idea they serve: construction and binding
+    in TarnwellAudioProcessorEditor.cpp, pages and selections in EditorPages.cpp,
+    scale, paint and layout in EditorLayout.cpp, the refresh tick in
+    EditorRefresh.cpp, tooltips in HelpTexts.cpp, the controls' actions and file
+    choosers in EditorActions.cpp. */
 class TarnwellAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -160,6 +167,7 @@ private:
     void pointCurveEditorsAtFirstInstances();
     void connectEnvelopeEditor();
     void connectLfoEditor();
+    void showSplash();
     /** Fills the visibility table: every page control with its page (and instance). */
     void registerPageMembers();
     void registerFixedPageMembers();
@@ -171,13 +179,14 @@ private:
     void followSelectedLaneInSequencerPanel();
 
     //==============================================================================
-    // The editor at work (TarnwellAudioProcessorEditorActions.cpp, ...Help.cpp).
-    void connectActions();
-    void connectCurveButtons();
+    // The editor at work: the refresh tick's wavetable boxes (EditorRefresh.cpp),
+    // tooltips (HelpTexts.cpp), the controls' actions and the file choosers
+    // (EditorActions.cpp).
     void syncAllWavetableSelectors();
     void registerHelpTexts();
     void registerFamilyHelpTexts();
-    void showSplash();
+    void connectActions();
+    void connectCurveButtons();
     void launchPresetLoad();
     void launchPresetSave();
     void launchDadorarLoad (int layer);
@@ -185,6 +194,7 @@ private:
     void presetSaveChosen (const juce::File& file);
     void dadorarFileChosen (int layer, const juce::File& file);
 
+    // Knob set-up and parameter binding.
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
     void setupModulationKnob (juce::Slider& knob);
     void setupRouteAmountSlider (juce::Slider& slider);
@@ -194,7 +204,7 @@ private:
     void attachComboBox (juce::ComboBox& box, const char* parameterId);
 
     //==============================================================================
-    // Layout of each page's controls in design pixels.
+    // Layout of each page's controls in design pixels (EditorLayout.cpp).
     void layoutTopBar();
     void layoutPerformancePage();
     void layoutOscillatorPage (int firstOscillator);
@@ -223,30 +233,30 @@ private:
     tarnwell::WavetableDisplay wavetableDisplayA{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (0),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "wave",
-                                                  "wavetable",
-                                                  "wavetablePosition",
+                                                  tarnwell::ids::oscSource[0],
+                                                  tarnwell::ids::oscWavetable[0],
+                                                  tarnwell::ids::oscMorph[0],
                                                   juce::Colour (0xffff983d) };
     tarnwell::WavetableDisplay wavetableDisplayB{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (1),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveB",
-                                                  "wavetableB",
-                                                  "wavetablePositionB",
+                                                  tarnwell::ids::oscSource[1],
+                                                  tarnwell::ids::oscWavetable[1],
+                                                  tarnwell::ids::oscMorph[1],
                                                   juce::Colour (0xff55c8ff) };
     tarnwell::WavetableDisplay wavetableDisplayC{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (2),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveC",
-                                                  "wavetableC",
-                                                  "wavetablePositionC",
+                                                  tarnwell::ids::oscSource[2],
+                                                  tarnwell::ids::oscWavetable[2],
+                                                  tarnwell::ids::oscMorph[2],
                                                   juce::Colour (0xff9b7cff) };
     tarnwell::WavetableDisplay wavetableDisplayD{ processorRef.parameters,
                                                   processorRef.engine.getOscillatorDisplayFifo (3),
                                                   processorRef.engine.getModulationMatrix(),
-                                                  "waveD",
-                                                  "wavetableD",
-                                                  "wavetablePositionD",
+                                                  tarnwell::ids::oscSource[3],
+                                                  tarnwell::ids::oscWavetable[3],
+                                                  tarnwell::ids::oscMorph[3],
                                                   juce::Colour (0xff5be0a8) };
     tarnwell::DadorarDisplay dadorarDisplay1{ processorRef.engine.getDadorarSampler (false),
                                               juce::Colour (0xffbb7cff) };
