@@ -197,7 +197,8 @@ bool SynthEngine::RestSnapshot::standsStillAgainst (const RestSnapshot& other) c
 //==============================================================================
 bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
 {
-    if (restMode == RestMode::never || ! settingsHeld || ! nothingCanSound (s, hostPlaying))
+    // A gain on its way to a new value renders its block: rest would skip the glide.
+    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying))
     {
         forgetRest();
         return false;
