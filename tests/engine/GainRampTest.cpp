@@ -18,8 +18,8 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 256; // sidebands at +-187.5 Hz
 constexpr int note = 60;       // 261.63 Hz, away from every harmonic +- the block rate
 
-/** Magnitude of x[from, from + n) at hz under a four-term Blackman-Harris window
-    (side lobes below -92 dB). */
+/** Magnitude of x[from, from + n) at hz under a four-term Blackman-Harris
+    window (side lobes below -92 dB). */
 double magnitudeAt (const std::vector<float>& x, size_t from, size_t n, double hz)
 {
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
@@ -35,7 +35,8 @@ double magnitudeAt (const std::vector<float>& x, size_t from, size_t n, double h
     return std::hypot (re, im);
 }
 
-/** The largest magnitude within +-4 Hz of hz (the window's main lobe is +-8 Hz wide). */
+/** The largest magnitude within +-4 Hz of hz (the window's main lobe is +-8
+    Hz wide). */
 double peakNear (const std::vector<float>& x, size_t from, size_t n, double hz)
 {
     double best = 0.0;
@@ -49,6 +50,7 @@ struct Automation
     const char* name;
     const char* id;
     float from, to;
+    std::vector<std::pair<const char*, float>> setup{};
 };
 
 /** A held note, its parameter at `from` for a second, then moved by the host to
@@ -58,6 +60,8 @@ std::vector<float> renderAutomated (const Automation& a)
 {
     EngineHarness h (rate);
     h.set (ids::limiter, 0.0f); // keeps the chain after the gains linear
+    for (const auto& [id, value] : a.setup)
+        h.set (id, value);
     h.set (a.id, a.from);
 
     std::vector<float> out;
@@ -90,6 +94,15 @@ double sidebandDecibels (const std::vector<float>& x)
     return 20.0 * std::log10 (std::max (side, 1e-30) / tone);
 }
 
+/** Slot 1 on, playing "Filter / Low Pass" near its lowest cutoff (the wet tone
+    some 10 to 20 dB down), on the route given. */
+std::vector<std::pair<const char*, float>> filterSlot (int route)
+{
+    return {
+        { ids::fxOn[0], 1.0f }, { ids::fxType[0], 70.0f }, { ids::fxA[0], 0.05f }, { ids::fxRoute[0], (float) route }
+    };
+}
+
 class GainAutomation : public ::testing::TestWithParam<Automation>
 {
 };
@@ -104,18 +117,23 @@ TEST_P (GainAutomation, MovesWithoutBlockRateSidebands)
     // The move itself must reach the output, or no sidebands would prove nothing.
     const double before = rms (out, (size_t) (rate * 0.75), (size_t) rate);
     const double after = rms (out, (size_t) (rate * 1.5), (size_t) (rate * 1.75));
-    EXPECT_GT (std::abs (20.0 * std::log10 (after / before)), 10.0);
+    EXPECT_GT (std::abs (20.0 * std::log10 (after / before)), 6.0);
 
     EXPECT_LT (sidebandDecibels (out), -80.0);
 }
 
 // Output and distortion level move 30 and 24 dB; the oscillator level from 0.1
-// to 1 (20 dB). Stepped at each block edge they leave sidebands 35 to 45 dB down.
+// to 1 (20 dB); an effect slot's mix from nearly dry to wet, in the post chain
+// and routed to oscillator 1. Stepped at each block edge they leave sidebands
+// 45 to 55 dB down.
 INSTANTIATE_TEST_SUITE_P (GainRamp, GainAutomation,
                           ::testing::Values (Automation{ "Output", ids::output, -24.0f, 6.0f },
                                              Automation{ "OutputDown", ids::output, 6.0f, -24.0f },
                                              Automation{ "DistortionLevel", ids::driveLevel, -18.0f, 6.0f },
-                                             Automation{ "OscillatorLevel", ids::oscLevel[0], 0.1f, 1.0f }),
+                                             Automation{ "OscillatorLevel", ids::oscLevel[0], 0.1f, 1.0f },
+                                             Automation{ "PostEffectMix", ids::fxMix[0], 0.02f, 1.0f, filterSlot (0) },
+                                             Automation{ "RoutedEffectMix", ids::fxMix[0], 0.02f, 1.0f,
+                                                         filterSlot (1) }),
                           [] (const ::testing::TestParamInfo<Automation>& test)
                           { return std::string (test.param.name); });
 
