@@ -6,6 +6,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/effects/EffectProgramNames.h"
 #include "engine/modulation/ModulationDestinations.h"
+#include "views/ValueBoxInput.h"
 
 using namespace tarnwell::catalog;
 namespace refresh = tarnwell::refresh;
@@ -53,6 +54,11 @@ TarnwellAudioProcessorEditor::TarnwellAudioProcessorEditor (TarnwellAudioProcess
     connectActions();
     syncAllWavetableSelectors();
     registerHelpTexts();
+
+    // Value boxes and combo-box texts were built before their controls had a
+    // parent, in the framework's default colours, and the framework rebuilds
+    // them only on a look-and-feel change: rebuild them in the window's colours.
+    sendLookAndFeelChange();
 
     // Last but one: every control exists and is bound, so showing the first page
     // hides the other pages' controls; only overlays and the refresh come after.
@@ -252,11 +258,13 @@ void TarnwellAudioProcessorEditor::installValueTexts()
 {
     // The attachment installed the parameter's own texts; the box is refreshed by
     // hand because replacing the function alone leaves the old text showing. Typed
-    // text is read in the same unit ("3.00 kHz" is 3000 Hz, not 3).
+    // text is read in the same unit ("3.00 kHz" is 3000 Hz, not 3); text without a
+    // number leaves the knob as it is.
     auto install = [] (juce::Slider& knob, juce::String (*format) (double), double (*parse) (const juce::String&))
     {
         knob.textFromValueFunction = format;
         knob.valueFromTextFunction = parse;
+        tarnwell::ignoreTextWithoutNumber (knob);
         knob.updateText();
     };
     install (fixedKnob (0), tarnwell::formatCents, tarnwell::parseCents);                            // MASTER TUNE
@@ -446,6 +454,8 @@ void TarnwellAudioProcessorEditor::attachSlider (juce::Slider& slider, const cha
     sliderAttachments.push_back (parameter != nullptr
                                      ? std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr)
                                      : nullptr);
+    // A typo must not move the knob: the attachment's reader would make 0 of it.
+    tarnwell::ignoreTextWithoutNumber (slider);
     if (tarnwell::isModulationDestination (parameterId))
         registerModulationTarget (&slider, parameterId);
 }

@@ -30,7 +30,7 @@ void TarnwellAudioProcessorEditor::timerCallback()
     refresh::followLaneInPanel (sequencerPanel, parameters, selectedLane);
 
     if (currentPage == envelopesPage)
-        envelopeCurveEditor.repaint();
+        envelopeCurveEditor.repaintIfChanged();
 
     if (currentPage == lfosPage)
     {
@@ -39,6 +39,7 @@ void TarnwellAudioProcessorEditor::timerCallback()
             lfoPreviewPhase, refresh::lfoPreviewRateHz (parameters, selectedLfo, hostBpm));
         lfoWaveEditor.setHostBpm (hostBpm);
         lfoWaveEditor.setPlayheadPhase (lfoPreviewPhase);
+        lfoWaveEditor.repaintIfChanged();
     }
 
     const auto& matrix = processorRef.engine.getModulationMatrix();

@@ -160,11 +160,13 @@ void TarnwellAudioProcessorEditor::layoutDadorarPage (int layer)
     auto& d = dadorar[(size_t) layer];
     (layer == 0 ? dadorarDisplay1 : dadorarDisplay2).setBounds (48, 142, 1084, 220);
 
-    d.loadButton.setBounds (162, 368, 104, 28);
+    // The button row ends a pixel above the upper panel's outline (its bottom edge is y 394).
+    constexpr int buttonRowY = 365;
+    d.loadButton.setBounds (162, buttonRowY, 104, 28);
     static constexpr int toggleXs[7] = { 278, 398, 490, 594, 706, 798, 918 };
     static constexpr int toggleWidths[7] = { 108, 80, 92, 100, 80, 108, 100 };
     for (size_t t = 0; t < 7; ++t)
-        d.toggles[t].setBounds (toggleXs[t], 368, toggleWidths[t], 28);
+        d.toggles[t].setBounds (toggleXs[t], buttonRowY, toggleWidths[t], 28);
 
     for (size_t k = 0; k < 14; ++k)
     {
@@ -283,20 +285,24 @@ void TarnwellAudioProcessorEditor::layoutLfosPage()
 
 void TarnwellAudioProcessorEditor::layoutSequencerPage()
 {
+    // Lanes 1-2 sit in the clock panel (x 20..580), lanes 3-4 in the memories panel (x 600..1160);
+    // the inner two are nudged off the outlines between the panels.
+    static constexpr int seqOscNudge[4] = { 0, -5, 5, 0 };
     for (int n = 0; n < 4; ++n)
-        seqOscButtons[(size_t) n].setBounds (272 + 162 * n, 136, 150, 28);
+        seqOscButtons[(size_t) n].setBounds (272 + 162 * n + seqOscNudge[n], 136, 150, 28);
 
     for (int k = 0; k < 3; ++k)
         layoutKnob (fixedKnob (firstSequencerKnob + k), fixedKnobCaption (firstSequencerKnob + k), 40 + 92 * k, 192);
     layoutKnob (fixedKnob (firstSequencerKnob + 3), fixedKnobCaption (firstSequencerKnob + 3), 1024, 192);
 
     toggles[hostSyncToggle].setBounds (326, 206, 96, 28);
-    toggles[seqOnToggle].setBounds (834, 268, 92, 28);
+    // SEQ ON and PLAY MODE end a pixel above the bottom outline (y 286) of the upper panels.
+    toggles[seqOnToggle].setBounds (834, 257, 92, 28);
 
     boxCaption (stepDivisionBox).setBounds (440, 176, 86, 18);
     comboBoxes[stepDivisionBox].setBounds (440, 198, 86, 28);
-    boxCaption (playModeBox).setBounds (344, 248, 86, 18);
-    comboBoxes[playModeBox].setBounds (344, 270, 86, 28);
+    boxCaption (playModeBox).setBounds (344, 235, 86, 18);
+    comboBoxes[playModeBox].setBounds (344, 257, 86, 28);
     boxCaption (patternBox).setBounds (654, 176, 112, 18);
     comboBoxes[patternBox].setBounds (654, 198, 112, 28);
     boxCaption (variationBox).setBounds (776, 176, 112, 18);

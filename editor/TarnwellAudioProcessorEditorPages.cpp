@@ -5,6 +5,7 @@
 #include "editor/EditorRefresh.h"
 
 #include "engine/modulation/ModulationDestinations.h"
+#include "views/ValueBoxInput.h"
 
 using namespace tarnwell::catalog;
 
@@ -112,6 +113,8 @@ void TarnwellAudioProcessorEditor::attachSequencerLaneControls()
     laneAttachments.swing = std::make_unique<SliderAttachment> (tree, id (laneSwing), swingKnob);
     laneAttachments.transpose = std::make_unique<SliderAttachment> (tree, id (laneTranspose), transposeKnob);
     laneAttachments.slideTime = std::make_unique<SliderAttachment> (tree, id (laneSlideTime), slideTimeKnob);
+    for (auto* knob : { &tempoKnob, &swingKnob, &transposeKnob, &slideTimeKnob })
+        tarnwell::ignoreTextWithoutNumber (*knob);
     laneAttachments.seqOn = std::make_unique<ButtonAttachment> (tree, id (laneSeqOn), toggles[seqOnToggle]);
     laneAttachments.hostSync = std::make_unique<ButtonAttachment> (tree, id (laneHostSync), toggles[hostSyncToggle]);
     laneAttachments.division =

@@ -16,7 +16,7 @@ juce::String formatFrequency (double value);
 
 /** Reads a typed frequency: a number, optionally followed by "Hz", "k" or "kHz"
     (any case, blanks allowed); "k" and "kHz" multiply by 1000. Text without a
-    number gives 0, which the slider then clamps to its range. */
+    number gives 0; a value box does not pass such text on (ignoreTextWithoutNumber). */
 double parseFrequency (const juce::String& text);
 
 /** Reads typed cents: a number, optionally followed by "cents", "cent" or "ct". */

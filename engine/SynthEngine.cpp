@@ -671,17 +671,24 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         refreshBlockSettings (s, hostBpm);
     }
 
-    handleMidi (midi, s);
+    // Each MIDI event takes effect at its own sample: those at the block's start
+    // now, the others where the render reaches them, and any the host placed
+    // past the block's end once its last sample is out.
+    BlockMidi events{ midi.cbegin(), midi.cend(), std::max (numSamples, 0) };
+    beginBlockMidi (s);
+    applyMidiUntil (events, 0, s);
 
     for (size_t k = 0; k < 4; ++k)
         sequencerLanes[k].restartIfChanged (s.lanes[k]);
 
-    if (numSamples <= 0)
-        return;
+    if (numSamples > 0)
+    {
+        startGainRamps (s, numSamples);
+        if (! renderQuietBlock (buffer, s, hostPlaying, events))
+            render (buffer, s, hostPlaying, events);
+    }
 
-    startGainRamps (s, numSamples);
-    if (! renderQuietBlock (buffer, s, hostPlaying))
-        render (buffer, s, hostPlaying);
+    applyMidiUntil (events, std::numeric_limits<int>::max(), s);
 }
 
 void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
@@ -704,79 +711,108 @@ void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
 }
 
 //==============================================================================
-void SynthEngine::handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s)
+int SynthEngine::BlockMidi::nextPosition() const noexcept
 {
-    // A note-off held back from the previous block (its note started in that
-    // same block) takes effect now, unless another note has taken over.
+    return next == end ? std::numeric_limits<int>::max() : std::clamp ((*next).samplePosition, 0, numSamples);
+}
+
+void SynthEngine::beginBlockMidi (const BlockSettings& s)
+{
+    // A note-off held back from the previous block (its note started at the
+    // same sample) takes effect now, unless another note has taken over.
     if (pendingNoteOffKey >= 0)
     {
         if (pendingNoteOffKey == midiKey && midiNoteHeld)
             handleNoteOff (s);
         pendingNoteOffKey = -1;
     }
+    noteOnSample = -1;
+}
 
-    std::array<bool, 4> laneOn{};
-    for (int k = 0; k < 4; ++k)
-        laneOn[(size_t) k] = s.lanes[(size_t) k].on;
-
-    bool keyStartedThisBlock = false;
-
-    for (const auto metadata : midi)
+void SynthEngine::applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s)
+{
+    while (midi.next != midi.end && midi.nextPosition() <= position)
     {
-        // Channel messages are at most three bytes; longer events (SysEx) are not
-        // notes, and copying them could allocate.
-        if (metadata.numBytes <= 0 || metadata.numBytes > 3)
-            continue;
+        applyMidiEvent (*midi.next, midi.nextPosition(), s);
+        ++midi.next;
+    }
+}
 
-        const auto message = metadata.getMessage();
+bool SynthEngine::noteOnAhead (const BlockMidi& midi) noexcept
+{
+    // The buffer is sorted by position: the block's events come first.
+    for (auto it = midi.next; it != midi.end; ++it)
+    {
+        const auto event = *it;
+        if (event.samplePosition >= midi.numSamples)
+            break;
+        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
+            return true;
+    }
+    return false;
+}
 
-        if (message.isNoteOn())
+void SynthEngine::applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s)
+{
+    // Channel messages are at most three bytes; longer events (SysEx) are not
+    // notes, and copying them could allocate.
+    if (event.numBytes <= 0 || event.numBytes > 3)
+        return;
+
+    const auto message = event.getMessage();
+    if (message.isNoteOn())
+    {
+        startMidiNote (message.getNoteNumber(), message.getVelocity(), s);
+        noteOnSample = position;
+    }
+    else if (message.isNoteOff (true))
+    {
+        // Releasing a key that has already been replaced (legato playing)
+        // changes nothing: only the sounding key ends the note.
+        const int key = message.getNoteNumber();
+        if (key != midiKey || ! midiNoteHeld)
+            return;
+
+        // A note that starts and ends at one sample would never sound: its end
+        // moves to the start of the next block.
+        if (position == noteOnSample)
+            pendingNoteOffKey = key;
+        else
+            handleNoteOff (s);
+    }
+}
+
+void SynthEngine::startMidiNote (int key, int velocity, const BlockSettings& s)
+{
+    const int note = std::clamp (key + s.lanes[0].transpose, 0, 127);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float t = s.glide[k];
+        if (gateHeld && t > 0.0055f)
         {
-            const int key = message.getNoteNumber();
-            const int note = std::clamp (key + s.lanes[0].transpose, 0, 127);
-
-            for (int k = 0; k < 4; ++k)
-            {
-                const float t = s.glide[(size_t) k];
-                if (gateHeld && t > 0.0055f)
-                {
-                    midiGlideEnabled[(size_t) k] = true;
-                    midiGlideCoef[(size_t) k] = glideCoefficient (t, sampleRate);
-                }
-                else
-                {
-                    midiGlideEnabled[(size_t) k] = false;
-                    midiGlideCoef[(size_t) k] = 1.0f;
-                }
-            }
-
-            const bool legato =
-                std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
-            const float v = (float) message.getVelocity() * (1.0f / 127.0f);
-            const bool accented = v >= 0.58f;
-            const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
-
-            noteOn (note, accented, legato, amount, laneOn);
-            midiKey = key;
-            pendingNoteOffKey = -1;
-            keyStartedThisBlock = true;
+            midiGlideEnabled[k] = true;
+            midiGlideCoef[k] = glideCoefficient (t, sampleRate);
         }
-        else if (message.isNoteOff (true))
+        else
         {
-            // Releasing a key that has already been replaced (legato playing)
-            // changes nothing: only the sounding key ends the note.
-            const int key = message.getNoteNumber();
-            if (key != midiKey || ! midiNoteHeld)
-                continue;
-
-            // A note that starts and ends inside one block would never sound:
-            // its end moves to the start of the next block.
-            if (keyStartedThisBlock)
-                pendingNoteOffKey = key;
-            else
-                handleNoteOff (s);
+            midiGlideEnabled[k] = false;
+            midiGlideCoef[k] = 1.0f;
         }
     }
+
+    std::array<bool, 4> laneOn{};
+    for (size_t k = 0; k < 4; ++k)
+        laneOn[k] = s.lanes[k].on;
+
+    const bool legato = std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
+    const float v = (float) velocity * (1.0f / 127.0f);
+    const bool accented = v >= 0.58f;
+    const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
+
+    noteOn (note, accented, legato, amount, laneOn);
+    midiKey = key;
+    pendingNoteOffKey = -1;
 }
 
 void SynthEngine::handleNoteOff (const BlockSettings&)
@@ -1013,7 +1049,8 @@ SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& 
     return k;
 }
 
-void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
+void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
+                          BlockMidi& midi) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -1031,11 +1068,16 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     // of dependent tanh() calls, and with the stages apart the processor
     // overlaps the independent work of neighbouring samples instead of waiting
     // on that chain sample after sample.
+    //
+    // The events due at a chunk's start take effect before its first sample, and
+    // a chunk ends where the next event is due, so each event acts on its own
+    // sample. chunkStart is the chunk's first sample within the block.
     Chunk chunk;
     bool nonFinite = false;
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += Chunk::maxSamples)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunk.length)
     {
-        chunk.length = std::min (Chunk::maxSamples, numSamples - chunkStart);
+        applyMidiUntil (midi, chunkStart, s);
+        chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
         placeGainRamps (chunk);
         renderSources (chunk, s, constants, hostPlaying);
         renderFilters (chunk, s);

@@ -219,7 +219,25 @@ private:
     void readOutputSettings (BlockSettings& s);
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
-    void handleMidi (const juce::MidiBuffer& midi, const BlockSettings& s);
+    /** The block's MIDI events, read in buffer order. Each takes effect at its
+        own sample: its position clamped to 0..numSamples, where numSamples
+        stands for just after the block's last sample. */
+    struct BlockMidi
+    {
+        juce::MidiBufferIterator next, end;
+        int numSamples = 0;
+
+        /** The sample at which the next event takes effect; INT_MAX when none is left. */
+        int nextPosition() const noexcept;
+    };
+    /** Opens a block's MIDI: a note-off held back from the last block ends its note now. */
+    void beginBlockMidi (const BlockSettings& s);
+    /** Applies, in order, every event of midi due at or before sample `position`. */
+    void applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s);
+    void applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s);
+    /** Whether a note-on lies ahead of midi's next event inside the block. */
+    static bool noteOnAhead (const BlockMidi& midi) noexcept;
+    void startMidiNote (int key, int velocity, const BlockSettings& s);
     void handleNoteOff (const BlockSettings& s);
     void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
     /** The lanes a chunk advances (bit k for lane k), and which of them run. */
@@ -235,7 +253,8 @@ private:
     // Rendering, in stages over chunks of the block.
     struct RenderConstants;
     struct Chunk;
-    void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    /** Renders the block in chunks, each MIDI event of midi applied at its own sample. */
+    void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying, BlockMidi& midi) noexcept;
     RenderConstants renderConstants (const BlockSettings& s) const noexcept;
     /** Lanes, gates, glides, oscillators, sample layers, the accent circuit and
         the cutoffs, up to the filter inputs. */
@@ -342,7 +361,8 @@ private:
     void flushTinyTails() noexcept;
     void takeRestSnapshot (RestSnapshot& snapshot) const noexcept;
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
-    bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept;
+    bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
+                           BlockMidi& midi) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     /** The oscillators' glides, phases and routed effect slots run on through a rest. */
     void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
@@ -427,11 +447,13 @@ private:
     float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
     bool gateHeld = false;
 
-    // MIDI bookkeeping beyond the block quantisation: the key that sounds, a
-    // note-off held back to the next block so that a note that starts and ends
-    // in one block still sounds, and the level the sample layers play at.
+    // MIDI bookkeeping: the key that sounds, the sample of this block at which
+    // it started (-1: before this block), a note-off held back to the next
+    // block so that a note that starts and ends at one sample still sounds, and
+    // the level the sample layers play at.
     bool settlingIdle = false;
     int midiKey = -1;
+    int noteOnSample = -1;
     int pendingNoteOffKey = -1;
     float dadorarGain = 0.0f;
 

@@ -195,10 +195,14 @@ bool SynthEngine::RestSnapshot::standsStillAgainst (const RestSnapshot& other) c
 }
 
 //==============================================================================
-bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying) noexcept
+bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
+                                    BlockMidi& midi) noexcept
 {
-    // A gain on its way to a new value renders its block: rest would skip the glide.
-    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying))
+    // A note that starts inside the block makes it sound from there on. Any
+    // other event of a quiet block changes nothing (no note is held to end). A
+    // gain on its way to a new value renders its block: rest would skip the glide.
+    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying)
+        || noteOnAhead (midi))
     {
         forgetRest();
         return false;
@@ -215,7 +219,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
         }
 
         // The same block rendered in full, to be compared with sleeping.
-        render (buffer, s, hostPlaying);
+        render (buffer, s, hostPlaying, midi);
         return true;
     }
 
@@ -234,7 +238,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     if (lastCheck)
         takeRestSnapshot (*restSnapshot);
 
-    render (buffer, s, hostPlaying);
+    render (buffer, s, hostPlaying, midi);
 
     quietSamples = isSilent (buffer) ? quietSamples + numSamples : 0;
     if (lastCheck && quietSamples >= needed)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "engine/dadorar/DadorarSampleLoader.h"
+#include "engine/text/ExternalText.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     juce::String error;
-    const auto sample = tarnwell::DadorarSampleLoader::load (juce::String::fromUTF8 (path.c_str()), error);
+    const auto sample = tarnwell::DadorarSampleLoader::load (tarnwell::textFromExternalBytes (path.c_str()), error);
 
     if (sample != nullptr)
     {

@@ -60,10 +60,29 @@ const juce::String TarnwellAudioProcessor::getName() const { return "KELSTRON"; 
 
 void TarnwellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A host preparing an offline render right after a restore renders as soon as
+    // this returns: the restored samples are in place by then.
+    if (isNonRealtime() && restoredSamplesPending.load (std::memory_order_relaxed))
+        awaitRestoredSamples();
+
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void TarnwellAudioProcessor::releaseResources() {}
+
+void TarnwellAudioProcessor::awaitRestoredSamples()
+{
+    restoredSamplesPending.store (false, std::memory_order_relaxed);
+
+    // The decoders signal the end of their work; one deadline covers both layers.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + restoredSampleWaitMs;
+
+    for (const bool second : { false, true })
+    {
+        const auto remaining = deadline - juce::Time::getMillisecondCounterHiRes();
+        engine.getDadorarSampler (second).waitForPendingLoad (juce::jmax (0, (int) remaining));
+    }
+}
 
 TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce::AudioPlayHead* head)
 {
@@ -87,6 +106,13 @@ TarnwellAudioProcessor::HostTiming TarnwellAudioProcessor::readHostTiming (juce:
 
 void TarnwellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Offline, the host renders faster than real time and a layer whose sample still
+    // decodes would stay silent through the whole export: the first block after a
+    // restore waits for the decodes (a published sample is picked up by this very
+    // block). In real time nothing waits: the layer comes in when its sample is ready.
+    if (restoredSamplesPending.load (std::memory_order_relaxed) && isNonRealtime())
+        awaitRestoredSamples();
+
     const FlushDenormals flushDenormals;
     buffer.clear();
 
@@ -130,6 +156,11 @@ void TarnwellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TarnwellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     tarnwell::readStateChunk (data, sizeInBytes, parameters, engine);
+
+    // The samples decode in the background: this returns at once and an offline
+    // render waits for them at its start (processBlock, prepareToPlay).
+    if (engine.getDadorarSampler (false).isLoadPending() || engine.getDadorarSampler (true).isLoadPending())
+        restoredSamplesPending.store (true, std::memory_order_relaxed);
 }
 
 bool TarnwellAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -55,6 +55,10 @@ public:
         position; a non-finite tempo counts as absent. */
     static HostTiming readHostTiming (juce::AudioPlayHead* head);
 
+    /** The longest a non-realtime render waits, over both layers together, for the
+        samples of a restored state to decode before it goes on without them. */
+    static constexpr int restoredSampleWaitMs = 60000;
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     /** How the engine finds its parameters in the tree; declared before the engine, which asks it on construction. */
@@ -68,5 +72,14 @@ public:
     std::atomic<double> hostBpm{ 120.0 };
 
 private:
+    /** Waits (bounded by restoredSampleWaitMs) until both layers' background decodes
+        have ended, so their samples are published; clears restoredSamplesPending first,
+        so a restore during the wait is waited for at the next block. Not in realtime. */
+    void awaitRestoredSamples();
+
+    /** Set when a restore leaves a sample decoding in the background; cleared by the
+        first wait for it, which only a non-realtime render or preparation makes. */
+    std::atomic<bool> restoredSamplesPending{ false };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwellAudioProcessor)
 };

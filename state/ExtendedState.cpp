@@ -246,6 +246,35 @@ namespace
         static_cast<uint32_t*> (chunk.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) chunk.getSize() - 9);
         return true;
     }
+
+    /** The host chunk of the parameter state: written straight from the tree
+        where it can be, else by the framework, with characters beyond ASCII as
+        UTF-8 either way. False when no XML can be made. */
+    bool writeChunkOf (juce::MemoryBlock& chunk, const juce::ValueTree& parameterState,
+                       const ExtendedStateObjects& objects)
+    {
+        chunk.reset();
+        if (writeChunk (chunk, parameterState.createCopy(), objects))
+            return true;
+
+        chunk.reset();
+        const auto xml = buildExtendedState (parameterState.createCopy(), objects).createXml();
+        if (xml == nullptr)
+            return false;
+
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        auto* text = static_cast<char*> (chunk.getData()) + 8;
+        const auto length = writeReferencesAsUtf8 (text, chunk.getSize() - 9);
+        text[length] = 0;
+        chunk.setSize (length + 9);
+        static_cast<uint32_t*> (chunk.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) length);
+        return true;
+    }
+
+    bool isReadableChunk (const juce::MemoryBlock& chunk) noexcept
+    {
+        return isWithinStateLimits (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+    }
 } // namespace
 
 ExtendedStateObjects ExtendedStateObjects::of (SynthEngine& engine) noexcept
@@ -291,18 +320,59 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
     applyAllButLanes (state, objects, parameters);
 }
 
+bool holdsOnlyKnownContent (const juce::ValueTree& parameterState)
+{
+    // Longer than any number the parameter tree writes, far below what could matter.
+    constexpr int longestValueText = 64;
+
+    if (parameterState.getNumProperties() != 0)
+        return false;
+
+    for (const auto& child : parameterState)
+    {
+        const auto* value = child.getPropertyPointer (valueProperty);
+        if (! child.hasType (paramType) || child.getNumChildren() != 0 || child.getNumProperties() > 2
+            || ! child.hasProperty (idProperty) || child[idProperty].toString().length() > longestValueText
+            || (value != nullptr && value->toString().length() > longestValueText))
+            return false;
+    }
+    return true;
+}
+
+juce::ValueTree knownParameterState (juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree state (stateType);
+    for (auto* p : parameters.processor.getParameters())
+    {
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            juce::ValueTree param (paramType);
+            param.setProperty (idProperty, parameter->paramID, nullptr);
+            param.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            state.appendChild (param, nullptr);
+        }
+    }
+    return state;
+}
+
 void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine)
 {
     try
     {
         const auto objects = ExtendedStateObjects::of (engine);
-        const auto parameterState = parameters.copyState();
 
+        // A state restored from outside may carry more than the instrument knows
+        // (attributes, elements), enough to take the chunk past what a restore
+        // reads: it is saved without them rather than saved unreadable.
+        const auto parameterState = parameters.copyState();
         juce::MemoryBlock chunk;
-        if (writeChunk (chunk, parameterState.createCopy(), objects))
-            destData.swapWith (chunk);
-        else if (const auto xml = buildExtendedState (parameterState, objects).createXml())
-            juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+        if (! writeChunkOf (chunk, parameterState, objects))
+            return;
+        if (! holdsOnlyKnownContent (parameterState) && ! isReadableChunk (chunk)
+            && ! writeChunkOf (chunk, knownParameterState (parameters), objects))
+            return;
+
+        destData.swapWith (chunk);
     }
     catch (const std::exception&)
     {

@@ -49,8 +49,24 @@ void applyExtendedState (juce::ValueTree state, const ExtendedStateObjects& obje
 /** applyExtendedState with the engine's own objects. */
 void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::AudioProcessorValueTreeState& parameters);
 
+/** The parameter state with only what the instrument itself knows: type
+    "TarnwellState" and one "PARAM" child per parameter with its id and current
+    plain value. What a state from outside carried besides (properties of the
+    root, other attributes and children of "PARAM" elements) is left out, for a
+    save that would otherwise be too large to read back. */
+juce::ValueTree knownParameterState (juce::AudioProcessorValueTreeState& parameters);
+
+/** True when the parameter state holds nothing beyond what the instrument
+    writes itself ("PARAM" children with an id and a short value, no root
+    properties): a save of it is within the readers' limits by construction
+    and needs no check. */
+bool holdsOnlyKnownContent (const juce::ValueTree& parameterState);
+
 /** Writes the host state chunk for the processor's parameters and engine; leaves
-    destData unchanged when no state can be made (never throws). */
+    destData unchanged when no state can be made (never throws). The chunk is
+    always one readStateChunk takes: when what a restored state carried beyond
+    the instrument's own would take it past the readers' limits, it is written
+    from knownParameterState instead. */
 void writeStateChunk (juce::MemoryBlock& destData, juce::AudioProcessorValueTreeState& parameters, SynthEngine& engine);
 
 /** Reads a host state chunk; anything malformed is ignored (never throws). */

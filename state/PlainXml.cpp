@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/ExternalText.h"
+
 namespace tarnwell
 {
 namespace
@@ -42,6 +44,7 @@ namespace
                 v = v * 10 + (s[i] - '0');
             return s[0] == '-' ? -v : v;
         }
+        // readAttribute has checked the bytes to be well-formed UTF-8.
         return juce::String::fromUTF8 (s, (int) n);
     }
 
@@ -172,8 +175,7 @@ namespace
             }
 
             const auto length = (size_t) (p - start);
-            if (p >= end || element.hasProperty (*name)
-                || (! ascii && ! juce::CharPointer_UTF8::isValidString (start, (int) length)))
+            if (p >= end || element.hasProperty (*name) || (! ascii && ! isWellFormedUtf8 (start, length)))
                 return false;
 
             ++p;
@@ -219,7 +221,7 @@ namespace
 
 namespace
 {
-    /** The characters the framework's XML writer leaves as they are. */
+    /** The ASCII characters the framework's XML writer leaves as they are. */
     bool isLegalXmlChar (juce::juce_wchar c) noexcept
     {
         if (c >= 128)
@@ -228,7 +230,16 @@ namespace
                || std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr;
     }
 
-    /** An attribute value escaped as the framework's XML writer escapes it. */
+    void writeUtf8 (juce::OutputStream& out, juce::juce_wchar c)
+    {
+        char bytes[4];
+        const auto n = juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        juce::CharPointer_UTF8 (bytes).write (c);
+        out.write (bytes, n);
+    }
+
+    /** An attribute value escaped as the framework's XML writer escapes ASCII,
+        with other characters as UTF-8 where XML allows them as they are. */
     void writeEscaped (juce::OutputStream& out, const juce::String& text)
     {
         for (auto t = text.getCharPointer();;)
@@ -239,6 +250,8 @@ namespace
 
             if (isLegalXmlChar (c))
                 out.writeByte ((char) c);
+            else if (isWrittenAsUtf8 (c))
+                writeUtf8 (out, c);
             else if (c == '&')
                 out << "&amp;";
             else if (c == '"')
@@ -326,6 +339,39 @@ namespace
         std::vector<juce::Identifier> names;
     };
 } // namespace
+
+bool isWrittenAsUtf8 (juce::juce_wchar c) noexcept
+{
+    // C1 controls, surrogates and the two non-characters XML excludes stay references.
+    return c >= 0xA0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+}
+
+size_t writeReferencesAsUtf8 (char* text, size_t numBytes) noexcept
+{
+    size_t out = 0;
+    for (size_t in = 0; in < numBytes;)
+    {
+        // "&#", one to seven decimal digits, ";": the only form the writer uses.
+        size_t end = in + 2;
+        uint32_t c = 0;
+        if (text[in] == '&' && in + 1 < numBytes && text[in + 1] == '#')
+            for (; end < numBytes && end - in < 9 && text[end] >= '0' && text[end] <= '9'; ++end)
+                c = c * 10 + (uint32_t) (text[end] - '0');
+
+        if (end > in + 2 && end < numBytes && text[end] == ';' && isWrittenAsUtf8 ((juce::juce_wchar) c))
+        {
+            // A reference is never shorter than the character's UTF-8 bytes.
+            juce::CharPointer_UTF8 (text + out).write ((juce::juce_wchar) c);
+            out += juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
+            in = end + 1;
+        }
+        else
+        {
+            text[out++] = text[in++];
+        }
+    }
+    return out;
+}
 
 bool writePlainXml (const juce::ValueTree& tree, juce::OutputStream& out) { return writePlainXml (tree, out, {}); }
 

@@ -70,8 +70,21 @@ struct PlainDocument
 /** readPlainXml giving the elements as read, before they become a tree. */
 std::optional<PlainDocument> readPlainXmlElements (const char* text, size_t numBytes, int maxDepth);
 
+/** True for a character that XML text holds as it is and that this system
+    writes as UTF-8 rather than as a numeric character reference (which takes
+    up to three times the bytes): everything from U+00A0 on except surrogates
+    and U+FFFE, U+FFFF. */
+bool isWrittenAsUtf8 (juce::juce_wchar c) noexcept;
+
+/** Rewrites, in place, every decimal character reference ("&#8364;") in text
+    the framework's XML writer made for a character isWrittenAsUtf8 takes into
+    that character's UTF-8 bytes; returns the new length. The writer escapes
+    every '&' of the values themselves, so only its own references match. */
+size_t writeReferencesAsUtf8 (char* text, size_t numBytes) noexcept;
+
 /** Writes the tree as the framework's tree-to-XML conversion followed by its
     single-line XML writing would (declaration, one blank, the root element),
+    except that characters isWrittenAsUtf8 takes are written as UTF-8,
     without building the XML elements in between. Returns false, with part of
     the text written, for a tree the conversion treats specially (binary,
     array, object or method properties, or a repeated property name): the

@@ -7,8 +7,11 @@
 #include <system_error>
 
 #include "engine/ParameterIds.h"
+#include "engine/text/ExternalText.h"
 #include "state/ExtendedState.h"
 #include "state/FactoryPresets.h"
+#include "state/FileReplacement.h"
+#include "state/PlainXml.h"
 #include "state/StateChunk.h"
 
 namespace tarnwell
@@ -39,9 +42,6 @@ namespace
     // The project's version, which the build also gives the plug-in bundle.
     constexpr const char* pluginVersion = JucePlugin_VersionString;
     constexpr const char* productName = "KELSTRON";
-
-    /** Buffer of the stream that writes a preset file. */
-    constexpr size_t writeBufferBytes = 16384;
 
     /** Forwards a factory preset's writes to the manager. */
     class ManagerTarget final : public FactoryPresets::Target
@@ -100,9 +100,13 @@ namespace
             std::error_code ec;
             if (! fs::is_symlink (fs::symlink_status (path, ec)))
             {
+                // A link's target is bytes from the file system, not necessarily UTF-8;
+                // read in another encoding it would name another file.
                 const auto text = path.lexically_normal().u8string();
-                return juce::File (
-                    juce::String::fromUTF8 (reinterpret_cast<const char*> (text.c_str()), (int) text.size()));
+                const auto name = utf8TextFromExternalBytes (reinterpret_cast<const char*> (text.c_str()), text.size());
+                if (! name.has_value())
+                    return std::nullopt;
+                return juce::File (*name);
             }
 
             const auto next = fs::read_symlink (path, ec);
@@ -167,30 +171,67 @@ namespace
         return parseUntrustedXml (reinterpret_cast<const char*> (bytes) + skip, size - skip);
     }
 
-    /** Writes the bytes to a hidden temporary file beside target and, only when
-        every byte is written, flushed to the disk and accounted for, moves it over
-        target. The temporary file is deleted on every path. */
-    bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+    /** The head of a save error, the path, and on a line of its own the reason. */
+    juce::String saveFailureText (const char* head, const juce::File& file, const juce::String& reason)
     {
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        return head + file.getFullPathName() + "\n" + reason + ".";
+    }
 
+    /** The preset file for a parameter state: the framework's default XML text
+        form with lines ending in LF alone and characters beyond ASCII as UTF-8
+        (the framework writes them as references of up to eight bytes). Empty
+        when no XML can be made. */
+    juce::MemoryBlock presetFileBytes (const juce::ValueTree& parameterState, const ExtendedStateObjects& objects)
+    {
+        juce::ValueTree root (PresetManager::fileRootType);
+        root.setProperty ("pluginId", PresetManager::pluginId, nullptr);
+        root.setProperty ("schemaVersion", PresetManager::schemaVersion, nullptr);
+        root.setProperty ("pluginVersion", pluginVersion, nullptr);
+        root.setProperty ("productName", productName, nullptr);
+        root.appendChild (buildExtendedState (parameterState.createCopy(), objects), nullptr);
+
+        const auto xml = root.createXml();
+        if (xml == nullptr)
+            return {};
+
+        const auto text = xml->toString();
+        const auto* utf8 = text.toRawUTF8();
+        const auto numBytes = text.getNumBytesAsUTF8();
+
+        juce::MemoryBlock bytes (numBytes);
+        auto* out = static_cast<char*> (bytes.getData());
+        size_t length = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+            if (utf8[i] != '\r')
+                out[length++] = utf8[i];
+
+        bytes.setSize (writeReferencesAsUtf8 (out, length));
+        return bytes;
+    }
+
+    /** Creates target's folder with any missing parents when nothing is there;
+        false with error set if it cannot. A file standing where the folder
+        should be counts as existing: the write then fails and names it. */
+    bool makeFolderFor (const juce::File& target, juce::String& error)
+    {
+        const auto folder = target.getParentDirectory();
+        if (folder.exists())
+            return true;
+
+        std::error_code ec;
+        if (folder.getFullPathName().isEmpty())
+            ec = std::make_error_code (std::errc::no_such_file_or_directory);
+        else
         {
-            juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
-            if (! out.openedOk())
-                return false;
-
-            const bool written = out.write (data, numBytes);
-            // flush() hands the buffer to the file and syncs it; a short write
-            // here leaves the status untouched, hence the size check below.
-            out.flush();
-            if (! written || out.getStatus().failed())
-                return false;
+            std::filesystem::create_directories (toPath (folder), ec);
+            if (! ec && ! isFolder (toPath (folder)))
+                ec = std::make_error_code (std::errc::not_a_directory);
         }
 
-        if (temporary.getFile().getSize() != (juce::int64) numBytes)
-            return false;
-
-        return temporary.overwriteTargetFileWithTemporary();
+        if (! ec)
+            return true;
+        error = saveFailureText (folderText, folder, describeFileError (ec, folder));
+        return false;
     }
 } // namespace
 
@@ -421,7 +462,9 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
     const auto resolved = followLinks (requested);
     if (! resolved.has_value())
     {
-        error = writeText + requested.getFullPathName();
+        error = saveFailureText (writeText, requested,
+                                 describeFileError (std::make_error_code (std::errc::too_many_symbolic_link_levels),
+                                                    requested.getParentDirectory()));
         return false;
     }
     const auto& target = *resolved;
@@ -435,46 +478,27 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
 
     try
     {
-        juce::ValueTree root (fileRootType);
-        root.setProperty ("pluginId", pluginId, nullptr);
-        root.setProperty ("schemaVersion", schemaVersion, nullptr);
-        root.setProperty ("pluginVersion", pluginVersion, nullptr);
-        root.setProperty ("productName", productName, nullptr);
-
-        root.appendChild (buildExtendedState (parameters->copyState(), objects), nullptr);
-
-        const auto xml = root.createXml();
-        if (xml == nullptr)
+        const auto parameterState = parameters->copyState();
+        auto bytes = presetFileBytes (parameterState, objects);
+        if (bytes.isEmpty())
         {
             error = noXmlText;
             return false;
         }
 
-        // A file standing where the folder should be counts as existing: the
-        // write below then fails with its own text.
-        const auto folder = target.getParentDirectory();
-        if (! folder.exists() && (folder.getFullPathName().isEmpty() || folder.createDirectory().failed()))
-        {
-            error = folderText + folder.getFullPathName();
+        // A state restored from outside may carry more than the instrument knows
+        // (attributes, elements), enough to take the file past what loading
+        // reads: it is saved without them rather than saved unreadable.
+        if (! holdsOnlyKnownContent (parameterState)
+            && ! isWithinStateLimits (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            bytes = presetFileBytes (knownParameterState (*parameters), objects);
+
+        if (! makeFolderFor (target, error))
             return false;
-        }
 
-        // The framework's default text form (declaration, indentation, attribute
-        // lists wrapped at 60 columns) ends its lines in CR LF; the file keeps LF only.
-        const auto text = xml->toString();
-        const auto* utf8 = text.toRawUTF8();
-        const auto numBytes = text.getNumBytesAsUTF8();
-
-        juce::MemoryBlock bytes (numBytes);
-        auto* out = static_cast<char*> (bytes.getData());
-        size_t length = 0;
-        for (size_t i = 0; i < numBytes; ++i)
-            if (utf8[i] != '\r')
-                out[length++] = utf8[i];
-
-        if (! replaceFileContent (target, bytes.getData(), length))
+        if (const auto failure = replaceFileContent (target, bytes.getData(), bytes.getSize()); failure.failed())
         {
-            error = writeText + requested.getFullPathName();
+            error = saveFailureText (writeText, requested, describeFileError (failure, target));
             return false;
         }
 

@@ -84,9 +84,14 @@ public:
         temporary file beside the target which replaces the target only once it
         is completely written and flushed, so a failed save (full disk, no
         permission) leaves any previous file untouched and no temporary file
-        behind. A symbolic link at the target is followed and the file it names
-        is written (the link stays); a folder at the target is reported, never
-        replaced. Returns true with error empty, or false with error set. */
+        behind; the new file keeps the replaced one's permission bits. A
+        symbolic link at the target is followed and the file it names is
+        written (the link stays); a folder or a read-only file at the target is
+        reported, never replaced. A state holding more than the instrument
+        knows (restored from outside) is saved without that surplus when it
+        would otherwise be too large to load again. Returns true with error
+        empty, or false with error set: the failure's head and path, then on
+        a line of its own the reason in plain words ("The disk is full."). */
     bool savePresetFile (const juce::File& target, juce::String& error);
 
     /** Reads and applies a preset file of schema version 2..9. Every check is made

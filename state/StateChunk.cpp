@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/text/ExternalText.h"
 #include "state/XmlScreening.h"
 
 namespace tarnwell
@@ -106,6 +107,12 @@ bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexce
     return true;
 }
 
+bool isWithinStateLimits (const char* text, size_t numBytes) noexcept
+{
+    return numBytes <= maxStateBytes && isXmlNestingWithin (text, numBytes, maxStateXmlDepth)
+           && passesXmlScreening (text, numBytes);
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes)
 {
     if (text == nullptr || numBytes == 0 || numBytes > maxStateBytes)
@@ -115,10 +122,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t nu
     numBytes = ::strnlen (text, numBytes);
     numBytes -= incompleteTail (text, numBytes);
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    // Strictly: the framework's own check lets overlong forms through, which its
+    // string code then copies past the end of their allocation.
+    if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
         return {};
 
-    if (! isXmlNestingWithin (text, numBytes, maxStateXmlDepth) || ! passesXmlScreening (text, numBytes))
+    if (! isWithinStateLimits (text, numBytes))
         return {};
 
     try

@@ -25,6 +25,11 @@ static constexpr int maxStateXmlDepth = 32;
     conservatively (comments, CDATA and quoted attribute values are skipped). */
 bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept;
 
+/** True when XML text is within what the readers take: at most maxStateBytes,
+    nested at most maxStateXmlDepth deep and passing passesXmlScreening. A
+    writer checks its own text with it, so that what it saves reads back. */
+bool isWithinStateLimits (const char* text, size_t numBytes) noexcept;
+
 /** Parses XML text from outside (a project or a preset file): refuses text that is
     too large, not valid UTF-8, nested too deeply or holding markup the framework's
     parser mishandles or too many elements (see passesXmlScreening), and

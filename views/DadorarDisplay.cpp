@@ -119,10 +119,35 @@ DadorarDisplay::DadorarDisplay (DadorarSampler& layer, juce::Colour accentColour
 
 void DadorarDisplay::timerCallback()
 {
+    const auto previousScope = scope;
     if (drainDisplayFifo (sampler->getDisplayFeed().getScopeFifo(), fifoReadBuffer.data(), readBufferSize, scope) > 0)
         hasScope = true;
 
-    repaint();
+    // A resting layer keeps publishing the same position and a silent scope: nothing to redraw.
+    const auto shown = captureShownState();
+    const auto changed = sampleChanged() || shown != lastShown || scope != previousScope;
+    lastShown = shown;
+
+    if (changed)
+        repaint();
+}
+
+DadorarDisplay::ShownState DadorarDisplay::captureShownState() const noexcept
+{
+    ShownState state;
+    state.hasScope = hasScope;
+    state.position = sampler->getDisplayFeed().getPosition();
+    sampler->getDisplayFeed().getGrainPositions (state.markers.data());
+    return state;
+}
+
+bool DadorarDisplay::sampleChanged()
+{
+    const auto published = sampler->getPublishedSample();
+    const std::weak_ptr<const DadorarSampler::SampleData> current = published;
+    const auto same = ! shownSample.owner_before (current) && ! current.owner_before (shownSample);
+    shownSample = current;
+    return ! same;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,7 +47,9 @@ juce::Rectangle<float> dadorarNameArea (int width) noexcept;
     nothing; loading or clearing a file needs no call, the next paint asks the layer again.
 
     The layer is borrowed and must outlive the display. Message thread only: the timer drains
-    the layer's FIFO every 33 ms, also while the display is hidden. */
+    the layer's FIFO every 33 ms, also while the display is hidden, and repaints only when what
+    the display draws has changed (the sample, the scope, the play position or a grain marker),
+    so a resting layer costs no painting. */
 class DadorarDisplay : public juce::Component, public juce::Timer
 {
 public:
@@ -66,10 +69,25 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
-    /** Drains the layer's FIFO into the scope and repaints. */
+    /** Drains the layer's FIFO into the scope and repaints when anything drawn has changed. */
     void timerCallback() override;
 
 private:
+    /** What a paint draws besides the scope; equal states draw the same. */
+    struct ShownState
+    {
+        bool hasScope = false;
+        float position = 0.0f;
+        std::array<float, DadorarSampler::numGrains> markers{};
+
+        bool operator== (const ShownState&) const = default;
+    };
+
+    ShownState captureShownState() const noexcept;
+    /** Whether the layer's published sample is another one than the display last showed; a weak
+        reference keeps no sample alive and cannot mistake a new sample at a freed one's address. */
+    bool sampleChanged();
+
     void paintSourceWave (juce::Graphics& g, const float* overview, int count);
     void paintLiveOutput (juce::Graphics& g);
     void paintPlayPositionAndGrains (juce::Graphics& g);
@@ -79,6 +97,8 @@ private:
     ScopeValues scope{};
     std::array<float, readBufferSize> fifoReadBuffer{};
     bool hasScope = false;
+    ShownState lastShown;
+    std::weak_ptr<const DadorarSampler::SampleData> shownSample;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DadorarDisplay)
 };

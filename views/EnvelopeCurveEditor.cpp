@@ -182,6 +182,36 @@ void EnvelopeCurveEditor::drawIntoCurve (juce::Point<float> position)
 }
 
 //==============================================================================
+EnvelopeCurveEditor::ShownState EnvelopeCurveEditor::captureShownState() const noexcept
+{
+    ShownState state;
+    const juce::Slider* knobs[] = {
+        attackSlider, decaySlider, sustainSlider, releaseSlider, curveSlider, drawTimeSlider
+    };
+    for (size_t k = 0; k < state.knobValues.size(); ++k)
+        state.knobValues[k] = knobs[k] != nullptr ? knobs[k]->getValue() : 0.0;
+
+    state.drawMode = isDrawMode();
+    state.matrix = matrix;
+    state.envelopeIndex = envelopeIndex;
+    if (matrix != nullptr)
+        for (int i = 0; i < curveEditorPoints; ++i)
+            state.curve[(size_t) i] = matrix->getEnvelopeCurvePoint (envelopeIndex, i);
+    return state;
+}
+
+bool EnvelopeCurveEditor::repaintIfChanged()
+{
+    const auto state = captureShownState();
+    if (state == lastShown)
+        return false;
+
+    lastShown = state;
+    repaint();
+    return true;
+}
+
+//==============================================================================
 void EnvelopeCurveEditor::beginGestures (int handle)
 {
     juce::Slider* const knobs[4][2] = {

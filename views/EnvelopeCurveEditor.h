@@ -87,6 +87,11 @@ public:
     int getHoveredHandle() const noexcept { return hoveredHandle; }
     int getDraggedHandle() const noexcept { return draggedHandle; }
 
+    /** Repaints when the knobs, the draw mode or the drawn curve differ from the last call: the
+        window's refresh tick calls it, since automation, presets and the curve's own buttons
+        change them without telling the editor. Returns whether it repainted. */
+    bool repaintIfChanged();
+
     //==============================================================================
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -96,6 +101,20 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** What paint draws apart from the mouse's hover and drag; equal states draw the same. */
+    struct ShownState
+    {
+        std::array<double, 6> knobValues{}; // attack, decay, sustain, release, curve, draw time
+        bool drawMode = false;
+        const ModulationMatrix* matrix = nullptr;
+        int envelopeIndex = 0;
+        std::array<float, curveEditorPoints> curve{};
+
+        bool operator== (const ShownState&) const = default;
+    };
+
+    ShownState captureShownState() const noexcept;
+
     void beginGestures (int handle);
     void endGestures() noexcept;
     void paintDrawnCurve (juce::Graphics& g, juce::Rectangle<float> plot) const;
@@ -114,6 +133,7 @@ private:
     int draggedHandle = 0;
     int hoveredHandle = 0;
     std::array<SliderGesture, 2> gestures; // a handle moves at most two knobs (decay and sustain)
+    ShownState lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeCurveEditor)
 };

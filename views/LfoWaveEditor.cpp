@@ -171,14 +171,64 @@ void LfoWaveEditor::setShapeSource (ModulationMatrix* newMatrix, int index)
 
 void LfoWaveEditor::setHostBpm (double bpm)
 {
-    hostBpm = syncedLfoTempo (bpm);
+    const auto tempo = syncedLfoTempo (bpm);
+    if (tempo == hostBpm)
+        return;
+
+    hostBpm = tempo;
     repaint();
 }
 
 void LfoWaveEditor::setPlayheadPhase (float phase)
 {
+    const auto before = playheadStrip (playheadPhase);
     playheadPhase = fractionalPart (phase);
+    const auto after = playheadStrip (playheadPhase);
+
+    // The playhead moves on every refresh tick: only its two strips are redrawn, not the whole preview.
+    if (after != before)
+    {
+        repaint (before);
+        repaint (after);
+    }
+}
+
+juce::Rectangle<int> LfoWaveEditor::playheadStrip (float phase) const noexcept
+{
+    const auto plot = getPlotArea();
+    const auto x = (int) std::lround (plot.getX() + plot.getWidth() * phase);
+    return juce::Rectangle<float> ((float) x - 1.0f, plot.getY() - 1.0f, 3.0f, plot.getHeight() + 2.0f)
+        .getSmallestIntegerContainer();
+}
+
+LfoWaveEditor::ShownState LfoWaveEditor::captureShownState() const noexcept
+{
+    ShownState state;
+    const juce::Slider* knobs[] = { rateSlider, phaseSlider, fadeSlider };
+    for (size_t k = 0; k < state.knobValues.size(); ++k)
+        state.knobValues[k] = knobs[k] != nullptr ? knobs[k]->getValue() : 0.0;
+
+    state.shape = shapeBox != nullptr ? shapeBox->getSelectedItemIndex() : -1;
+    state.division = divisionBox != nullptr ? divisionBox->getSelectedItemIndex() : -1;
+    state.synced = isSynced();
+    state.hostBpm = hostBpm;
+    state.matrix = matrix;
+    state.lfoIndex = lfoIndex;
+    if (matrix != nullptr)
+        for (int i = 0; i < curveEditorPoints; ++i)
+            state.curve[(size_t) i] = matrix->getLfoCurvePoint (lfoIndex, i);
+    return state;
+}
+
+bool LfoWaveEditor::repaintIfChanged()
+{
+    const auto state = captureShownState();
+    if (state == lastShown)
+        return false;
+
+    lastShown = state;
     repaint();
+    return true;
 }
 
 //==============================================================================

@@ -79,11 +79,18 @@ public:
     void setShapeSource (ModulationMatrix* matrix, int index);
 
     /** The host tempo for the synced preview, turned into the tempo the engine's synced LFOs run at
-        (syncedLfoTempo: 20..400, 120 for no or a broken tempo). Repaints. */
+        (syncedLfoTempo: 20..400, 120 for no or a broken tempo). Repaints when that tempo changes. */
     void setHostBpm (double bpm);
 
-    /** Playhead position: the fractional part of phase (not a finite number restarts it at 0). Repaints. */
+    /** Playhead position: the fractional part of phase (not a finite number restarts it at 0). Repaints
+        only the strips of the old and the new playhead, and only when the playhead moves to another
+        pixel column. */
     void setPlayheadPhase (float phase);
+
+    /** Repaints when the controls, the tempo or the drawn curve differ from the last call: the window's
+        refresh tick calls it, since automation, presets and the curve's own buttons change them without
+        telling the editor. Returns whether it repainted. */
+    bool repaintIfChanged();
 
     /** Called on the message thread after each mouse stroke that wrote into the drawn curve, so the owner can tell
         the host that the instrument's state changed. */
@@ -134,6 +141,24 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** What paint draws apart from the playhead and the mouse's hover and drag; equal states draw the same. */
+    struct ShownState
+    {
+        std::array<double, 3> knobValues{}; // rate, phase, fade
+        int shape = -1, division = -1;
+        bool synced = false;
+        double hostBpm = 0.0;
+        const ModulationMatrix* matrix = nullptr;
+        int lfoIndex = 0;
+        std::array<float, curveEditorPoints> curve{};
+
+        bool operator== (const ShownState&) const = default;
+    };
+
+    ShownState captureShownState() const noexcept;
+    /** The area the playhead at phase covers, with a pixel of margin on each side. */
+    juce::Rectangle<int> playheadStrip (float phase) const noexcept;
+
     bool rateHandlePicksDivision() const noexcept;
     juce::Slider* sliderOfHandle (int handle) const noexcept;
 
@@ -151,6 +176,7 @@ private:
     int draggedHandle = 0;
     int hoveredHandle = 0;
     SliderGesture gesture;
+    ShownState lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoWaveEditor)
 };

@@ -4,6 +4,7 @@
 
 #include "engine/tables/DozoDevuTables.h"
 #include "views/SequencerPanelGeometry.h"
+#include "views/ValueBoxInput.h"
 
 namespace tarnwell
 {
@@ -65,6 +66,7 @@ SequencerPanel::SequencerPanel (PatternStore& store) : patternStore (&store)
     {
         slider->setSliderStyle (juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 20);
+        ignoreTextWithoutNumber (*slider);
     }
     gateLengthSlider.setRange (10.0, 100.0, 1.0);
     probabilitySlider.setRange (0.0, 100.0, 1.0);
@@ -225,8 +227,7 @@ void SequencerPanel::setPatternStore (PatternStore& store)
 {
     patternStore = &store;
     selectedStep = sp::clampSelection (selectedStep, patternLength);
-    refreshStepControls();
-    repaint();
+    showCurrentState();
 }
 
 void SequencerPanel::setPatternMemory (int memory)
@@ -235,8 +236,7 @@ void SequencerPanel::setPatternMemory (int memory)
     if (m == patternMemory)
         return;
     patternMemory = m;
-    refreshStepControls();
-    repaint();
+    showCurrentState();
 }
 
 void SequencerPanel::setPatternLength (int steps)
@@ -249,6 +249,33 @@ void SequencerPanel::setPatternLength (int steps)
         bankBox.setSelectedId (lastBank + 1, juce::dontSendNotification);
     }
     selectedStep = sp::clampSelection (selectedStep, patternLength);
+
+    // Called on every refresh tick: an unchanged panel is neither refreshed nor repainted.
+    if (captureShownState() != lastShown)
+        showCurrentState();
+}
+
+SequencerPanel::ShownState SequencerPanel::captureShownState() const noexcept
+{
+    ShownState state;
+    state.store = patternStore;
+    state.memory = patternMemory;
+    state.length = patternLength;
+    state.bank = visibleBank;
+    state.selected = selectedStep;
+    for (int column = 0; column < sp::stepsPerBank; ++column)
+        state.visibleSteps[(size_t) column] =
+            patternStore->getStepWord (patternMemory, sp::stepsPerBank * visibleBank + column);
+    state.selectedWord = patternStore->getStepWord (patternMemory, selectedStep);
+    state.rootKey = patternStore->getRootKey();
+    state.scale = patternStore->getScale();
+    state.style = patternStore->getStyle();
+    return state;
+}
+
+void SequencerPanel::showCurrentState()
+{
+    lastShown = captureShownState();
     refreshStepControls();
     repaint();
 }
@@ -324,6 +351,8 @@ void SequencerPanel::writeSelectedStep (StepField field)
             break;
     }
     patternStore->setStep (patternMemory, selectedStep, step);
+    // The controls already show the edit; refreshing them here would fight a drag.
+    lastShown = captureShownState();
     repaint();
     patternEdited();
 }
@@ -332,21 +361,18 @@ void SequencerPanel::bankChanged()
 {
     visibleBank = std::clamp (bankBox.getSelectedItemIndex(), 0, sp::numBanks - 1);
     selectedStep = sp::selectionAfterBankChange (visibleBank, selectedStep, patternLength);
-    refreshStepControls();
-    repaint();
+    showCurrentState();
 }
 
 void SequencerPanel::selectStep (int step)
 {
     selectedStep = step;
-    refreshStepControls();
-    repaint();
+    showCurrentState();
 }
 
 void SequencerPanel::afterTool()
 {
-    refreshStepControls();
-    repaint();
+    showCurrentState();
     patternEdited();
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 #include "engine/sequencer/PatternStore.h"
@@ -15,9 +16,13 @@ namespace tarnwell
     Each step control writes only its own field of the selected step back into
     the store, so a stored value that the controls cannot show (a note outside
     the note box's 24..96, reached by the -12 tool or a preset) survives edits of
-    the other fields. The panel caches nothing of the store: the editor's refresh
-    timer calls setPatternMemory and setPatternLength on every tick, which also
-    repaints. The store is not owned and must outlive the panel.
+    the other fields. The panel caches nothing of the store for editing: the
+    editor's refresh timer calls setPatternMemory and setPatternLength on every
+    tick, and setPatternLength compares what the panel would show (memory,
+    length, bank, selection, the visible step words and the generator settings)
+    with what it showed last, refreshing the controls and repainting only when
+    something differs, so a preset load shows within a tick while an idle panel
+    costs nothing. The store is not owned and must outlive the panel.
 
     Message thread only. Step words are single 32-bit stores, so the lane that
     plays the memory may see a tool's rewrite half done for one block. */
@@ -36,8 +41,10 @@ public:
     void setPatternMemory (int memory);
 
     /** Sets the steps in use (4 for 3 or less, at most 64), pulls the visible
-        bank back to the last one holding steps, clamps the selected step into
-        the pattern, refreshes the controls and repaints, always. */
+        bank back to the last one holding steps and clamps the selected step into
+        the pattern; then refreshes the controls and repaints when anything the
+        panel shows differs from what it showed last (also a store changed from
+        outside, such as a preset load). */
     void setPatternLength (int steps);
 
     /** Shows the selected step and the store's generator settings in the
@@ -77,6 +84,22 @@ private:
         ratchet
     };
 
+    /** Everything paint and the step controls show; equal states draw the same. */
+    struct ShownState
+    {
+        const PatternStore* store = nullptr;
+        int memory = -1, length = 0, bank = 0, selected = 0;
+        std::array<StepWord, 16> visibleSteps{}; // the 16 cells of the visible bank
+        StepWord selectedWord = 0;
+        int rootKey = 0, scale = 0, style = 0;
+
+        bool operator== (const ShownState&) const = default;
+    };
+
+    ShownState captureShownState() const noexcept;
+    /** Refreshes the controls and repaints, and remembers what is now shown. */
+    void showCurrentState();
+
     void writeSelectedStep (StepField field);
     void bankChanged();
     void selectStep (int step);
@@ -96,6 +119,7 @@ private:
     int visibleBank = 0;
     int selectedStep = 0;
     bool updatingControls = false;
+    ShownState lastShown;
 
     juce::ComboBox bankBox, noteBox, octaveBox, ratchetBox, keyBox, scaleBox, styleBox;
     juce::ToggleButton gateButton{ "GATE" }, accentButton{ "ACCENT" }, slideButton{ "SLIDE" }, tieButton{ "TIE" };

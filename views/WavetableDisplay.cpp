@@ -159,10 +159,18 @@ WavetableSource WavetableDisplay::readSource() const noexcept
 //==============================================================================
 void WavetableDisplay::timerCallback()
 {
+    const auto previousScope = scope;
     if (drainDisplayFifo (*displayFifo, fifoReadBuffer.data(), readBufferSize, scope) > 0)
         hasScope = true;
 
-    repaint();
+    // Automation, presets and modulation change the source without telling the display.
+    const auto source = readSource();
+    const auto changed = source != shownSource || hasScope != shownHasScope || scope != previousScope;
+    shownSource = source;
+    shownHasScope = hasScope;
+
+    if (changed)
+        repaint();
 }
 
 void WavetableDisplay::paint (juce::Graphics& g)

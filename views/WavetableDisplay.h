@@ -17,6 +17,8 @@ struct WavetableSource
     int wave = 0;       // 0 saw, 1 square, anything else the wavetable morph
     int table = 0;      // catalog entry (the catalog clamps it to 0..1024)
     float morph = 0.0f; // 0..1, modulation included
+
+    bool operator== (const WavetableSource&) const = default;
 };
 
 //==============================================================================
@@ -54,7 +56,8 @@ juce::Path makeWavetableScopePath (const ScopeValues& scope, int width, float he
     DisplayFifo, and a caption naming the source. Edits nothing.
 
     The engine objects are borrowed and must outlive the display. Message thread only: the
-    timer drains the FIFO every 33 ms, also while the display is hidden. */
+    timer drains the FIFO every 33 ms, also while the display is hidden, and repaints only when
+    the source or the scope has changed, so a resting oscillator costs no painting. */
 class WavetableDisplay : public juce::Component, public juce::Timer
 {
 public:
@@ -80,7 +83,7 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
-    /** Drains the FIFO into the scope and repaints. */
+    /** Drains the FIFO into the scope and repaints when the source or the scope has changed. */
     void timerCallback() override;
 
 private:
@@ -94,6 +97,8 @@ private:
     ScopeValues scope{};
     std::array<float, readBufferSize> fifoReadBuffer{};
     bool hasScope = false;
+    bool shownHasScope = false;
+    WavetableSource shownSource{ -1, -1, -1.0f }; // no source has these: the first tick paints
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetableDisplay)
 };

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/text/ExternalText.h"
+
 namespace tarnwell
 {
 namespace
@@ -122,7 +124,8 @@ namespace
         char log[4096] = {};
         sf_command (file, SFC_GET_LOG_INFO, log, (int) sizeof (log) - 1);
 
-        for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (log)))
+        // The log quotes the file's own tags, in whatever encoding their writer used.
+        for (const auto& line : juce::StringArray::fromLines (textFromExternalBytes (log, sizeof (log))))
         {
             const auto trimmed = line.trim();
 
@@ -300,6 +303,11 @@ namespace
     {
         if (path.isEmpty())
             return DadorarSampleLoader::missingFileText;
+
+        // A path from a project or a preset may hold bytes that are not UTF-8; such a
+        // string is unsafe to take apart and could not be saved back.
+        if (! isWellFormedText (path))
+            return DadorarSampleLoader::malformedPathText;
 
         if (! DadorarSampleLoader::isAbsoluteLocalPath (path))
             return DadorarSampleLoader::notLocalFileText;

@@ -28,6 +28,7 @@ class DadorarSampleLoader
 public:
     static constexpr const char* missingFileText = "Sample file does not exist.";
     static constexpr const char* notLocalFileText = "Sample path is not a local audio file.";
+    static constexpr const char* malformedPathText = "Sample path contains characters that cannot be read.";
     static constexpr const char* unreadableText = "Unsupported or unreadable audio file.";
     static constexpr const char* lengthText = "Sample length is invalid or exceeds the 20 minute safety limit.";
     static constexpr const char* decodeText = "Could not decode the sample.";
@@ -69,8 +70,9 @@ public:
         or, when the file ended before its header's frame count, returns the part that
         decoded with error set to partialText. On failure returns nullptr with error set
         to one of the texts above: missingFileText for an empty path, a missing file or a
-        directory; notLocalFileText for a relative path, a network path or anything but a
-        regular file; unreadableText when no accepted format reads it; lengthText for fewer
+        directory; malformedPathText for a path that is not well-formed UTF-8;
+        notLocalFileText for a relative path, a network path or anything but a regular
+        file; unreadableText when no accepted format reads it; lengthText for fewer
         than 2 frames, more than maxFramesAt (file rate), or more frames than the file's
         size can hold; decodeText when reading fails before 2 frames or memory runs out;
         cancelledText when shouldCancel returned true. Not the audio thread. */

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/dadorar/DadorarSampleLoader.h"
+#include "engine/text/ExternalText.h"
 
 namespace tarnwell
 {
@@ -80,7 +81,9 @@ void DadorarSampleSlot::publishUnderLock (SamplePointer newData)
 
 void DadorarSampleSlot::restoreSamplePath (const juce::String& path)
 {
-    if (path.isEmpty())
+    // A path that is not well-formed text names no file the loader would open, and kept
+    // for the next save it would be written back in a form the state reader refuses.
+    if (path.isEmpty() || ! isWellFormedText (path))
     {
         clearSample();
         return;

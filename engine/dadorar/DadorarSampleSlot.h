@@ -72,12 +72,12 @@ public:
         the audio thread once the audio thread no longer holds it. Message thread. */
     void publishSampleData (SamplePointer newData);
 
-    /** Restores the slot from a saved path without waiting for the file. An empty path
-        clears the slot. Otherwise the slot empties, keeps path (getStatePath returns it
-        and the next save writes it again) and decodes the file in the background,
-        cancelling an earlier decode; a file that decodes is published, one that fails
-        (missing on this machine, say) leaves the slot empty with the path kept. Returns
-        at once. Message thread. */
+    /** Restores the slot from a saved path without waiting for the file. An empty path,
+        or one that is not well-formed UTF-8, clears the slot. Otherwise the slot empties,
+        keeps path (getStatePath returns it and the next save writes it again) and decodes
+        the file in the background, cancelling an earlier decode; a file that decodes is
+        published, one that fails (missing on this machine, say) leaves the slot empty with
+        the path kept. Returns at once. Message thread. */
     void restoreSamplePath (const juce::String& path);
 
     /** True while a background decode is queued or running. Not the audio thread. */

@@ -134,7 +134,9 @@ TEST (EditorActionsSave, FailureCarriesTheManagersText)
     EXPECT_EQ (outcome.kind, Kind::failed);
     EXPECT_EQ (outcome.failureTitle, "KELSTRON preset save failed");
     EXPECT_EQ (outcome.failureMessage, expected);
-    EXPECT_TRUE (outcome.failureMessage.isNotEmpty());
+    EXPECT_TRUE (
+        outcome.failureMessage.endsWith ("\nA file is in the way: " + blocker.getFullPathName() + " is not a folder."))
+        << "the box says why";
 }
 
 //==============================================================================

@@ -199,7 +199,8 @@ TEST (SynthEngineMidi, GlideReaches99PercentInTheGlideTime)
 
 TEST (SynthEngineMidi, ShortNoteInsideOneBlockStillSounds)
 {
-    // The note-off moves to the start of the next block; the gate then falls in 26 ms.
+    // The note-off takes effect at its own sample, 90 samples in; the gate then
+    // falls in 26 ms, long enough for the note to be heard.
     EngineHarness h;
     const auto out = h.render (12288, 2048, { { 10, noteOn (48, 64) }, { 100, noteOff (48) } });
     EXPECT_GT (rms (out.left, 0, 2048), 0.05) << "the note sounds for at least its block";
@@ -523,7 +524,7 @@ TEST (SynthEngineVoiceChain, FilterAtTheTopOfItsRangeFallsSilent)
 
                 const auto context = juce::String (rate) + " Hz, quality " + juce::String (quality) + ", resonance "
                                      + juce::String (resonance);
-                // MIDI takes effect at the start of its block: stop short of it.
+                // Stop short of the note-on.
                 EXPECT_LT (windowPeak (0.15, 0.25), silence) << "without a note: " << context;
                 EXPECT_GT (windowPeak (0.3, 0.35), 0.01f) << "the note sounds: " << context;
                 EXPECT_LT (windowPeak (0.85, 0.9), silence) << "half a second after the note: " << context;

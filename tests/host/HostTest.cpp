@@ -20,6 +20,7 @@
 #include "support/RobustnessSweep.h"
 #include "support/StateChunkText.h"
 #include "support/ViewTestSupport.h"
+#include "tests/engine/dadorar/DadorarTestFiles.h"
 #include <chrono>
 
 #include <cmath>
@@ -367,6 +368,72 @@ TEST_F (HostedPlugin, HostBypassTravelsWithTheState)
 //==============================================================================
 // The editor as a host opens it: the framework's VST3 host asks the bundle for
 // its view and embeds the plug-in's window in one of its own.
+
+/** The state a JUCE-based host keeps for a VST3 plug-in: the component's state (here
+    the plug-in's own chunk around text) in base64 inside a small XML document. */
+juce::MemoryBlock hostStateAround (const juce::String& pluginStateText)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")
+        ->addTextElement (tarnwell::test::chunkFromText (pluginStateText).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+TEST_F (HostedPlugin, AnExportRightAfterOpeningAProjectPlaysItsSampleFromTheStart)
+{
+    // A project whose only sound is DADORAR layer 2 playing a two-minute file: an
+    // offline render started at once hears it in its first block, while in real time
+    // the restore returns before the file is decoded (the first block is still silent).
+    const tarnwell::test::TempFolder folder;
+    const auto file = tarnwell::test::writeLongToneWav (folder.file ("two minutes.wav"), 120, (int) sampleRateHz);
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::XmlElement plugin ("TarnwellState");
+    for (const auto& [id, value] : { std::pair{ "oscALevel", "0" }, { "dadorar2On", "1" }, { "dadorar2Level", "1" } })
+    {
+        auto* param = plugin.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    plugin.createNewChildElement ("Dadorar2State")->setAttribute ("path", file.getFullPathName());
+    const auto state = hostStateAround (plugin.toString (juce::XmlElement::TextFormat().singleLine()));
+
+    // The first block's level and how long the restore took.
+    const auto firstBlock = [&state] (bool offline)
+    {
+        auto fresh = createInstance();
+        EXPECT_NE (fresh, nullptr);
+        if (fresh == nullptr)
+            return std::pair{ 0.0f, 0.0 };
+
+        fresh->releaseResources();
+        fresh->setNonRealtime (offline);
+        fresh->prepareToPlay (sampleRateHz, blockSize);
+
+        const auto start = std::chrono::steady_clock::now();
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        const std::chrono::duration<double, std::milli> restoreMs = std::chrono::steady_clock::now() - start;
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        fresh->processBlock (buffer, midi);
+        fresh->releaseResources();
+        return std::pair{ buffer.getRMSLevel (0, 0, blockSize), restoreMs.count() };
+    };
+
+    const auto [offlineLevel, offlineRestoreMs] = firstBlock (true);
+    const auto [realtimeLevel, realtimeRestoreMs] = firstBlock (false);
+
+    // The rest of the voice alone (oscillator A at level 0) is some 55 dB below the layer.
+    EXPECT_GT (offlineLevel, 1.0e-2f) << "the first offline block plays the sample";
+    EXPECT_LT (realtimeLevel, offlineLevel * 0.01f) << "the first realtime block does not wait for the decode";
+    EXPECT_LT (realtimeRestoreMs, 200.0) << "a realtime restore never waits for the file";
+    std::cout << "first block RMS offline " << offlineLevel << ", real time " << realtimeLevel << "; restore "
+              << offlineRestoreMs << " / " << realtimeRestoreMs << " ms\n";
+}
 
 TEST_F (HostedPlugin, EditorOpensAtItsDesignSize)
 {

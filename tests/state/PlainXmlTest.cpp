@@ -116,6 +116,14 @@ juce::String generalText (const juce::ValueTree& tree)
     return tree.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
 }
 
+/** The framework's text with its references to characters beyond ASCII made UTF-8. */
+juce::String generalTextInUtf8 (const juce::ValueTree& tree)
+{
+    std::string text = generalText (tree).toStdString();
+    text.resize (writeReferencesAsUtf8 (text.data(), text.size()));
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
 std::optional<juce::String> plainText (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -162,8 +170,53 @@ TEST (PlainXmlWriter, WritesTheTextTheFrameworkWrites)
     {
         const auto plain = plainText (tree);
         ASSERT_TRUE (plain.has_value()) << tree.getType().toString();
-        EXPECT_EQ (*plain, generalText (tree)) << tree.getType().toString();
+        EXPECT_EQ (*plain, generalTextInUtf8 (tree)) << tree.getType().toString();
     }
+    EXPECT_EQ (*plainText (largest), generalText (largest)) << "ASCII text is written exactly as the framework does";
+}
+
+TEST (PlainXmlWriter, WritesCharactersBeyondAsciiAsUtf8WhereXmlAllowsThem)
+{
+    struct Case
+    {
+        const char* what;
+        juce::juce_wchar c;
+        const char* written; // as it stands between the attribute's quotes
+    };
+    const Case cases[] = {
+        { "euro sign", 0x20AC, "\xe2\x82\xac" },
+        { "A grave", 0xC0, "\xc3\x80" },
+        { "eth", 0xF0, "\xc3\xb0" },
+        { "no-break space, the first taken", 0xA0, "\xc2\xa0" },
+        { "emoji beyond the basic plane", 0x1F600, "\xf0\x9f\x98\x80" },
+        { "last code point", 0x10FFFF, "\xf4\x8f\xbf\xbf" },
+        { "C1 control stays a reference", 0x85, "&#133;" },
+        { "non-character stays a reference", 0xFFFE, "&#65534;" },
+        { "tab stays a reference", '\t', "&#9;" },
+        { "ampersand stays escaped", '&', "&amp;" },
+        { "quote stays escaped", '"', "&quot;" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::juce_wchar chars[] = { 'x', c.c, 'y', 0 };
+        const auto value = juce::String (juce::CharPointer_UTF32 (chars));
+        juce::ValueTree tree ("T");
+        tree.setProperty ("v", value, nullptr);
+
+        const auto expected = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <T v=\"x")
+                              + juce::String::fromUTF8 (c.written) + "y\"/>";
+        EXPECT_EQ (plainText (tree).value_or ("(none)"), expected) << c.what;
+        EXPECT_EQ (generalTextInUtf8 (tree), expected) << c.what << ": the framework's text made UTF-8";
+
+        const auto reread = generalTree (expected);
+        EXPECT_EQ (reread["v"].toString(), value) << c.what << ": reads back as written";
+    }
+
+    // A reference of the values themselves is escaped by the writer and stays text.
+    juce::ValueTree literal ("T");
+    literal.setProperty ("v", "&#8364;", nullptr);
+    EXPECT_EQ (generalTree (generalTextInUtf8 (literal))["v"].toString(), "&#8364;");
 }
 
 TEST (PlainXmlWriter, LeavesSpecialPropertiesToTheFramework)

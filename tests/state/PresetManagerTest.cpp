@@ -615,7 +615,8 @@ TEST_F (PresetFiles, SavingCreatesMissingFoldersAndReportsOnesItCannot)
     ASSERT_TRUE (temp.file ("plain").replaceWithText ("x"));
     const auto blocked = temp.file ("plain").getChildFile ("sub").getChildFile ("p.tarnwell");
     EXPECT_FALSE (source.presetManager.savePresetFile (blocked, error));
-    EXPECT_EQ (error, "Could not create preset folder: " + blocked.getParentDirectory().getFullPathName());
+    EXPECT_EQ (error, "Could not create preset folder: " + blocked.getParentDirectory().getFullPathName()
+                          + "\nA file is in the way: " + temp.file ("plain").getFullPathName() + " is not a folder.");
 }
 
 TEST_F (PresetFiles, AFailedWriteKeepsThePreviousFile)
@@ -645,7 +646,8 @@ TEST_F (PresetFiles, AFailedWriteKeepsThePreviousFile)
         EXPECT_FALSE (saved_ok);
     }
 
-    EXPECT_EQ (error, "Could not write preset: " + file.getFullPathName());
+    EXPECT_EQ (error, "Could not write preset: " + file.getFullPathName()
+                          + "\nThe file would be larger than this system allows.");
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_TRUE (after == original) << "the previous preset is intact";
@@ -803,7 +805,8 @@ TEST_F (PresetFiles, SavingThroughLinksWritesTheFilesTheyName)
     fs::create_symlink ("b.tarnwell", path (loopA));
     fs::create_symlink ("a.tarnwell", path (loopB));
     EXPECT_FALSE (source.presetManager.savePresetFile (loopA, error));
-    EXPECT_EQ (error, "Could not write preset: " + loopA.getFullPathName());
+    EXPECT_EQ (error,
+               "Could not write preset: " + loopA.getFullPathName() + "\nIts symbolic links lead round in a loop.");
 
     // An empty folder at the target is reported, not replaced.
     const auto folder = temp.file ("empty.tarnwell");

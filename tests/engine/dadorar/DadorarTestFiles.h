@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -129,6 +130,43 @@ inline bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, 
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** A stereo 16-bit WAV of seconds of a 220 Hz sine at half scale in both channels, through
+    the framework's writer one second at a time (a long file without a long buffer).
+    Returns the file, or a default File when it could not be written. */
+inline juce::File writeLongToneWav (const juce::File& file, int seconds, int sampleRate = 48000)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release(); // the writer owns it now
+
+    // A second holds a whole number of 220 Hz cycles at any whole rate divisible by 20
+    // (44100, 48000, 96000), so the seconds join without a step.
+    juce::AudioBuffer<float> second (2, sampleRate);
+
+    for (int i = 0; i < sampleRate; ++i)
+    {
+        const auto value = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate);
+        second.setSample (0, i, value);
+        second.setSample (1, i, value);
+    }
+
+    for (int s = 0; s < seconds; ++s)
+        if (! writer->writeFromAudioSampleBuffer (second, 0, sampleRate))
+            return {};
+
+    return file;
+}
+
 /** Writes a mono 16-bit FLAC file of silence by hand: a STREAMINFO block that claims
     claimedFrames at sampleRate, then bodyFrames (rounded up to whole 65535-frame blocks)
     coded as constant subframes of about ten bytes each. A few kilobytes can so claim
@@ -212,6 +250,120 @@ inline juce::File writeSilentFlac (const juce::File& file, int sampleRate, uint6
     file.deleteFile();
     file.replaceWithData (out.data(), out.size());
     return file;
+}
+
+/** A mono 16-bit WAV of frames with a LIST/INFO chunk before its data whose INAM (title)
+    holds titleBytes exactly as given, in whatever encoding the caller wrote them. */
+inline juce::File writeTitledWav (const juce::File& file, const std::vector<float>& frames,
+                                  const std::string& titleBytes)
+{
+    writeMonoWav (file, frames);
+    juce::MemoryBlock plain;
+    file.loadFileAsData (plain);
+    const auto* bytes = static_cast<const char*> (plain.getData());
+
+    // INAM's text ends with a zero byte; chunk bodies are padded to even sizes.
+    const auto titleSize = (int) titleBytes.size() + 1;
+    const auto paddedTitle = titleSize + (titleSize & 1);
+    juce::MemoryOutputStream list;
+    list.write ("LIST", 4);
+    list.writeInt (4 + 8 + paddedTitle);
+    list.write ("INFO", 4);
+    list.write ("INAM", 4);
+    list.writeInt (titleSize);
+    list.write (titleBytes.data(), titleBytes.size());
+    list.writeRepeatedByte (0, (size_t) (paddedTitle - (int) titleBytes.size()));
+
+    // RIFF header and "fmt " chunk (36 bytes), the list, then the "data" chunk.
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (plain.getSize() - 8 + list.getDataSize()));
+    out.write (bytes + 8, 28);
+    out.write (list.getData(), list.getDataSize());
+    out.write (bytes + 36, plain.getSize() - 36);
+
+    file.deleteFile();
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+/** The bytes of a small mono FLAC file (one block of 65535 silent frames at 44.1 kHz)
+    whose VORBIS_COMMENT block holds the comments ("TITLE=...") exactly as given. */
+inline std::vector<uint8_t> taggedFlacBytes (const juce::File& scratch, const std::vector<std::string>& comments)
+{
+    writeSilentFlac (scratch, 44100, 65535, 65535);
+    juce::MemoryBlock plain;
+    scratch.loadFileAsData (plain);
+    std::vector<uint8_t> out (static_cast<const uint8_t*> (plain.getData()),
+                              static_cast<const uint8_t*> (plain.getData()) + plain.getSize());
+    scratch.deleteFile();
+
+    std::vector<uint8_t> block;
+    const auto pushLittle = [&block] (uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            block.push_back ((uint8_t) (v >> (8 * i)));
+    };
+    pushLittle (0); // empty vendor string
+    pushLittle ((uint32_t) comments.size());
+    for (const auto& comment : comments)
+    {
+        pushLittle ((uint32_t) comment.size());
+        block.insert (block.end(), comment.begin(), comment.end());
+    }
+
+    // STREAMINFO (bytes 4..41) is no longer the last block; the comment block is.
+    out[4] = 0x00;
+    const std::vector<uint8_t> header = { 0x84, (uint8_t) (block.size() >> 16), (uint8_t) (block.size() >> 8),
+                                          (uint8_t) block.size() };
+    block.insert (block.begin(), header.begin(), header.end());
+    out.insert (out.begin() + 42, block.begin(), block.end());
+    return out;
+}
+
+/** Writes taggedFlacBytes to file. */
+inline juce::File writeTaggedFlac (const juce::File& file, const std::vector<std::string>& comments)
+{
+    const auto bytes = taggedFlacBytes (file, comments);
+    file.replaceWithData (bytes.data(), bytes.size());
+    return file;
+}
+
+/** Tag text as other software writes it: legacy 8-bit code pages, UTF-8, and broken
+    UTF-8. Bytes, never decoded by the test. */
+struct TagText
+{
+    const char* what;
+    std::string bytes;
+};
+
+inline std::vector<TagText> tagTexts()
+{
+    return {
+        { "Latin-1 a grave", "Voil\xE0 tout" },
+        { "cp1252 euro sign", "Prix \x80 20" },
+        { "Latin-1 accents", "Caf\xE9 du th\xE9\xE2tre" },
+        { "Latin-1 capital A grave", "\xC0 la carte" },
+        { "Latin-1 eth", "Gu\xF0r\xFAn" },
+        { "Latin-1 lead byte at the end", "fin \xF0" },
+        { "valid UTF-8", "Voil\xC3\xA0 tout \xE2\x82\xAC \xF0\x9F\x8E\xB9" },
+        { "overlong zero", "A\xC0\x80"
+                           "BCDEFGHIJKLMNOPQRSTUVWXYZ" },
+        { "overlong slash", "\xE0\x80\xAF"
+                            "etc" },
+        { "encoded surrogate", "\xED\xA0\x80\xED\xB0\x80" },
+        { "stray continuation bytes", "\x80\x81\x82\xBF" },
+        { "truncated sequences", "\xE2\x82 \xF0\x9F\x8E" },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80\xF8\x88\x80\x80\x80" },
+        { "every high byte",
+          []
+          {
+              std::string all;
+              for (int b = 0x80; b <= 0xFF; ++b)
+                  all += (char) b;
+              return all;
+          }() },
+    };
 }
 
 /** 20 minutes of real (silent) frames at 48 kHz in a file of about 11 KB. */
