@@ -321,6 +321,7 @@ void SynthEngine::resetTimeline() noexcept
     displayCounter = 0;
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
+    gainsKnown = false; // the first block after a reset starts at its own values
 
     for (auto& osc : oscillators)
         osc.reset();
@@ -680,8 +681,12 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     for (size_t k = 0; k < 4; ++k)
         sequencerLanes[k].restartIfChanged (s.lanes[k]);
 
-    if (numSamples > 0 && ! renderQuietBlock (buffer, s, hostPlaying, events))
-        render (buffer, s, hostPlaying, events);
+    if (numSamples > 0)
+    {
+        startGainRamps (s, numSamples);
+        if (! renderQuietBlock (buffer, s, hostPlaying, events))
+            render (buffer, s, hostPlaying, events);
+    }
 
     applyMidiUntil (events, std::numeric_limits<int>::max(), s);
 }
@@ -953,6 +958,10 @@ struct SynthEngine::Chunk
 {
     static constexpr int maxSamples = 64;
     int length = 0;
+    // Where each sample stands in the block's gain ramps (0 at the block's start,
+    // 1 at its last sample), when a gain-type value glides in this block.
+    bool ramped = false;
+    std::array<float, maxSamples> ramp;
     std::array<float, maxSamples> filterInL, filterInR, cutoff1, cutoff2, bodyL, bodyR, vca, bodyGain, filterOutL,
         filterOutR;
 
@@ -1047,7 +1056,9 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const auto constants = *blockConstants;
+    auto constants = *blockConstants;
+    if (gainMoves.any())
+        widenForGainRamps (constants, s);
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -1067,6 +1078,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     {
         applyMidiUntil (midi, chunkStart, s);
         chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
+        placeGainRamps (chunk);
         renderSources (chunk, s, constants, hostPlaying);
         renderFilters (chunk, s);
         nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
@@ -1144,7 +1156,7 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const 
 }
 
 void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
-                                      std::array<float, 4>& gatedR) noexcept
+                                      std::array<float, 4>& gatedR, const float* ramp) noexcept
 {
     // Effect slots routed to oscillators run on the oscillators' own racks.
     for (int n = 0; n < 4; ++n)
@@ -1153,7 +1165,9 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
             continue;
 
         const auto& fx = s.fx[(size_t) n];
-        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+        const float slotMix =
+            ramp != nullptr ? glide (gainsFrom.fxMix[(size_t) n], gainsTo.fxMix[(size_t) n], *ramp) : fx.mix;
+        const float mix = std::clamp (slotMix, 0.0f, 1.0f);
         for (int m = 0; m < 4; ++m)
         {
             if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
@@ -1334,20 +1348,34 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
 forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
 {
     const bool slotsRun = std::any_of (k.slotRuns.begin(), k.slotRuns.end(), [] (bool b) { return b; });
+    const bool rampLevels = chunk.ramped && gainMoves.levels, rampFx = chunk.ramped && gainMoves.fx;
+    const bool rampLayer1 = chunk.ramped && gainMoves.dadorar[0], rampLayer2 = chunk.ramped && gainMoves.dadorar[1];
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
         renderOscillators (chunk, j, k, rawL, rawR, gatedL, gatedR);
         if (slotsRun)
-            runOscillatorSlots (s, k, gatedL, gatedR);
+            runOscillatorSlots (s, k, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
 
         // A sample layer at rest gives silence: asked first, inline, it costs
         // no call (the render itself stays out of line).
         float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
         if (! dadorar1.isAtRest())
-            dadorar1.renderSample (oL1, oR1);
+        {
+            if (rampLayer1)
+                dadorar1.renderSample (oL1, oR1,
+                                       glide (gainsFrom.dadorarLevel[0], gainsTo.dadorarLevel[0], chunk.ramp[j]));
+            else
+                dadorar1.renderSample (oL1, oR1);
+        }
         if (! dadorar2.isAtRest())
-            dadorar2.renderSample (oL2, oR2);
+        {
+            if (rampLayer2)
+                dadorar2.renderSample (oL2, oR2,
+                                       glide (gainsFrom.dadorarLevel[1], gainsTo.dadorarLevel[1], chunk.ramp[j]));
+            else
+                dadorar2.renderSample (oL2, oR2);
+        }
 
         // Display feed: one value in four samples.
         if (++displayCounter >= 4)
@@ -1358,14 +1386,23 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
                 chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
         }
 
+        auto level = s.level;
+        float norm = s.norm;
+        if (rampLevels)
+        {
+            for (size_t m = 0; m < 4; ++m)
+                level[m] = glide (gainsFrom.level[m], gainsTo.level[m], chunk.ramp[j]);
+            norm = glide (gainsFrom.norm, gainsTo.norm, chunk.ramp[j]);
+        }
+
         float mixL = 0.0f, mixR = 0.0f;
         for (size_t m = 0; m < 4; ++m)
         {
-            mixL += s.level[m] * gatedL[m];
-            mixR += s.level[m] * gatedR[m];
+            mixL += level[m] * gatedL[m];
+            mixR += level[m] * gatedR[m];
         }
-        mixL = mixL * s.norm + (oL1 + oL2) * dadorarGain;
-        mixR = mixR * s.norm + (oR1 + oR2) * dadorarGain;
+        mixL = mixL * norm + (oL1 + oL2) * dadorarGain;
+        mixR = mixR * norm + (oR1 + oR2) * dadorarGain;
 
         // The driven mix; the pre-drive runs over the chunk later.
         chunk.filterInL[j] = chunk.driveGain[j] * mixL;
@@ -1525,8 +1562,22 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     const RenderConstants k = constants;
     OutputSamples left, right;
     saturateOutput (chunk, k, left, right);
-    distortion.processBlock (left.data(), right.data(), chunk.length);
-    return finishOutput (left, right, chunk.length, s, k, outLeft, outRight, offset);
+    if (chunk.ramped && gainMoves.distortion)
+    {
+        OutputSamples mixes, levels;
+        for (size_t j = 0; j < (size_t) chunk.length; ++j)
+        {
+            mixes[j] = glide (gainsFrom.distortionMix, gainsTo.distortionMix, chunk.ramp[j]);
+            levels[j] = glide (gainsFrom.distortionLevel, gainsTo.distortionLevel, chunk.ramp[j]);
+        }
+        distortion.processBlock (left.data(), right.data(), chunk.length, mixes.data(), levels.data());
+    }
+    else
+    {
+        distortion.processBlock (left.data(), right.data(), chunk.length);
+    }
+    return finishOutput (left, right, chunk.length, s, k, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft, outRight,
+                         offset);
 }
 
 void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
@@ -1593,12 +1644,45 @@ void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const 
     }
 }
 
-bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept
+void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                                  const float* ramp) noexcept
 {
-    if (k.postFxRuns)
+    if (ramp == nullptr || ! gainMoves.fx)
+    {
         for (size_t j = 0; j < (size_t) length; ++j)
             postFx.process (left[j], right[j], s.postFx, s.fxTempo);
+        return;
+    }
+
+    for (size_t j = 0; j < (size_t) length; ++j)
+    {
+        std::array<float, 4> mixes;
+        for (size_t n = 0; n < 4; ++n)
+            mixes[n] = glide (gainsFrom.fxMix[n], gainsTo.fxMix[n], ramp[j]);
+        postFx.process (left[j], right[j], s.postFx, mixes, s.fxTempo);
+    }
+}
+
+bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                                const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                                int offset) noexcept
+{
+    if (k.postFxRuns)
+        runPostEffects (left, right, length, s, ramp);
+
+    // A gliding output gain scales the samples here, and the gain below is then
+    // 1, which leaves them as they are to the bit.
+    float finalGain = k.finalGain;
+    if (ramp != nullptr && gainMoves.output)
+    {
+        for (size_t j = 0; j < (size_t) length; ++j)
+        {
+            const float gain = glide (gainsFrom.finalGain, gainsTo.finalGain, ramp[j]);
+            left[j] *= gain;
+            right[j] *= gain;
+        }
+        finalGain = 1.0f;
+    }
 
     bool nonFinite = false;
     size_t j = 0;
@@ -1608,7 +1692,7 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
     // the output is the scaled input, as below. Any other group takes the
     // sample-by-sample path.
     const auto limit = _mm_set1_ps (s.limiterOn ? limiterKnee : std::numeric_limits<float>::max());
-    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (k.finalGain);
+    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (finalGain);
     for (; j + 4 <= (size_t) length; j += 4)
     {
         const auto yL = _mm_mul_ps (_mm_loadu_ps (left.data() + j), gain);
@@ -1625,8 +1709,8 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
 #endif
     for (; j < (size_t) length; ++j)
     {
-        float yL = left[j] * k.finalGain;
-        float yR = right[j] * k.finalGain;
+        float yL = left[j] * finalGain;
+        float yR = right[j] * finalGain;
         if (s.limiterOn)
         {
             yL = softLimit (yL, limiterKnee, limiterCeiling);
@@ -1798,6 +1882,70 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
 }
 
 void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }
+
+//==============================================================================
+SynthEngine::GainValues SynthEngine::currentGains (const BlockSettings& s) const noexcept
+{
+    GainValues g;
+    g.level = s.level;
+    g.norm = s.norm;
+    g.finalGain = blockConstants->finalGain;
+    g.distortionMix = distortion.getMix();
+    g.distortionLevel = distortion.getLevel();
+    g.dadorarLevel = { dadorar1.getLevel(), dadorar2.getLevel() };
+    for (size_t n = 0; n < 4; ++n)
+        g.fxMix[n] = s.fx[n].mix;
+    return g;
+}
+
+void SynthEngine::startGainRamps (const BlockSettings& s, int numSamples) noexcept
+{
+    // A value that stands still keeps its one value for the block, bit for bit
+    // as without ramps; one that moved glides there from where the last block
+    // left it, so host automation changes it without a step at the block edge.
+    gainsFrom = gainsKnown ? gainsTo : currentGains (s);
+    gainsTo = currentGains (s);
+    gainsKnown = true;
+    rampLength = numSamples;
+    rampPosition = 0;
+
+    const auto& a = gainsFrom;
+    const auto& b = gainsTo;
+    const auto moved = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) != 0; };
+    gainMoves.levels = moved (a.level, b.level) || moved (a.norm, b.norm);
+    gainMoves.output = moved (a.finalGain, b.finalGain);
+    gainMoves.distortion = moved (a.distortionMix, b.distortionMix) || moved (a.distortionLevel, b.distortionLevel);
+    gainMoves.fx = moved (a.fxMix, b.fxMix);
+    for (size_t n = 0; n < 2; ++n)
+        gainMoves.dadorar[n] = moved (a.dadorarLevel[n], b.dadorarLevel[n]);
+}
+
+void SynthEngine::placeGainRamps (Chunk& chunk) noexcept
+{
+    // Positions count from the start of the whole block, so a block rendered in
+    // several pieces glides as one rendered at once.
+    chunk.ramped = gainMoves.any();
+    if (chunk.ramped)
+    {
+        const float length = (float) std::max (rampLength, 1);
+        for (int j = 0; j < chunk.length; ++j)
+            chunk.ramp[(size_t) j] = std::min ((float) (rampPosition + j + 1) / length, 1.0f);
+    }
+    rampPosition += chunk.length;
+}
+
+void SynthEngine::widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept
+{
+    // A value on its way to or from zero is heard for the whole block.
+    for (size_t m = 0; m < 4; ++m)
+        k.oscHeard[m] = k.oscHeard[m] || gainsFrom.level[m] != 0.0f;
+    for (size_t n = 0; n < 4; ++n)
+    {
+        const bool wasMixed = gainsFrom.fxMix[n] > FxRack::silentMix;
+        k.slotRuns[n] = k.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
+        k.postFxRuns = k.postFxRuns || (s.postFx[n].on && wasMixed);
+    }
+}
 
 SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
 {

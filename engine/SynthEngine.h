@@ -277,7 +277,11 @@ private:
     static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                       const RenderConstants& k, float* outLeft, float* outRight, int offset) noexcept;
+                       const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                       int offset) noexcept;
+    /** The post effects over the chunk, their mixes gliding when ramp is given. */
+    void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
+                         const float* ramp) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
     void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void advanceGlides() noexcept;
@@ -296,7 +300,7 @@ private:
     void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept;
     /** The effect slots routed to oscillators, on the gated samples. */
     void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
-                             std::array<float, 4>& gatedR) noexcept;
+                             std::array<float, 4>& gatedR, const float* ramp) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
     std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
     /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
@@ -305,6 +309,33 @@ private:
     /** The cutoffs following their targets over the chunk. */
     void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
     void resetRuntime() noexcept;
+    // Gain ramps: the gain-type values glide across the block, sample by sample,
+    // from the previous block's values to this one's.
+    /** The block's gain-type values: oscillator levels and their norm, the output
+        gain, the distortion's mix and level, the sample layers' levels and the
+        effect slots' mixes. */
+    struct GainValues
+    {
+        std::array<float, 4> level{};
+        float norm = 0.0f, finalGain = 0.0f, distortionMix = 0.0f, distortionLevel = 0.0f;
+        std::array<float, 2> dadorarLevel{};
+        std::array<float, 4> fxMix{};
+    };
+    /** Which groups of them glide in this block. */
+    struct GainMoves
+    {
+        bool levels = false, output = false, distortion = false, fx = false;
+        std::array<bool, 2> dadorar{};
+        bool any() const noexcept { return levels || output || distortion || fx || dadorar[0] || dadorar[1]; }
+    };
+    GainValues currentGains (const BlockSettings& s) const noexcept;
+    /** Starts the block's ramps from the last block's values (none after a reset). */
+    void startGainRamps (const BlockSettings& s, int numSamples) noexcept;
+    /** Fills the chunk's ramp positions, when a value glides. */
+    void placeGainRamps (Chunk& chunk) noexcept;
+    /** The units that a gliding value keeps running for the block. */
+    void widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept;
+    static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (SynthEngineRest.cpp).
     bool blockInputsUnchanged (double hostBpm) noexcept;
@@ -381,6 +412,14 @@ private:
     using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
     static RenderConstantsPointer makeRenderConstants();
     RenderConstantsPointer blockConstants;
+
+    // The gain ramps of the block: from and to, what glides, the block's length
+    // and how much of it has been rendered (the ramp runs over the whole block,
+    // however it is rendered).
+    GainValues gainsFrom, gainsTo;
+    GainMoves gainMoves;
+    bool gainsKnown = false;
+    int rampLength = 0, rampPosition = 0;
 
     // Rest: whether this block rests, how long the output has been silent, and
     // the state a quiet block started from.

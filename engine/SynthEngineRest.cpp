@@ -199,8 +199,10 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
                                     BlockMidi& midi) noexcept
 {
     // A note that starts inside the block makes it sound from there on. Any
-    // other event of a quiet block changes nothing (no note is held to end).
-    if (restMode == RestMode::never || ! settingsHeld || ! nothingCanSound (s, hostPlaying) || noteOnAhead (midi))
+    // other event of a quiet block changes nothing (no note is held to end). A
+    // gain on its way to a new value renders its block: rest would skip the glide.
+    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying)
+        || noteOnAhead (midi))
     {
         forgetRest();
         return false;

@@ -74,7 +74,14 @@ public:
     /** Renders one output sample into left and right (always finite). Silent, with the
         envelope, play position, markers and display feed standing still, when the layer
         is off or has no sample. Audio thread. */
-    inline void renderSample (float& left, float& right) noexcept;
+    void renderSample (float& left, float& right) noexcept { renderSample (left, right, settings.level); }
+
+    /** renderSample() at the given output level in place of the settings' (a block in
+        which the level moved glides from the old level to the new). Audio thread. */
+    inline void renderSample (float& left, float& right, float level) noexcept;
+
+    /** The output level of the settings (finite). */
+    float getLevel() const noexcept { return settings.level; }
 
     /** True while renderSample() would output silence and change nothing: the layer is
         off, or has no sample of at least 2 frames. Audio thread. */
@@ -148,7 +155,7 @@ private:
 };
 
 //==============================================================================
-inline void DadorarPlayer::renderSample (float& left, float& right) noexcept
+inline void DadorarPlayer::renderSample (float& left, float& right, float level) noexcept
 {
     left = 0.0f;
     right = 0.0f;
@@ -277,7 +284,7 @@ inline void DadorarPlayer::renderSample (float& left, float& right) noexcept
         display.setGrainMarker (i, marker);
     }
 
-    const auto gain = juce::jlimit (0.0f, 1.5f, settings.level) * envelope;
+    const auto gain = juce::jlimit (0.0f, 1.5f, level) * envelope;
     left *= gain;
     right *= gain;
 

@@ -71,6 +71,10 @@ public:
     /** Renders one output sample (always finite); see DadorarPlayer::renderSample. Audio
         thread. */
     void renderSample (float& left, float& right) noexcept { player.renderSample (left, right); }
+    /** renderSample() at the given output level; see DadorarPlayer::renderSample. Audio thread. */
+    void renderSample (float& left, float& right, float level) noexcept { player.renderSample (left, right, level); }
+    /** The output level of the block's settings. */
+    float getLevel() const noexcept { return player.getLevel(); }
 
     /** True when the layer cannot be heard until its next note; see DadorarPlayer::isSilent. Audio thread. */
     bool isSilent() const noexcept { return player.isSilent(); }

@@ -255,12 +255,60 @@ public:
         }
     }
 
+    /** processBlock() with the mix and the level of every sample given (runs of
+        numSamples values, already within their ranges) in place of the stage's
+        own: a block in which they moved glides from the old values to the new
+        ones. Audio thread. */
+    void processBlock (float* left, float* right, int numSamples, const float* mixes, const float* levels) noexcept
+    {
+        if (isBypassed())
+            processBlock (left, right, numSamples);
+        else
+            processRamped (left, right, numSamples, mixes, levels);
+    }
+
 private:
     /** The longest run processShaped() shapes in one go, in buffers on the stack. */
     static constexpr int shapeRunLength = 64;
 
-    template <int shapeType>
-    void processShaped (float* left, float* right, int numSamples) noexcept
+    /** The ramped run: processBlock()'s switch over the types again, with the
+        per-sample mix and level. */
+    void processRamped (float* left, float* right, int numSamples, const float* mixes, const float* levels) noexcept
+    {
+        const Ramp ramp{ mixes, levels };
+        switch (type)
+        {
+            case (int) Type::warm:
+                return processShaped<(int) Type::warm, true> (left, right, numSamples, &ramp);
+            case (int) Type::tube:
+                return processShaped<(int) Type::tube, true> (left, right, numSamples, &ramp);
+            case (int) Type::diode:
+                return processShaped<(int) Type::diode, true> (left, right, numSamples, &ramp);
+            case (int) Type::acidClip:
+                return processShaped<(int) Type::acidClip, true> (left, right, numSamples, &ramp);
+            case (int) Type::fold:
+                return processShaped<(int) Type::fold, true> (left, right, numSamples, &ramp);
+            case (int) Type::fuzz:
+                return processShaped<(int) Type::fuzz, true> (left, right, numSamples, &ramp);
+            case (int) Type::transistor:
+                return processShaped<(int) Type::transistor, true> (left, right, numSamples, &ramp);
+            case (int) Type::rectifier:
+                return processShaped<(int) Type::rectifier, true> (left, right, numSamples, &ramp);
+            case (int) Type::hardClip:
+                return processShaped<(int) Type::hardClip, true> (left, right, numSamples, &ramp);
+            default:
+                return processShaped<-1, true> (left, right, numSamples, &ramp);
+        }
+    }
+
+    /** Per-sample mix and level of a ramped run. */
+    struct Ramp
+    {
+        const float *mixes, *levels;
+    };
+
+    template <int shapeType, bool ramped = false>
+    void processShaped (float* left, float* right, int numSamples, const Ramp* ramp = nullptr) noexcept
     {
         // The channel states as locals, which the stores to left and right
         // cannot alias.
@@ -288,6 +336,19 @@ private:
             if (! mono)
                 shapeRun<shapeType> (r, shapedRight.data(), length, gain, runDrive);
             const float* sr = mono ? shapedLeft.data() : shapedRight.data();
+
+            if constexpr (ramped)
+            {
+                for (size_t i = 0; i < length; ++i)
+                {
+                    auto moved = settings;
+                    moved.mix = ramp->mixes[(size_t) start + i];
+                    moved.level = ramp->levels[(size_t) start + i];
+                    l[i] = finishSample (l[i], shapedLeft[i], dcIn[0], dcOut[0], tone[0], moved);
+                    r[i] = finishSample (r[i], sr[i], dcIn[1], dcOut[1], tone[1], moved);
+                }
+                continue;
+            }
 
             for (size_t i = 0; i < length; ++i)
             {

@@ -124,6 +124,25 @@ void FxRack::process (float& left, float& right, const std::array<FxSlotSettings
     }
 }
 
+void FxRack::process (float& left, float& right, const std::array<FxSlotSettings, numSlots>& settings,
+                      const std::array<float, numSlots>& mixes, double bpm) noexcept
+{
+    for (size_t i = 0; i < settings.size(); ++i)
+    {
+        if (! settings[i].on || ! (mixes[i] > silentMix))
+            continue;
+
+        const float mix = std::min (mixes[i], 1.0f);
+        left = cleanInput (left);
+        right = cleanInput (right);
+
+        float wetLeft = left, wetRight = right;
+        processSlot (slots[i], settings[i], wetLeft, wetRight, bpm);
+        left += (wetLeft - left) * mix;
+        right += (wetRight - right) * mix;
+    }
+}
+
 void FxRack::processSlot (FxSlot& state, const FxSlotSettings& settings, float& left, float& right,
                           double bpm) const noexcept
 {

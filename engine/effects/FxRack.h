@@ -97,6 +97,11 @@ public:
         bpm is the host tempo (see fxTempoFromHost). Audio thread. */
     void process (float& left, float& right, const std::array<FxSlotSettings, numSlots>& settings, double bpm) noexcept;
 
+    /** process() with each slot's mix taken from mixes in place of its settings' (a
+        block in which the mixes moved glides from the old ones to the new). */
+    void process (float& left, float& right, const std::array<FxSlotSettings, numSlots>& settings,
+                  const std::array<float, numSlots>& mixes, double bpm) noexcept;
+
     /** Runs one stereo sample through the program of settings on the slot state given
         (one of this rack's slots), replacing left and right with the wet pair; the slot's
         switch and mix are not looked at. The program is clamped to 0..99 and the knobs to
