@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReferenceFilter.h"
+
 // The resonance loop reads the stage states of the previous sub-step. Near the
 // top of the range that delay once made the loop ring on by itself: a whistle
 // from silence, and one that never stopped after a note. These tests hold the
@@ -162,49 +164,6 @@ namespace
                 best = { hz, g };
         return best;
     }
-
-    /** The ladder as it ran before its loop was held back: the feedback straight
-        from the resonance and the cutoff, 0.62 + 0.38 sqrt(cutoff / 4800)
-        (capped at 1) times the resonance, one formula per line. */
-    struct ReferenceLadder
-    {
-        float s[4]{};
-        float g1, g, q, d, c, b;
-
-        explicit ReferenceLadder (const Patch& p)
-        {
-            const auto processRate = (float) (MultimodeFilter::oversamplingForQuality (p.quality) * p.sampleRate);
-            const auto cutoff = p.cutoffHz * (1.0f - 0.03f * p.condition);
-            const auto pi = (float) (twoPi / 2.0);
-            const auto t = std::tan (pi * cutoff / processRate);
-            const auto t1 = std::tan (pi * (1.55f + 0.24f * p.character + 0.06f * p.condition) * cutoff / processRate);
-            g = t / (1.0f + t);
-            g1 = t1 / (1.0f + t1);
-            q = (0.62f + 0.38f * std::min (std::sqrt (cutoff / 4800.0f), 1.0f)) * p.resonance;
-            d = p.drive;
-            c = p.character;
-            b = 0.012f * p.condition + 0.0035f;
-        }
-
-        float stage (int k, float in, float drive, float bias, float coef)
-        {
-            const auto v = (MultimodeFilter::asymmetricTanhStage (in, drive, bias) - s[k]) * coef;
-            const auto y = s[k] + v;
-            s[k] = y + v;
-            return y;
-        }
-
-        /** One sub-step; returns the low-pass of model 0. */
-        float step (float x)
-        {
-            const auto u = (1 + 2.1f * d) * x - (0.22f * s[2] + 0.78f * s[3]) * (2.75f + 0.45f * c) * q;
-            const auto y1 = stage (0, u, 0.16f + 0.72f * d + 0.18f * c, b, g1);
-            const auto y2 = stage (1, y1, 0.05f + 0.18f * d, 0.55f * b, g);
-            const auto y3 = stage (2, y2, 0.05f + 0.2f * d, 0.42f * b, g);
-            const auto y4 = stage (3, y3, 0.05f + 0.22f * d, 0.32f * b, g);
-            return 0.7f * y3 + 0.3f * y4;
-        }
-    };
 } // namespace
 
 //==============================================================================
@@ -271,16 +230,24 @@ TEST (MultimodeFilterStability, StableRangeRunsTheLadderAsBefore)
     {
         const Patch p{ .sampleRate = c.rate, .quality = c.quality, .cutoffHz = c.cutoff, .resonance = c.resonance };
         auto f = makeFilter (p);
-        ReferenceLadder reference (p);
+        // The ladder as it ran before its loop was held back: the feedback
+        // straight from the resonance and the cutoff.
+        test::ReferenceFilter reference ({ .sampleRate = p.sampleRate,
+                                           .oversampling = MultimodeFilter::oversamplingForQuality (p.quality),
+                                           .drive = p.drive,
+                                           .character = p.character,
+                                           .condition = p.condition,
+                                           .loop = test::ReferenceFilter::Loop::asSet });
+        reference.setParameters (p.cutoffHz, p.resonance);
         EXPECT_EQ (f->getLoopFeedback(), f->getFeedback()) << p.describe();
 
-        float worst = 0.0f;
+        double worst = 0.0;
         for (int i = 0; i < 6000; ++i)
         {
             const auto x = noise (rng);
-            worst = std::max (worst, std::abs (f->processSample (x) - reference.step (x)));
+            worst = std::max (worst, std::abs (f->processSample (x) - reference.processSubStep (x)));
         }
-        EXPECT_LT (worst, 1.0e-4f) << p.describe();
+        EXPECT_LT (worst, 1.0e-4) << p.describe();
     }
 }
 

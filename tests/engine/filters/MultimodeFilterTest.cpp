@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReferenceFilter.h"
+
 namespace tarnwell
 {
 namespace
@@ -308,70 +310,9 @@ TEST (MultimodeFilter, StageCurvePassesZeroAndSaturates)
 
 TEST (MultimodeFilter, SubStepsFollowTheStageEquations)
 {
-    // A plain transcription of the ladder, one formula per line, against the
-    // filter's precomputed form, for every model and an out-of-range one.
-    struct Reference
-    {
-        float s[4]{};
-        float q, d, c, b, g1, g;
-        int model;
-        std::vector<float> ring = std::vector<float> (4096, 0.0f);
-        int writeIndex = 0, delay;
-
-        float step (float x)
-        {
-            const auto u = (1 + 2.1f * d) * x - (0.22f * s[2] + 0.78f * s[3]) * (2.75f + 0.45f * c) * q;
-            float v = (MultimodeFilter::asymmetricTanhStage (u, 0.16f + 0.72f * d + 0.18f * c, b) - s[0]) * g1;
-            const auto y1 = s[0] + v;
-            s[0] = y1 + v;
-            v = (MultimodeFilter::asymmetricTanhStage (y1, 0.05f + 0.18f * d, 0.55f * b) - s[1]) * g;
-            const auto y2 = s[1] + v;
-            s[1] = y2 + v;
-            v = (MultimodeFilter::asymmetricTanhStage (y2, 0.05f + 0.2f * d, 0.42f * b) - s[2]) * g;
-            const auto y3 = s[2] + v;
-            s[2] = y3 + v;
-            v = (MultimodeFilter::asymmetricTanhStage (y3, 0.05f + 0.22f * d, 0.32f * b) - s[3]) * g;
-            const auto y4 = s[3] + v;
-            s[3] = y4 + v;
-
-            const auto lp = 0.7f * y3 + 0.3f * y4;
-            const auto bp = std::clamp (1.55f * (y2 - y4), -2.5f, 2.5f);
-            const auto hp = x - lp;
-            switch (model)
-            {
-                case 1:
-                    return y3;
-                case 2:
-                    return y4;
-                case 3:
-                    return hp;
-                case 4:
-                    return 0.72f * bp;
-                case 5:
-                    return 0.78f * x - 0.52f * bp;
-                case 6:
-                    return c < 0.5f ? lp + (bp - lp) * 2 * c : bp + (hp - bp) * (2 * c - 1);
-                case 7:
-                    return (1.35f * q + 0.72f) * 0.42f * bp + 0.1f * lp;
-                case 8:
-                {
-                    auto r = writeIndex - delay;
-                    if (r < 0)
-                        r += 4096;
-                    const auto uc = ring[(size_t) r];
-                    const auto x2 = 0.28f * lp + 0.72f * x;
-                    ring[(size_t) writeIndex] = std::tanh ((0.72f * q + 0.2f) * uc + x2);
-                    writeIndex = (writeIndex + 1) % 4096;
-                    return 0.64f * x2 + 0.62f * uc;
-                }
-                case 9:
-                    return 0.36f * (1.25f * (y1 - y3) + 0.7f * (y2 - y4)) + 0.42f * lp;
-                default:
-                    return lp;
-            }
-        }
-    };
-
+    // The plain transcription of the ladder against the filter's precomputed
+    // form, sub-step by sub-step, for every model and an out-of-range one; the
+    // coefficients, feedback and comb delay worked out on each side.
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
@@ -386,19 +327,19 @@ TEST (MultimodeFilter, SubStepsFollowTheStageEquations)
                              .character = 0.3f,
                              .condition = 0.6f };
         auto f = makeFilter (s);
-        Reference ref{ .q = f->getFeedback(),
-                       .d = s.drive,
-                       .c = s.character,
-                       .b = 0.012f * s.condition + 0.0035f,
-                       .g1 = f->getInputStageCoef(),
-                       .g = f->getStageCoef(),
-                       .model = model,
-                       .delay = (int) std::lround (f->getProcessRate() / std::max (f->getCutoff(), 40.0f)) };
+        test::ReferenceFilter ref ({ .sampleRate = s.sampleRate,
+                                     .oversampling = s.oversampling,
+                                     .model = model,
+                                     .drive = s.drive,
+                                     .character = s.character,
+                                     .condition = s.condition });
+        ref.setParameters (s.cutoffHz, s.resonance);
+        EXPECT_EQ (f->getCombDelay(), ref.getCombDelay());
 
         for (int i = 0; i < 4000; ++i)
         {
             const auto x = noise (rng);
-            ASSERT_NEAR (f->processSample (x), ref.step (x), 1.0e-5f) << "model " << model << " sample " << i;
+            ASSERT_NEAR (f->processSample (x), ref.processSubStep (x), 1.0e-5) << "model " << model << " sample " << i;
         }
     }
 }
