@@ -13,6 +13,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth lame
     ardour # headless Ardour 7: the real VST3 host of tests/daw
+    clang libclang-rt-dev # the fuzz tests: clang's libFuzzer and sanitizer runtimes
 )
 
 missing=()

@@ -73,7 +73,11 @@ namespace ladder
             loopScale and the silent tanh parts q0 and n0 of every stage. */
         [[gnu::always_inline]] void derive (const V (&q0)[4], const V (&n0)[4]) noexcept
         {
-            V termWeights;
+            // Zeroed first although the loop writes every lane: clang takes a
+            // write of one lane for a read of the whole vector and would warn
+            // of a read before the vector is set. The zeros cost nothing: the
+            // compiler folds them away with the constants.
+            V termWeights{};
             for (int i = 0; i < lanesOf<V>; ++i)
                 termWeights[i] = i % 2 == 0 ? 0.515f : 0.485f;
 

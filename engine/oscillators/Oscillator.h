@@ -882,7 +882,9 @@ private:
         else
         {
             const approx::Float4 q = approx::tanh4 ((o + s.squareBias) * s.squareDrive);
-            approx::Float4 t;
+            // Zeroed first although the loop writes every lane (see derive()
+            // in LadderLanes.h); the compiler drops the zeros.
+            approx::Float4 t{};
             for (int i = 0; i < 4; ++i)
                 t[i] = stepLoneSquareSlew (lv, st, q[i]);
             return t;
