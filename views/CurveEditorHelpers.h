@@ -29,6 +29,20 @@ float getSliderProportion (juce::Slider* slider) noexcept;
 void setSliderProportion (juce::Slider* slider, float proportion);
 
 //==============================================================================
+/** Repaints the component when what it shows differs from what it last drew, and remembers it. Returns
+    whether it repainted. The state is a plain struct with ==, so an idle editor draws nothing. */
+template <typename ShownState>
+bool repaintOnChange (juce::Component& component, const ShownState& now, ShownState& lastShown)
+{
+    if (now == lastShown)
+        return false;
+
+    lastShown = now;
+    component.repaint();
+    return true;
+}
+
+//==============================================================================
 // Drawing shared by both curve editors.
 
 /** The dark plot box: r filled (corner radius 8) in 0xff0d141b and outlined 1 px in 0xff31404e, with an inner

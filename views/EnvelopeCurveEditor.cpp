@@ -200,16 +200,7 @@ EnvelopeCurveEditor::ShownState EnvelopeCurveEditor::captureShownState() const n
     return state;
 }
 
-bool EnvelopeCurveEditor::repaintIfChanged()
-{
-    const auto state = captureShownState();
-    if (state == lastShown)
-        return false;
-
-    lastShown = state;
-    repaint();
-    return true;
-}
+bool EnvelopeCurveEditor::repaintIfChanged() { return repaintOnChange (*this, captureShownState(), lastShown); }
 
 //==============================================================================
 void EnvelopeCurveEditor::beginGestures (int handle)

@@ -220,16 +220,7 @@ LfoWaveEditor::ShownState LfoWaveEditor::captureShownState() const noexcept
     return state;
 }
 
-bool LfoWaveEditor::repaintIfChanged()
-{
-    const auto state = captureShownState();
-    if (state == lastShown)
-        return false;
-
-    lastShown = state;
-    repaint();
-    return true;
-}
+bool LfoWaveEditor::repaintIfChanged() { return repaintOnChange (*this, captureShownState(), lastShown); }
 
 //==============================================================================
 bool LfoWaveEditor::isDrawShape() const noexcept

@@ -9,6 +9,7 @@
 
 #include "support/Fingerprint.h"
 #include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
 
 namespace tarnwell
 {
@@ -18,22 +19,7 @@ namespace
     using test::ProcessorHarness;
     using Kind = actions::Outcome::Kind;
 
-    /** A fresh folder under the system's temporary directory, deleted with its contents. */
-    struct TempFolder
-    {
-        TempFolder() :
-            folder (
-                juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("editor-actions-" + juce::String (juce::Random().nextInt()), "", false))
-        {
-            folder.createDirectory();
-        }
-        ~TempFolder() { folder.deleteRecursively(); }
-
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-        juce::File folder;
-    };
+    using TempFolder = tarnwell::test::TempFolder;
 
     /** A one-channel 16-bit WAV of a 0.1 s tone. */
     juce::File writeTone (const juce::File& file)

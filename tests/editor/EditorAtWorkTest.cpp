@@ -8,6 +8,7 @@
 #include "editor/HelpTexts.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
 #include "support/ViewTestSupport.h"
 #include "views/KelstronLookAndFeel.h"
 
@@ -32,18 +33,7 @@ protected:
     std::unique_ptr<TarnwellAudioProcessorEditor> editor;
 };
 
-/** A fresh folder under the system's temporary directory, deleted with its contents. */
-struct TempFolder
-{
-    TempFolder() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("editor-at-work-" + juce::String (juce::Random().nextInt()), "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder;
-};
+using tarnwell::test::TempFolder;
 } // namespace
 
 //==============================================================================

@@ -22,6 +22,7 @@
 #include "support/Fingerprint.h"
 #include "support/ProcessorHarness.h"
 #include "support/RobustnessSweep.h"
+#include "support/TempFolder.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -31,31 +32,7 @@ namespace
 /** Step words of one lane in a fingerprint: 64 memories of 64 steps. */
 constexpr int wordsPerLane = 64 * 64;
 
-/** A fresh folder under the system's temporary directory, deleted with its contents. */
-struct TempFolder
-{
-    TempFolder() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("preset-test", "", false))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    /** Names of everything in the folder, hidden files included. */
-    std::set<std::string> listing() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
-            names.insert (entry.path().filename().string());
-        return names;
-    }
-
-    juce::File folder;
-};
+using tarnwell::test::TempFolder;
 
 /** A one-channel 16-bit WAV of a 0.1 s tone. */
 juce::File writeTone (const juce::File& file, double hz)

@@ -14,35 +14,13 @@
 
 #include "processor/TarnwellAudioProcessor.h"
 #include "state/FileReplacement.h"
+#include "support/TempFolder.h"
 
 using namespace tarnwell;
 
 namespace
 {
-/** A fresh folder under the system's temporary directory, deleted with its contents. */
-struct SaveFolder
-{
-    SaveFolder() { folder.createDirectory(); }
-    ~SaveFolder()
-    {
-        chmod (folder.getFullPathName().toRawUTF8(), 0755);
-        folder.deleteRecursively();
-    }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    /** Names of everything in the folder, hidden files included. */
-    std::set<std::string> listing() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
-            names.insert (entry.path().filename().string());
-        return names;
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("preset-save-test", "", false);
-};
+using SaveFolder = tarnwell::test::TempFolder;
 
 /** A small file system of its own mounted on a folder. Only the administrator
     may mount one; elsewhere mounted() is false and the caller skips. */

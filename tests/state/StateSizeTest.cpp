@@ -9,6 +9,7 @@
 #include "support/Fingerprint.h"
 #include "support/LargestState.h"
 #include "support/StateChunkText.h"
+#include "support/TempFolder.h"
 
 using namespace tarnwell;
 using namespace tarnwell::test;
@@ -56,15 +57,7 @@ juce::String replaceAll (const juce::String& text, const juce::String& from, con
     return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
-/** A preset folder under the system's temporary directory, deleted with its contents. */
-struct PresetFolder
-{
-    PresetFolder() { folder.createDirectory(); }
-    ~PresetFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("state-size-test", "", false);
-};
+using PresetFolder = tarnwell::test::TempFolder;
 
 /** The text of the largest state a user can make, with a note in every "PARAM"
     making the whole chunk's text about totalBytes long. */

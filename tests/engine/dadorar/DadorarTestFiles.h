@@ -9,30 +9,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/TempFolder.h"
+
 // Audio fixtures for the DADORAR tests, written by the tests themselves into a
 // private temporary folder.
 namespace tarnwell::test
 {
-/** A fresh folder under the system's temporary directory, deleted with its contents. */
-struct TempFolder
-{
-    TempFolder() :
-        // CTest runs test processes side by side: the process id and a random
-        // suffix keep their folders apart.
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("dadorar-test-" + juce::String ((int) ::getpid()) + "-"
-                                                  + juce::String::toHexString (juce::Random().nextInt64()),
-                                              "", false))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File folder;
-};
 
 /** The fields of a WAV header, and its frames interleaved. dataBytesInHeader lets a test
     write a header that claims more data than the file holds. */
