@@ -230,29 +230,7 @@ public:
             return;
         }
 
-        switch (type)
-        {
-            case (int) Type::warm:
-                return processShaped<(int) Type::warm> (left, right, numSamples);
-            case (int) Type::tube:
-                return processShaped<(int) Type::tube> (left, right, numSamples);
-            case (int) Type::diode:
-                return processShaped<(int) Type::diode> (left, right, numSamples);
-            case (int) Type::acidClip:
-                return processShaped<(int) Type::acidClip> (left, right, numSamples);
-            case (int) Type::fold:
-                return processShaped<(int) Type::fold> (left, right, numSamples);
-            case (int) Type::fuzz:
-                return processShaped<(int) Type::fuzz> (left, right, numSamples);
-            case (int) Type::transistor:
-                return processShaped<(int) Type::transistor> (left, right, numSamples);
-            case (int) Type::rectifier:
-                return processShaped<(int) Type::rectifier> (left, right, numSamples);
-            case (int) Type::hardClip:
-                return processShaped<(int) Type::hardClip> (left, right, numSamples);
-            default:
-                return processShaped<-1> (left, right, numSamples);
-        }
+        processAnyShape<false> (left, right, numSamples, nullptr);
     }
 
     /** processBlock() with the mix and the level of every sample given (runs of
@@ -271,33 +249,41 @@ private:
     /** The longest run processShaped() shapes in one go, in buffers on the stack. */
     static constexpr int shapeRunLength = 64;
 
-    /** The ramped run: processBlock()'s switch over the types again, with the
-        per-sample mix and level. */
+    /** The ramped run: the per-sample mix and level in place of the stage's own. */
     void processRamped (float* left, float* right, int numSamples, const float* mixes, const float* levels) noexcept
     {
         const Ramp ramp{ mixes, levels };
+        processAnyShape<true> (left, right, numSamples, &ramp);
+    }
+
+    struct Ramp;
+
+    /** Chooses the waveshaper once for the run. */
+    template <bool ramped>
+    void processAnyShape (float* left, float* right, int numSamples, const Ramp* ramp) noexcept
+    {
         switch (type)
         {
             case (int) Type::warm:
-                return processShaped<(int) Type::warm, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::warm, ramped> (left, right, numSamples, ramp);
             case (int) Type::tube:
-                return processShaped<(int) Type::tube, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::tube, ramped> (left, right, numSamples, ramp);
             case (int) Type::diode:
-                return processShaped<(int) Type::diode, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::diode, ramped> (left, right, numSamples, ramp);
             case (int) Type::acidClip:
-                return processShaped<(int) Type::acidClip, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::acidClip, ramped> (left, right, numSamples, ramp);
             case (int) Type::fold:
-                return processShaped<(int) Type::fold, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::fold, ramped> (left, right, numSamples, ramp);
             case (int) Type::fuzz:
-                return processShaped<(int) Type::fuzz, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::fuzz, ramped> (left, right, numSamples, ramp);
             case (int) Type::transistor:
-                return processShaped<(int) Type::transistor, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::transistor, ramped> (left, right, numSamples, ramp);
             case (int) Type::rectifier:
-                return processShaped<(int) Type::rectifier, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::rectifier, ramped> (left, right, numSamples, ramp);
             case (int) Type::hardClip:
-                return processShaped<(int) Type::hardClip, true> (left, right, numSamples, &ramp);
+                return processShaped<(int) Type::hardClip, ramped> (left, right, numSamples, ramp);
             default:
-                return processShaped<-1, true> (left, right, numSamples, &ramp);
+                return processShaped<-1, ramped> (left, right, numSamples, ramp);
         }
     }
 
