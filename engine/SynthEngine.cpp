@@ -21,13 +21,6 @@ namespace tarnwell
 {
 namespace
 {
-    // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
-    // 1/32, 1/4T, 1/8T, 1/32T.
-    constexpr double sequencerDivisionBeats[] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
-    constexpr int patternLengthSteps[] = { 4, 8, 16, 32, 64 };
-    static_assert (std::size (sequencerDivisionBeats) == std::size (choices::stepDivisionNames));
-    static_assert (std::size (patternLengthSteps) == std::size (choices::patternLengthNames));
-
     // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
     constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
     static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
@@ -80,18 +73,11 @@ namespace
 
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
-    parameters (parameterSource), modulation (parameterSource), blockConstants (makeRenderConstants()),
-    restSnapshot (std::make_unique<RestSnapshot>()), restCheck (std::make_unique<RestSnapshot>())
+    parameters (parameterSource), modulation (parameterSource), settingsReader (*parameterSource, modulation),
+    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>()),
+    restCheck (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
-    cacheParameters();
-
-    // Parameters is nothing but CachedParameter members, so it reads as an array of them.
-    static_assert (sizeof (Parameters) % sizeof (CachedParameter) == 0);
-    const auto* all = reinterpret_cast<const CachedParameter*> (&params);
-    for (size_t i = 0; i < numCachedParameters; ++i)
-        rawValues[i] = all[i].raw;
-    changeCount = parameterSource != nullptr ? parameterSource->getChangeCount() : nullptr;
 
     for (auto& store : patterns)
         store.loadFactoryPatterns();
@@ -104,152 +90,6 @@ SynthEngine::~SynthEngine()
     // Layer 2 first, then layer 1, then the racks (their delay lines).
     dadorar2.clearSample();
     dadorar1.clearSample();
-}
-
-SynthEngine::CachedParameter SynthEngine::lookUp (const char* id) const
-{
-    CachedParameter p;
-    const auto handle = parameters->find (id);
-    p.raw = handle.value;
-    p.range = handle.range;
-    p.destination = findModulationDestination (id);
-    jassert (handle.isValid());
-    return p;
-}
-
-void SynthEngine::cacheParameters()
-{
-    auto& p = params;
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        p.sequencerOn[k] = lookUp (ids::sequencerOn[k]);
-        p.hostSync[k] = lookUp (ids::hostSync[k]);
-        p.manualTempo[k] = lookUp (ids::manualTempo[k]);
-        p.division[k] = lookUp (ids::division[k]);
-        p.pattern[k] = lookUp (ids::pattern[k]);
-        p.patternLength[k] = lookUp (ids::patternLength[k]);
-        p.swing[k] = lookUp (ids::swing[k]);
-        p.transpose[k] = lookUp (ids::transpose[k]);
-        p.playMode[k] = lookUp (ids::playMode[k]);
-        p.variation[k] = lookUp (ids::variation[k]);
-        p.slideTime[k] = lookUp (ids::slideTime[k]);
-
-        p.tuneOn[k] = lookUp (ids::tuneOn[k]);
-        p.tune[k] = lookUp (ids::tune[k]);
-        p.unisonOn[k] = lookUp (ids::unisonOn[k]);
-        p.unisonVoices[k] = lookUp (ids::unisonVoices[k]);
-        p.unisonDetune[k] = lookUp (ids::unisonDetune[k]);
-        p.unisonSpread[k] = lookUp (ids::unisonSpread[k]);
-        p.glideOn[k] = lookUp (ids::glideOn[k]);
-        p.glide[k] = lookUp (ids::glide[k]);
-
-        p.wave[k] = lookUp (ids::oscSource[k]);
-        p.wavetable[k] = lookUp (ids::oscWavetable[k]);
-        p.morph[k] = lookUp (ids::oscMorph[k]);
-        p.oscLevel[k] = lookUp (ids::oscLevel[k]);
-        p.semitone[k] = lookUp (ids::oscSemitone[k]);
-        p.fine[k] = lookUp (ids::oscFine[k]);
-        p.oscOn[k] = lookUp (ids::oscOn[k]);
-
-        p.fxOn[k] = lookUp (ids::fxOn[k]);
-        p.fxType[k] = lookUp (ids::fxType[k]);
-        p.fxA[k] = lookUp (ids::fxA[k]);
-        p.fxB[k] = lookUp (ids::fxB[k]);
-        p.fxC[k] = lookUp (ids::fxC[k]);
-        p.fxD[k] = lookUp (ids::fxD[k]);
-        p.fxMix[k] = lookUp (ids::fxMix[k]);
-        p.fxRoute[k] = lookUp (ids::fxRoute[k]);
-    }
-
-    p.masterTune = lookUp (ids::masterTune);
-    p.condition = lookUp (ids::condition);
-    p.vcfTrim = lookUp (ids::vcfTrim);
-    p.cutoff = lookUp (ids::cutoff);
-    p.macroAcid = lookUp (ids::macroAcid);
-    p.macroDrive = lookUp (ids::macroDrive);
-    p.macroTension = lookUp (ids::macroTension);
-    p.macroSpace = lookUp (ids::macroSpace);
-    p.resonance = lookUp (ids::resonance);
-    p.envMod = lookUp (ids::envMod);
-    p.accent = lookUp (ids::accent);
-    p.filterDrive = lookUp (ids::filterDrive);
-    p.filterKeyTrack = lookUp (ids::filterKeyTrack);
-    p.filterCharacter = lookUp (ids::filterCharacter);
-    p.preDrive = lookUp (ids::preDrive);
-    p.bodyComp = lookUp (ids::bodyComp);
-    p.filter2On = lookUp (ids::filter2On);
-    p.filter2Mode = lookUp (ids::filter2Mode);
-    p.filter2Cutoff = lookUp (ids::filter2Cutoff);
-    p.filter2Resonance = lookUp (ids::filter2Resonance);
-    p.filter2Drive = lookUp (ids::filter2Drive);
-    p.filter2Mix = lookUp (ids::filter2Mix);
-    p.filterRouting = lookUp (ids::filterRouting);
-    p.filterLfoRate = lookUp (ids::filterLfoRate);
-    p.filterLfoDepth = lookUp (ids::filterLfoDepth);
-    p.filterLfoShape = lookUp (ids::filterLfoShape);
-    p.filterLfoTarget = lookUp (ids::filterLfoTarget);
-    p.filter2EnvMod = lookUp (ids::filter2EnvMod);
-    p.filter2KeyTrack = lookUp (ids::filter2KeyTrack);
-    p.accentCutoff = lookUp (ids::accentCutoff);
-    p.accentDrive = lookUp (ids::accentDrive);
-    p.accentVca = lookUp (ids::accentVca);
-    p.postFilterSat = lookUp (ids::postFilterSat);
-    p.outputAsymmetry = lookUp (ids::outputAsymmetry);
-    p.quality = lookUp (ids::quality);
-    p.filterMode = lookUp (ids::filterMode);
-    p.decay = lookUp (ids::decay);
-    p.accentDecay = lookUp (ids::accentDecay);
-    p.accentStack = lookUp (ids::accentStack);
-    p.driveMode = lookUp (ids::driveMode);
-    p.driveMix = lookUp (ids::driveMix);
-    p.drive = lookUp (ids::drive);
-    p.driveOn = lookUp (ids::driveOn);
-    p.driveLevel = lookUp (ids::driveLevel);
-    p.driveTone = lookUp (ids::driveTone);
-    p.output = lookUp (ids::output);
-    p.limiter = lookUp (ids::limiter);
-
-    for (size_t n = 0; n < 2; ++n)
-    {
-        auto& d = p.dadorar[n];
-        d.on = lookUp (ids::dadorarOn[n]);
-        d.loop = lookUp (ids::dadorarLoop[n]);
-        d.reverse = lookUp (ids::dadorarReverse[n]);
-        d.granular = lookUp (ids::dadorarGranular[n]);
-        d.freeze = lookUp (ids::dadorarFreeze[n]);
-        d.reverseGrains = lookUp (ids::dadorarReverseGrains[n]);
-        d.keyTrack = lookUp (ids::dadorarKeyTrack[n]);
-        d.start = lookUp (ids::dadorarStart[n]);
-        d.end = lookUp (ids::dadorarEnd[n]);
-        d.loopStart = lookUp (ids::dadorarLoopStart[n]);
-        d.loopEnd = lookUp (ids::dadorarLoopEnd[n]);
-        d.position = lookUp (ids::dadorarPosition[n]);
-        d.stretch = lookUp (ids::dadorarStretch[n]);
-        d.coarse = lookUp (ids::dadorarCoarse[n]);
-        d.fine = lookUp (ids::dadorarFine[n]);
-        d.root = lookUp (ids::dadorarRoot[n]);
-        d.level = lookUp (ids::dadorarLevel[n]);
-        d.pan = lookUp (ids::dadorarPan[n]);
-        d.width = lookUp (ids::dadorarWidth[n]);
-        d.attack = lookUp (ids::dadorarAttack[n]);
-        d.release = lookUp (ids::dadorarRelease[n]);
-        d.grainSize = lookUp (ids::dadorarGrainSize[n]);
-        d.grainDensity = lookUp (ids::dadorarGrainDensity[n]);
-        d.grainSpray = lookUp (ids::dadorarGrainSpray[n]);
-        d.grainPitch = lookUp (ids::dadorarGrainPitch[n]);
-        d.grainStereo = lookUp (ids::dadorarGrainStereo[n]);
-    }
-}
-
-float SynthEngine::getModulatedValue (const CachedParameter& p) const noexcept
-{
-    const float raw = p.raw->load (std::memory_order_relaxed);
-
-    if (p.destination < 0 || p.range == nullptr)
-        return raw;
-
-    return applyModulationOffset (*p.range, raw, modulation.getDestinationOffset (p.destination));
 }
 
 //==============================================================================
@@ -265,6 +105,7 @@ void SynthEngine::prepare (double newSampleRate, int)
 {
     const double rate = std::max (newSampleRate, 1.0);
     sampleRate = rate;
+    settingsReader.prepare (rate);
 
     for (auto& osc : oscillators)
     {
@@ -311,7 +152,7 @@ void SynthEngine::settleIdleChain()
     // Everything that moves with time starts from rest again.
     resetTimeline();
     forgetRest();
-    settingsStale = true;
+    settingsReader.reset();
 }
 
 void SynthEngine::resetTimeline() noexcept
@@ -360,7 +201,7 @@ void SynthEngine::reset()
 {
     resetRuntime();
     forgetRest();
-    settingsStale = true;
+    settingsReader.reset();
 
     dadorar1.reset();
     dadorar2.reset();
@@ -425,177 +266,6 @@ bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
 }
 
 //==============================================================================
-void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
-{
-    readLaneSettings (s, hostBpm);
-    readVoiceSettings (s);
-    readSourceSettings (s);
-    for (size_t n = 0; n < 2; ++n)
-        readDadorarSettings (params.dadorar[n], s.dadorar[n]);
-    readOutputSettings (s);
-}
-
-void SynthEngine::readLaneSettings (BlockSettings& s, double hostBpm)
-{
-    auto& p = params;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto& lane = s.lanes[k];
-        lane.on = isOn (p.sequencerOn[k]);
-        lane.hostSync = isOn (p.hostSync[k]);
-        lane.division = std::clamp (index (p.division[k]), 0, choices::lastIndex (choices::stepDivisionNames));
-        lane.transpose = index (p.transpose[k]);
-        const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
-        const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
-        lane.memory = (pattern - 1) * 8 + variation - 1;
-        lane.playMode = (PlayMode) std::clamp (index (p.playMode[k]), 0, (int) PlayMode::count - 1);
-        lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0,
-                                                     choices::lastIndex (choices::patternLengthNames))];
-        lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
-        lane.slideTime = value (p.slideTime[k]);
-        lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
-        lane.stepBase = 60.0 / lane.tempo * sequencerDivisionBeats[lane.division] * sampleRate;
-    }
-}
-
-void SynthEngine::readVoiceSettings (BlockSettings& s)
-{
-    auto& p = params;
-    s.masterTune = value (p.masterTune) * 0.01f;
-    s.condition = std::clamp (value (p.condition), 0.0f, 1.0f);
-    s.filterUnits.trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
-    s.cutoff = value (p.cutoff);
-    s.acid = value (p.macroAcid);
-    s.driveMacro = value (p.macroDrive);
-    s.tension = value (p.macroTension);
-    s.space = value (p.macroSpace);
-    const float acid = s.acid, drive = s.driveMacro, tension = s.tension;
-
-    // Filter and accent, with the macros' fixed multiples.
-    s.resonance = std::clamp (value (p.resonance) + 0.28f * acid + 0.16f * tension, 0.0f, 0.985f);
-    s.envMod = std::clamp (value (p.envMod) + 0.34f * acid + 0.08f * tension, 0.0f, 1.0f);
-    s.accentAmount = std::clamp (value (p.accent) + 0.3f * acid, 0.0f, 1.0f);
-    s.filterDrive = std::clamp (value (p.filterDrive) + 0.34f * drive + 0.16f * acid, 0.0f, 1.0f);
-    s.keyTrack = value (p.filterKeyTrack);
-    s.character = std::clamp (value (p.filterCharacter) + 0.16f * acid, 0.0f, 1.0f);
-    s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
-    s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
-    s.filter2On = isOn (p.filter2On);
-    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, choices::lastIndex (choices::filterModelNames));
-    s.filter2Cutoff = value (p.filter2Cutoff);
-    s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
-    s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
-    s.filter2Mix = value (p.filter2Mix);
-    s.routing = (FilterRouting) index (p.filterRouting);
-    s.motionRate = index (p.filterLfoRate);
-    s.motionDepth = std::clamp (value (p.filterLfoDepth) + 0.62f * tension, 0.0f, 1.0f);
-    s.motionShape = (MotionShape) index (p.filterLfoShape);
-    s.motionTarget = (MotionTarget) index (p.filterLfoTarget);
-    s.filter2EnvAmount = std::clamp (value (p.filter2EnvMod), -1.0f, 1.0f);
-    s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
-    s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
-    s.accentToDrive = std::clamp (value (p.accentDrive), 0.0f, 1.0f);
-    s.accentCircuit.vca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
-    s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
-    s.asymmetry = value (p.outputAsymmetry);
-    const auto quality = (Quality) index (p.quality);
-    s.filterUnits.oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
-    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, choices::lastIndex (choices::filterModelNames));
-
-    s.accentCircuit.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-    s.accentCircuit.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-    s.accentCircuit.stack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
-}
-
-void SynthEngine::readSourceSettings (BlockSettings& s)
-{
-    auto& p = params;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        s.tune[k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
-        s.glide[k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
-
-        auto& source = s.sources[k];
-        source.extraVoices = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
-        source.detune = value (p.unisonDetune[k]);
-        source.spread = value (p.unisonSpread[k]);
-        source.waveform = std::clamp (index (p.wave[k]), 0, choices::lastIndex (choices::oscSourceNames));
-        source.wavetable = std::clamp (index (p.wavetable[k]), 0, numWavetables - 1);
-        source.morph = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
-
-        s.oscOn[k] = isOn (p.oscOn[k]);
-        s.level[k] = s.oscOn[k] ? value (p.oscLevel[k]) : 0.0f;
-        s.pitchOffset[k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
-    }
-}
-
-void SynthEngine::readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept
-{
-    d.on = isOn (lp.on);
-    d.loop = isOn (lp.loop);
-    d.reverse = isOn (lp.reverse);
-    d.granular = isOn (lp.granular);
-    d.freeze = isOn (lp.freeze);
-    d.reverseGrains = isOn (lp.reverseGrains);
-    d.keyTrack = isOn (lp.keyTrack);
-    d.start = std::clamp (value (lp.start), 0.0f, 0.999f);
-    const float end = value (lp.end);
-    d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
-    d.loopStart = std::clamp (value (lp.loopStart), 0.0f, 0.999f);
-    const float loopEnd = value (lp.loopEnd);
-    d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
-    d.position = std::clamp (value (lp.position), 0.0f, 1.0f);
-    d.stretch = std::clamp (value (lp.stretch), 0.05f, 2.0f);
-    d.coarse = std::clamp (value (lp.coarse), -24.0f, 24.0f);
-    d.fine = std::clamp (value (lp.fine), -100.0f, 100.0f);
-    d.root = std::clamp (value (lp.root), 0.0f, 127.0f);
-    d.level = std::clamp (value (lp.level), 0.0f, 1.25f);
-    d.pan = std::clamp (value (lp.pan), -1.0f, 1.0f);
-    d.width = std::clamp (value (lp.width), 0.0f, 2.0f);
-    d.attack = std::clamp (value (lp.attack), 0.001f, 5.0f);
-    d.release = std::clamp (value (lp.release), 0.003f, 12.0f);
-    d.grainSize = std::clamp (value (lp.grainSize), 10.0f, 1000.0f);
-    d.grainDensity = std::clamp (value (lp.grainDensity), 0.5f, 60.0f);
-    d.grainSpray = std::clamp (value (lp.grainSpray), 0.0f, 1.0f);
-    d.grainPitch = std::clamp (value (lp.grainPitch), 0.0f, 24.0f);
-    d.grainStereo = std::clamp (value (lp.grainStereo), 0.0f, 1.0f);
-}
-
-void SynthEngine::readOutputSettings (BlockSettings& s)
-{
-    auto& p = params;
-    const float drive = s.driveMacro, space = s.space;
-
-    auto& d = s.distortion;
-    d.type = index (p.driveMode);
-    d.drive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
-    d.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
-    d.on = isOn (p.driveOn);
-    d.levelDecibels = value (p.driveLevel);
-    d.tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
-
-    s.outputGain = Distortion::levelFromDecibels (value (p.output));
-    s.limiterOn = isOn (p.limiter);
-
-    // Effect slots; routed slots run on the oscillator racks, so the post chain
-    // sees them switched off.
-    for (size_t n = 0; n < 4; ++n)
-    {
-        auto& fx = s.fx[n];
-        fx.on = isOn (p.fxOn[n]);
-        fx.program = index (p.fxType[n]);
-        fx.paramA = value (p.fxA[n]);
-        fx.paramB = value (p.fxB[n]);
-        fx.paramC = value (p.fxC[n]);
-        fx.paramD = value (p.fxD[n]);
-        fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
-        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, choices::lastIndex (choices::fxRouteNames));
-        s.postFx[n] = fx;
-        if (s.fxRoute[n] != 0)
-            s.postFx[n].on = false;
-    }
-}
-
 void SynthEngine::applyUnitSettings (const BlockSettings& s)
 {
     dadorar1.setParameters (s.dadorar[0]);
@@ -659,7 +329,7 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     // Most blocks read the very values the last one did: then the settings, the
     // units' copies and the render constants all stand as they are.
-    settingsHeld = blockInputsUnchanged (hostBpm) && ! settingsStale;
+    settingsHeld = settingsReader.inputsUnchanged (hostBpm);
     if (settingsHeld)
     {
         // A sample layer still picks up a newly loaded sample at the block start.
@@ -693,21 +363,9 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
 void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
 {
-    readBlockSettings (s, hostBpm);
+    settingsReader.read (s, hostBpm);
     applyUnitSettings (s);
-
-    s.fxTempo = fxTempoFromHost (hostBpm);
-    s.levelUp = onePoleFactor (sampleRate, 0.0018);
-    s.levelDown = onePoleFactor (sampleRate, 0.026);
-    s.levelAccentDown = onePoleFactor (sampleRate, 0.041);
-
-    float sumSquares = 0.0f;
-    for (float l : s.level)
-        sumSquares += l * l;
-    s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
-
     refreshRenderConstants (s);
-    settingsStale = false;
 }
 
 //==============================================================================

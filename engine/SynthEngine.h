@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/BlockSettings.h"
 #include "engine/DisplayFifo.h"
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
@@ -72,79 +73,9 @@ public:
     /** Whether FX route r (1..6) covers oscillator m (0..3). */
     static bool fxRouteMatches (int route, int oscillator) noexcept;
 
-    /** Reads a parameter's plain value plus its modulation offset (applied in the
-        parameter's normalised space, snapped to a legal value). Audio thread. */
-    struct CachedParameter
-    {
-        std::atomic<float>* raw = nullptr;
-        const juce::NormalisableRange<float>* range = nullptr;
-        int destination = -1;
-    };
-    float getModulatedValue (const CachedParameter& p) const noexcept;
-
     //==============================================================================
-    using LaneSettings = SequencerLane::Settings;
-
-    /** What an oscillator plays: its source and its unison. */
-    struct OscillatorSource
-    {
-        int waveform = 0, wavetable = 0, extraVoices = 0;
-        float morph = 0.0f, detune = 0.0f, spread = 0.0f;
-    };
-
-    /** The filter settings that go to the filter units, not to the sample loop. */
-    struct FilterUnitSettings
-    {
-        int model1 = 0, model2 = 3, oversampling = 2;
-        float trim = 0.0f;
-    };
-
-    struct DistortionSettings
-    {
-        int type = 1;
-        bool on = true;
-        float drive = 0.0f, mix = 0.0f, levelDecibels = 0.0f, tone = 0.62f;
-    };
-
-    /** Decay times in seconds, the stack and the accent's share of the VCA. */
-    struct AccentCircuitSettings
-    {
-        float decay = 0.32f, accentDecay = 0.2f, stack = 0.72f, vca = 0.62f;
-    };
-
-    /** What one block plays with: every parameter read once, after the
-        modulation sources have moved and before anything changes. */
-    struct BlockSettings
-    {
-        std::array<LaneSettings, 4> lanes;
-        std::array<float, 4> tune{}, glide{}, pitchOffset{}, level{};
-        std::array<bool, 4> oscOn{};
-        std::array<OscillatorSource, 4> sources{};
-        std::array<DadorarSettings, 2> dadorar{};
-        FilterUnitSettings filterUnits;
-        DistortionSettings distortion;
-        AccentCircuitSettings accentCircuit;
-        float masterTune = 0.0f;
-        float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
-        float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
-        float keyTrack = 0.0f, character = 0.5f, preDrive = 0.0f, body = 0.0f, condition = 0.18f;
-        bool filter2On = false;
-        FilterRouting routing = FilterRouting::serial;
-        float filter2Cutoff = 2400.0f, filter2Resonance = 0.0f, filter2Drive = 0.0f, filter2Mix = 1.0f;
-        int motionRate = 2;
-        MotionShape motionShape = MotionShape::triangle;
-        MotionTarget motionTarget = MotionTarget::both;
-        float motionDepth = 0.0f, filter2EnvAmount = 0.0f, filter2KeyTrack = 0.0f;
-        float accentToCutoff = 0.0f, accentToDrive = 0.0f, postFilterSat = 0.0f, asymmetry = 0.0f;
-        float outputGain = 1.0f;
-        bool limiterOn = true;
-        double fxTempo = 120.0;
-        std::array<FxSlotSettings, 4> fx{};
-        std::array<int, 4> fxRoute{};
-        std::array<FxSlotSettings, 4> postFx{};
-        float norm = 0.8f;
-        float levelUp = 0.0f, levelDown = 0.0f, levelAccentDown = 0.0f;
-    };
+    using BlockSettings = tarnwell::BlockSettings;
+    using LaneSettings = BlockSettings::LaneSettings;
 
     /** Settings of the last block (read by tests). */
     const BlockSettings& getBlockSettings() const noexcept { return settings; }
@@ -176,47 +107,6 @@ public:
     static constexpr float silenceLevel = 1.0e-8f;
 
 private:
-    /** The parameters of one sample layer. */
-    struct DadorarParameters
-    {
-        CachedParameter on, loop, reverse, granular, freeze, reverseGrains, keyTrack;
-        CachedParameter start, end, loopStart, loopEnd, position, stretch, coarse, fine, root;
-        CachedParameter level, pan, width, attack, release;
-        CachedParameter grainSize, grainDensity, grainSpray, grainPitch, grainStereo;
-    };
-
-    /** Pointers to every parameter the engine reads, resolved once at construction. */
-    struct Parameters
-    {
-        std::array<CachedParameter, 4> sequencerOn, hostSync, manualTempo, division, pattern, patternLength, swing,
-            transpose, playMode, variation, slideTime;
-        std::array<CachedParameter, 4> tuneOn, tune, unisonOn, unisonVoices, unisonDetune, unisonSpread, glideOn, glide;
-        CachedParameter masterTune, condition, vcfTrim, cutoff, macroAcid, macroDrive, macroTension, macroSpace;
-        CachedParameter resonance, envMod, accent, filterDrive, filterKeyTrack, filterCharacter, preDrive, bodyComp;
-        CachedParameter filter2On, filter2Mode, filter2Cutoff, filter2Resonance, filter2Drive, filter2Mix;
-        CachedParameter filterRouting, filterLfoRate, filterLfoDepth, filterLfoShape, filterLfoTarget;
-        CachedParameter filter2EnvMod, filter2KeyTrack, accentCutoff, accentDrive, accentVca, postFilterSat;
-        CachedParameter outputAsymmetry, quality, filterMode;
-        std::array<CachedParameter, 4> wave, wavetable, morph, oscLevel, semitone, fine, oscOn;
-        std::array<DadorarParameters, 2> dadorar;
-        CachedParameter decay, accentDecay, accentStack;
-        CachedParameter driveMode, driveMix, drive, driveOn, driveLevel, driveTone, output, limiter;
-        std::array<CachedParameter, 4> fxOn, fxType, fxA, fxB, fxC, fxD, fxMix, fxRoute;
-    };
-
-    void cacheParameters();
-    CachedParameter lookUp (const char* id) const;
-    float value (const CachedParameter& p) const noexcept { return getModulatedValue (p); }
-    bool isOn (const CachedParameter& p) const noexcept { return getModulatedValue (p) > 0.5f; }
-    int index (const CachedParameter& p) const noexcept { return (int) getModulatedValue (p); }
-
-    /** Reads every parameter of the block into s; changes no unit. */
-    void readBlockSettings (BlockSettings& s, double hostBpm);
-    void readLaneSettings (BlockSettings& s, double hostBpm);
-    void readVoiceSettings (BlockSettings& s);
-    void readSourceSettings (BlockSettings& s);
-    void readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept;
-    void readOutputSettings (BlockSettings& s);
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
     /** The block's MIDI events, read in buffer order. Each takes effect at its
@@ -337,8 +227,7 @@ private:
     void widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept;
     static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
     // Per-block settings, re-read only when a parameter, a modulation offset or
-    // the tempo has changed (SynthEngineRest.cpp).
-    bool blockInputsUnchanged (double hostBpm) noexcept;
+    // the tempo has changed (BlockSettingsReader).
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
     void refreshRenderConstants (const BlockSettings& s) noexcept;
     // Rest (SynthEngineRest.cpp).
@@ -392,23 +281,12 @@ private:
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
 
-    Parameters params;
+    BlockSettingsReader settingsReader;
     BlockSettings settings;
+    /** Whether this block kept the settings of the block before. */
+    bool settingsHeld = false;
 
-    // The raw parameter values, modulation offsets and tempo the settings were
-    // last read from; the block's render constants, worked out with them.
-    static constexpr size_t numCachedParameters = sizeof (Parameters) / sizeof (CachedParameter);
-    std::array<float, numCachedParameters> settingsRaw{};
-    /** Every cached parameter's value, in the order of Parameters, for the per-block check. */
-    std::array<const std::atomic<float>*, numCachedParameters> rawValues{};
-    /** The source's count of parameter changes (nullptr when it keeps none) and
-        its reading when settingsRaw was last gathered. */
-    const std::atomic<uint32_t>* changeCount = nullptr;
-    uint32_t settingsChangeCount = 0;
-    bool settingsChangeCountRead = false;
-    std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
-    double settingsBpm = 0.0;
-    bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;
+    // The block's render constants, worked out with the settings.
     using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
     static RenderConstantsPointer makeRenderConstants();
     RenderConstantsPointer blockConstants;
