@@ -665,46 +665,46 @@ struct SynthEngine::Chunk
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
 {
     const double rate = sampleRate;
-    RenderConstants k{};
-    k.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    k.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    k.filter2MacroOffset = s.tension * 0.22f;
-    k.motionScale = s.tension * 0.8f + 0.55f;
+    RenderConstants constants{};
+    constants.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
+    constants.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
+    constants.filter2MacroOffset = s.tension * 0.22f;
+    constants.motionScale = s.tension * 0.8f + 0.55f;
     const float motionSpeed = (float) (s.fxTempo / 60.0);
     const int motionRate = std::clamp (s.motionRate, 0, choices::lastIndex (choices::filterMotionRateNames));
-    k.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
-    k.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
+    constants.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
+    constants.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
     const float bodyCutoff = 105.0f + 115.0f * s.body;
-    k.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    k.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    k.vcaAcidScale = s.acid * 0.3f + 0.34f;
+    constants.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
+    constants.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
+    constants.vcaAcidScale = s.acid * 0.3f + 0.34f;
 
     // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    k.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
-    k.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
-    k.cutoff1Up = onePoleFactor (rate, 0.0014);
-    k.cutoff1Down = onePoleFactor (rate, 0.00065);
-    k.cutoff2Coef = onePoleFactor (rate, 0.001);
+    constants.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
+    constants.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
+    constants.cutoff1Up = onePoleFactor (rate, 0.0014);
+    constants.cutoff1Down = onePoleFactor (rate, 0.00065);
+    constants.cutoff2Coef = onePoleFactor (rate, 0.001);
 
-    k.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    k.bias = s.asymmetry * 0.028f + 0.01f;
-    k.tanhBias = fastTanh (k.bias);
-    k.asymmetryQ = s.asymmetry * 0.045f;
-    k.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    k.tanhAsymmetryQ = fastTanh (k.asymmetryQ);
-    k.asymmetryOn = s.asymmetry > 0.001f;
-    k.finalGain = s.outputGain * 0.84f;
+    constants.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
+    constants.bias = s.asymmetry * 0.028f + 0.01f;
+    constants.tanhBias = fastTanh (constants.bias);
+    constants.asymmetryQ = s.asymmetry * 0.045f;
+    constants.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
+    constants.tanhAsymmetryQ = fastTanh (constants.asymmetryQ);
+    constants.asymmetryOn = s.asymmetry > 0.001f;
+    constants.finalGain = s.outputGain * 0.84f;
 
     for (size_t n = 0; n < 4; ++n)
-        k.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
+        constants.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
     for (size_t m = 0; m < 4; ++m)
-        k.oscHeard[m] = s.level[m] != 0.0f;
+        constants.oscHeard[m] = s.level[m] != 0.0f;
 
     // The post chain does nothing at all while none of its slots runs.
-    k.postFxRuns = false;
+    constants.postFxRuns = false;
     for (const auto& fx : s.postFx)
-        k.postFxRuns = k.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
-    return k;
+        constants.postFxRuns = constants.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
+    return constants;
 }
 
 void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
@@ -793,13 +793,13 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     chunk.frequenciesKnown = true;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k,
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants,
                                                   std::array<float, 4>& rawL, std::array<float, 4>& rawR,
                                                   std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
 {
     for (size_t m = 0; m < 4; ++m)
     {
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
         {
             auto& osc = oscillators[m];
             if (const float hz = chunk.frequencies[j][m]; ! sameBits (hz, osc.getFrequency()))
@@ -813,13 +813,14 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const 
     }
 }
 
-void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
-                                      std::array<float, 4>& gatedR, const float* ramp) noexcept
+void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants,
+                                      std::array<float, 4>& gatedL, std::array<float, 4>& gatedR,
+                                      const float* ramp) noexcept
 {
     // Effect slots routed to oscillators run on the oscillators' own racks.
     for (int n = 0; n < 4; ++n)
     {
-        if (! k.slotRuns[(size_t) n])
+        if (! constants.slotRuns[(size_t) n])
             continue;
 
         const auto& fx = s.fx[(size_t) n];
@@ -841,9 +842,9 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
-                                                                       const RenderConstants& k) noexcept
+                                                                       const RenderConstants& constants) noexcept
 {
-    filterLfoPhase += k.motionIncrement;
+    filterLfoPhase += constants.motionIncrement;
     if (filterLfoPhase >= 1.0f)
         filterLfoPhase -= std::floor (filterLfoPhase);
     if (! (s.motionDepth > 0.0f))
@@ -872,7 +873,7 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
             break;
     }
 
-    const float m = shape * s.motionDepth * k.motionScale;
+    const float m = shape * s.motionDepth * constants.motionScale;
     switch (s.motionTarget)
     {
         case MotionTarget::filter1:
@@ -890,16 +891,17 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
 }
 
 forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
-                                                     const RenderConstants& k, float m1, float m2) noexcept
+                                                     const RenderConstants& constants, float m1, float m2) noexcept
 {
-    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                        + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
-                       + m1 + k.cutoffMacroOffset;
+                       + m1 + constants.cutoffMacroOffset;
     chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
+                       + constants.filter2MacroOffset;
 }
 
-void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     // The cutoffs' exponents of the chunk become their targets, which the
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
@@ -911,21 +913,21 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
         if (c1 <= 0.0f)
             c1 = target1;
-        c1 += (target1 > c1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - c1);
+        c1 += (target1 > c1 ? constants.cutoff1Up : constants.cutoff1Down) * (target1 - c1);
         chunk.cutoff1[j] = c1;
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
         if (c2 <= 0.0f)
             c2 = target2;
-        c2 += k.cutoff2Coef * (target2 - c2);
+        c2 += constants.cutoff2Coef * (target2 - c2);
         chunk.cutoff2[j] = c2;
     }
     cutoff1 = c1;
     cutoff2 = c2;
 }
 
-void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                                  bool hostPlaying) noexcept
 {
     // Two passes over the chunk: the controls (lanes, gates, glides, pitches,
@@ -934,19 +936,19 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     // and each unit still takes its samples in order, so the output is that of
     // one pass; but an oscillator's new frequency no longer waits on the
     // sample's chain of glide, exp2 and division.
-    const RenderConstants k = constants; // a local copy: nothing written below can alias it
-    advanceControls (chunk, s, k, hostPlaying);
-    mixOscillators (chunk, s, k);
+    const RenderConstants constants = sharedConstants; // a local copy: nothing written below can alias it
+    advanceControls (chunk, s, constants, hostPlaying);
+    mixOscillators (chunk, s, constants);
 
-    followCutoffs (chunk, s, k);
-    preDriveSources (chunk, s, k);
-    stepUnheardOscillators (chunk, k);
+    followCutoffs (chunk, s, constants);
+    preDriveSources (chunk, s, constants);
+    stepUnheardOscillators (chunk, constants);
     for (size_t m = 0; m < 4; ++m)
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
     chunk.displayCount = 0;
 }
 
-void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept
+void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept
 {
     // The phases of the oscillators nobody hears move on along the chunk's
     // frequencies: those of one voice side by side, the others alone.
@@ -954,7 +956,7 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     std::array<Oscillator*, 4> lone{};
     for (size_t m = 0; m < 4; ++m)
     {
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
             continue;
         if (oscillators[m].getUnisonVoices() == 1)
             lone[m] = &oscillators[m];
@@ -964,7 +966,7 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
 }
 
-forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                                 bool hostPlaying) noexcept
 {
     const auto lanes = lanesToVisit (s, hostPlaying);
@@ -987,33 +989,34 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
             chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
         accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+        accentSweep += (accent.getAccentFollower() > accentSweep ? constants.sweepRiseCoef : constants.sweepFallCoef)
                        * (accent.getAccentFollower() - accentSweep);
 
-        const auto [m1, m2] = advanceFilterMotion (s, k);
-        storeCutoffExponents (chunk, j, s, k, m1, m2);
+        const auto [m1, m2] = advanceFilterMotion (s, constants);
+        storeCutoffExponents (chunk, j, s, constants, m1, m2);
 
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
         chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                             * (constants.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * constants.vcaAcidScale + 1.0f)
                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * constants.bodyMix;
     }
 }
 
-forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s,
+                                               const RenderConstants& constants) noexcept
 {
-    const bool slotsRun = std::any_of (k.slotRuns.begin(), k.slotRuns.end(), [] (bool b) { return b; });
+    const bool slotsRun = std::any_of (constants.slotRuns.begin(), constants.slotRuns.end(), [] (bool b) { return b; });
     const bool rampLevels = chunk.ramped && gainMoves.levels, rampFx = chunk.ramped && gainMoves.fx;
     const bool rampLayer1 = chunk.ramped && gainMoves.dadorar[0], rampLayer2 = chunk.ramped && gainMoves.dadorar[1];
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, j, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, j, constants, rawL, rawR, gatedL, gatedR);
         if (slotsRun)
-            runOscillatorSlots (s, k, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
+            runOscillatorSlots (s, constants, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
 
         // A sample layer at rest gives silence: asked first, inline, it costs
         // no call (the render itself stays out of line).
@@ -1068,7 +1071,7 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
     }
 }
 
-void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     // Pre-drive. The curve is a pure function of its sample: a mono chunk (left
     // and right equal throughout) works it out once for both channels.
@@ -1084,8 +1087,8 @@ void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const R
     auto body = bodyState; // a local copy: the chunk's stores cannot alias it
     for (size_t j = 0; j < length; ++j)
     {
-        body[0] += k.bodyCoef * (chunk.filterInL[j] - body[0]);
-        body[1] += k.bodyCoef * (chunk.filterInR[j] - body[1]);
+        body[0] += constants.bodyCoef * (chunk.filterInL[j] - body[0]);
+        body[1] += constants.bodyCoef * (chunk.filterInR[j] - body[1]);
         chunk.bodyL[j] = body[0];
         chunk.bodyR[j] = body[1];
     }
@@ -1211,15 +1214,15 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
     finish (last, f2L, f2R);
 }
 
-bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                                      float* outLeft, float* outRight, int offset) noexcept
 {
     // Each unit runs through the whole chunk in turn, its settings' branches
     // taken once for the run rather than on every sample.
     static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
-    const RenderConstants k = constants;
+    const RenderConstants constants = sharedConstants;
     OutputSamples left, right;
-    saturateOutput (chunk, k, left, right);
+    saturateOutput (chunk, constants, left, right);
     if (chunk.ramped && gainMoves.distortion)
     {
         OutputSamples mixes, levels;
@@ -1234,11 +1237,11 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     {
         distortion.processBlock (left.data(), right.data(), chunk.length);
     }
-    return finishOutput (left, right, chunk.length, s, k, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft, outRight,
-                         offset);
+    return finishOutput (left, right, chunk.length, s, constants, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft,
+                         outRight, offset);
 }
 
-void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
                                   OutputSamples& right) noexcept
 {
     const auto length = (size_t) chunk.length;
@@ -1251,11 +1254,11 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     // The saturators are pure functions of their sample: a mono chunk (left and
     // right equal throughout) works them out once for both channels.
     const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
-    shapeOutput (left.data(), length, chunk.vca.data(), k);
+    shapeOutput (left.data(), length, chunk.vca.data(), constants);
     if (mono)
         std::copy_n (left.data(), length, right.data());
     else
-        shapeOutput (right.data(), length, chunk.vca.data(), k);
+        shapeOutput (right.data(), length, chunk.vca.data(), constants);
 
     // Output DC blocker. Local copies of its state: the stores below cannot alias them.
     auto dcInput = outputDcInput, dcOutput = outputDcOutput;
@@ -1275,29 +1278,30 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     outputDcOutput = dcOutput;
 }
 
-void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
+void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept
 {
     // Saturation and the accented VCA, then the asymmetry stage, in place. No
     // sample depends on another, so four share each tanh: the lanes take the
     // scalar operations one for one, to the bit.
-    const float satGain = 1.65f * k.satAmount + 1.0f, satScale = 0.38f * k.satAmount + 1.0f;
+    const float satGain = 1.65f * constants.satAmount + 1.0f, satScale = 0.38f * constants.satAmount + 1.0f;
     size_t j = 0;
 #if TARNWELL_HAS_SSE2
     const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
     for (; j + 4 <= length; j += 4)
     {
-        approx::Float4 v =
-            (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + k.bias)) - k.tanhBias) / satScale * lanes (vca + j);
-        if (k.asymmetryOn)
-            v = approx::Float4 (fastTanh4 (k.asymmetryGain * v + k.asymmetryQ)) - k.tanhAsymmetryQ;
+        approx::Float4 v = (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + constants.bias)) - constants.tanhBias)
+                           / satScale * lanes (vca + j);
+        if (constants.asymmetryOn)
+            v = approx::Float4 (fastTanh4 (constants.asymmetryGain * v + constants.asymmetryQ))
+                - constants.tanhAsymmetryQ;
         _mm_storeu_ps (y + j, v);
     }
 #endif
     for (; j < length; ++j)
     {
-        float v = saturate (k.satAmount, k.bias, k.tanhBias, y[j]) * vca[j];
-        if (k.asymmetryOn)
-            v = fastTanh (k.asymmetryGain * v + k.asymmetryQ) - k.tanhAsymmetryQ;
+        float v = saturate (constants.satAmount, constants.bias, constants.tanhBias, y[j]) * vca[j];
+        if (constants.asymmetryOn)
+            v = fastTanh (constants.asymmetryGain * v + constants.asymmetryQ) - constants.tanhAsymmetryQ;
         y[j] = v;
     }
 }
@@ -1322,15 +1326,15 @@ void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int
 }
 
 bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                                const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
                                 int offset) noexcept
 {
-    if (k.postFxRuns)
+    if (constants.postFxRuns)
         runPostEffects (left, right, length, s, ramp);
 
     // A gliding output gain scales the samples here, and the gain below is then
     // 1, which leaves them as they are to the bit.
-    float finalGain = k.finalGain;
+    float finalGain = constants.finalGain;
     if (ramp != nullptr && gainMoves.output)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
@@ -1406,15 +1410,15 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // Every unit runs its own samples in the order render() gives them; no unit
     // reads another's state here, so each runs through the block apart from
     // the others.
-    const RenderConstants k = *blockConstants;
+    const RenderConstants constants = *blockConstants;
     for (int j = 0; j < numSamples; ++j)
     {
-        filterLfoPhase += k.motionIncrement;
+        filterLfoPhase += constants.motionIncrement;
         if (filterLfoPhase >= 1.0f)
             filterLfoPhase -= std::floor (filterLfoPhase);
     }
 
-    sleepOscillators (numSamples, s, k);
+    sleepOscillators (numSamples, s, constants);
     if (numSamples > 0)
         keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
 
@@ -1430,7 +1434,7 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     }
 
     // The output stage hands the post effects silence while at rest.
-    if (k.postFxRuns)
+    if (constants.postFxRuns)
     {
         for (int j = 0; j < numSamples; ++j)
         {
@@ -1454,12 +1458,12 @@ float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
 }
 
 void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                                  const RenderConstants& k) noexcept
+                                  const RenderConstants& constants) noexcept
 {
     // As runOscillatorSlots() runs the slots routed to oscillator m.
     for (int n = 0; n < 4; ++n)
     {
-        if (! k.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
+        if (! constants.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
             continue;
 
         const auto& fx = s.fx[(size_t) n];
@@ -1471,7 +1475,7 @@ void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const Bl
     }
 }
 
-void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -1482,10 +1486,10 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     std::array<bool, 4> atRest{};
     for (size_t m = 0; m < 4; ++m)
     {
-        atRest[m] = ! routedToSlots (m, s, k) && ! glides[m].isGliding();
+        atRest[m] = ! routedToSlots (m, s, constants) && ! glides[m].isGliding();
         if (! atRest[m])
         {
-            sleepOscillator (m, numSamples, s, k);
+            sleepOscillator (m, numSamples, s, constants);
         }
         else
         {
@@ -1502,27 +1506,28 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     // the whole block; the unheard ones' phases then take the block's steps,
     // mostly in long strides.
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && k.oscHeard[m])
+        if (atRest[m] && constants.oscHeard[m])
             oscillators[m].renderSilently (numSamples);
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && ! k.oscHeard[m])
+        if (atRest[m] && ! constants.oscHeard[m])
             oscillators[m].advancePhases (numSamples);
 }
 
-bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept
+bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     bool routed = false;
     for (size_t n = 0; n < 4; ++n)
-        routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+        routed = routed || (constants.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
     return routed;
 }
 
-void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s,
+                                   const RenderConstants& constants) noexcept
 {
     // Routed or gliding: sample by sample, as renderOscillators() runs it.
     auto& osc = oscillators[m];
     auto& glide = glides[m];
-    const bool routed = routedToSlots (m, s, k);
+    const bool routed = routedToSlots (m, s, constants);
     const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {
@@ -1530,12 +1535,12 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
         osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
 
         float rawL = 0.0f, rawR = 0.0f;
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
             osc.renderStereo (rawL, rawR);
         else
             osc.advancePhases();
         if (routed)
-            runRoutedSlots (m, rawL * gate, rawR * gate, s, k);
+            runRoutedSlots (m, rawL * gate, rawR * gate, s, constants);
     }
 }
 
@@ -1592,22 +1597,22 @@ void SynthEngine::placeGainRamps (Chunk& chunk) noexcept
     rampPosition += chunk.length;
 }
 
-void SynthEngine::widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept
+void SynthEngine::widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept
 {
     // A value on its way to or from zero is heard for the whole block.
     for (size_t m = 0; m < 4; ++m)
-        k.oscHeard[m] = k.oscHeard[m] || gainsFrom.level[m] != 0.0f;
+        constants.oscHeard[m] = constants.oscHeard[m] || gainsFrom.level[m] != 0.0f;
     for (size_t n = 0; n < 4; ++n)
     {
         const bool wasMixed = gainsFrom.fxMix[n] > FxRack::silentMix;
-        k.slotRuns[n] = k.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
-        k.postFxRuns = k.postFxRuns || (s.postFx[n].on && wasMixed);
+        constants.slotRuns[n] = constants.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
+        constants.postFxRuns = constants.postFxRuns || (s.postFx[n].on && wasMixed);
     }
 }
 
 SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
 {
-    return { new RenderConstants{}, [] (RenderConstants* k) { delete k; } };
+    return { new RenderConstants{}, [] (RenderConstants* constants) { delete constants; } };
 }
 
 } // namespace tarnwell

@@ -148,7 +148,7 @@ private:
     RenderConstants renderConstants (const BlockSettings& s) const noexcept;
     /** Lanes, gates, glides, oscillators, sample layers, the accent circuit and
         the cutoffs, up to the filter inputs. */
-    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                         bool hostPlaying) noexcept;
     void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Both filters on the filter input, filter 2's share mixed in. */
@@ -157,47 +157,48 @@ private:
     void renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
         limiter; returns whether a non-finite sample was caught. */
-    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                             float* outLeft, float* outRight, int offset) noexcept;
     using OutputSamples = std::array<float, 64>; // one chunk of one channel
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
-    void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+    void saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
                          OutputSamples& right) noexcept;
     /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
-    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
+    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                       const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                       const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
                        int offset) noexcept;
     /** The post effects over the chunk, their mixes gliding when ramp is given. */
     void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                          const float* ramp) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
-    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     void advanceGlides() noexcept;
     /** The sources stage's first pass: lanes, gates, glides, the oscillators'
         frequencies and gates, the accent circuit and the cutoffs' exponents. */
-    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, bool hostPlaying) noexcept;
+    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                          bool hostPlaying) noexcept;
     /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
-    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Sample j of the oscillators, raw and gated. */
-    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k, std::array<float, 4>& rawL,
+    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
     /** The unheard oscillators' phase steps along the chunk's frequencies. */
-    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept;
+    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept;
     /** The effect slots routed to oscillators, on the gated samples. */
-    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants, std::array<float, 4>& gatedL,
                              std::array<float, 4>& gatedR, const float* ramp) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
-    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
+    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
-    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k, float m1,
-                               float m2) noexcept;
+    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& constants,
+                               float m1, float m2) noexcept;
     /** The cutoffs following their targets over the chunk. */
-    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     void resetRuntime() noexcept;
     // Gain ramps: the gain-type values glide across the block, sample by sample,
     // from the previous block's values to this one's.
@@ -224,7 +225,7 @@ private:
     /** Fills the chunk's ramp positions, when a value glides. */
     void placeGainRamps (Chunk& chunk) noexcept;
     /** The units that a gliding value keeps running for the block. */
-    void widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept;
+    void widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept;
     static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (BlockSettingsReader).
@@ -254,14 +255,14 @@ private:
                            BlockMidi& midi) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     /** The oscillators' glides, phases and routed effect slots run on through a rest. */
-    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** Whether a running effect slot is routed to oscillator m. */
-    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept;
+    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** One routed or gliding oscillator through a rest, sample by sample. */
-    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
     float restFrequencyOf (size_t m, float pitch) noexcept;
     void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                         const RenderConstants& k) noexcept;
+                         const RenderConstants& constants) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
