@@ -1,5 +1,7 @@
 #include "engine/ParameterTable.h"
 
+#include <algorithm>
+
 #include "engine/modulation/ModulationDestinations.h"
 
 namespace tarnwell
