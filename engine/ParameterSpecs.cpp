@@ -341,22 +341,42 @@ juce::NormalisableRange<float> ParameterSpec::makeRange() const
     return { minimum, maximum, step, skew };
 }
 
-const std::vector<ParameterSpec>& getParameterSpecs()
+namespace
 {
-    static const std::vector<ParameterSpec> specs = []
+    /** The spec list and where in it the modulation sources' parameters lie. */
+    struct Layout
     {
-        std::vector<ParameterSpec> list;
-        list.reserve ((size_t) numParameters);
-        LayoutBuilder builder (list);
-        addGlobalAndOscillators (builder);
-        addDadorar (builder);
-        addFilters (builder);
-        addModulation (builder);
-        addOutputSequencerAndEffects (builder);
-        jassert (list.size() == (size_t) numParameters);
-        return list;
-    }();
-    return specs;
+        std::vector<ParameterSpec> specs;
+        size_t firstSource = 0, endOfSources = 0;
+    };
+
+    const Layout& getLayout()
+    {
+        static const Layout layout = []
+        {
+            Layout l;
+            l.specs.reserve ((size_t) numParameters);
+            LayoutBuilder builder (l.specs);
+            addGlobalAndOscillators (builder);
+            addDadorar (builder);
+            addFilters (builder);
+            l.firstSource = l.specs.size();
+            addModulation (builder);
+            l.endOfSources = l.specs.size();
+            addOutputSequencerAndEffects (builder);
+            jassert (l.specs.size() == (size_t) numParameters);
+            return l;
+        }();
+        return layout;
+    }
+} // namespace
+
+const std::vector<ParameterSpec>& getParameterSpecs() { return getLayout().specs; }
+
+bool isModulationSourceParameter (size_t index)
+{
+    const auto& layout = getLayout();
+    return index >= layout.firstSource && index < layout.endOfSources;
 }
 
 } // namespace tarnwell

@@ -40,6 +40,11 @@ struct ParameterSpec
     know). Built once, on first use; read-only afterwards. */
 const std::vector<ParameterSpec>& getParameterSpecs();
 
+/** Whether the parameter at index i of getParameterSpecs() belongs to a
+    modulation source (an envelope or an LFO with its routes): the modulation
+    matrix reads those, the engine's block settings every other parameter. */
+bool isModulationSourceParameter (size_t index);
+
 static constexpr int numParameters = 395;
 
 } // namespace tarnwell

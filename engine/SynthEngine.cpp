@@ -21,13 +21,6 @@ namespace tarnwell
 {
 namespace
 {
-    // Step length in beats of the eight step divisions: 1/4, 1/8, 1/16, 1/16T,
-    // 1/32, 1/4T, 1/8T, 1/32T.
-    constexpr double sequencerDivisionBeats[] = { 1.0, 0.5, 0.25, 1.0 / 6.0, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 12.0 };
-    constexpr int patternLengthSteps[] = { 4, 8, 16, 32, 64 };
-    static_assert (std::size (sequencerDivisionBeats) == std::size (choices::stepDivisionNames));
-    static_assert (std::size (patternLengthSteps) == std::size (choices::patternLengthNames));
-
     // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
     constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
     static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
@@ -80,18 +73,11 @@ namespace
 
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
-    parameters (parameterSource), modulation (parameterSource), blockConstants (makeRenderConstants()),
-    restSnapshot (std::make_unique<RestSnapshot>()), restCheck (std::make_unique<RestSnapshot>())
+    parameters (parameterSource), modulation (parameterSource), settingsReader (*parameterSource, modulation),
+    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>()),
+    restCheck (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
-    cacheParameters();
-
-    // Parameters is nothing but CachedParameter members, so it reads as an array of them.
-    static_assert (sizeof (Parameters) % sizeof (CachedParameter) == 0);
-    const auto* all = reinterpret_cast<const CachedParameter*> (&params);
-    for (size_t i = 0; i < numCachedParameters; ++i)
-        rawValues[i] = all[i].raw;
-    changeCount = parameterSource != nullptr ? parameterSource->getChangeCount() : nullptr;
 
     for (auto& store : patterns)
         store.loadFactoryPatterns();
@@ -104,152 +90,6 @@ SynthEngine::~SynthEngine()
     // Layer 2 first, then layer 1, then the racks (their delay lines).
     dadorar2.clearSample();
     dadorar1.clearSample();
-}
-
-SynthEngine::CachedParameter SynthEngine::lookUp (const char* id) const
-{
-    CachedParameter p;
-    const auto handle = parameters->find (id);
-    p.raw = handle.value;
-    p.range = handle.range;
-    p.destination = findModulationDestination (id);
-    jassert (handle.isValid());
-    return p;
-}
-
-void SynthEngine::cacheParameters()
-{
-    auto& p = params;
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        p.sequencerOn[k] = lookUp (ids::sequencerOn[k]);
-        p.hostSync[k] = lookUp (ids::hostSync[k]);
-        p.manualTempo[k] = lookUp (ids::manualTempo[k]);
-        p.division[k] = lookUp (ids::division[k]);
-        p.pattern[k] = lookUp (ids::pattern[k]);
-        p.patternLength[k] = lookUp (ids::patternLength[k]);
-        p.swing[k] = lookUp (ids::swing[k]);
-        p.transpose[k] = lookUp (ids::transpose[k]);
-        p.playMode[k] = lookUp (ids::playMode[k]);
-        p.variation[k] = lookUp (ids::variation[k]);
-        p.slideTime[k] = lookUp (ids::slideTime[k]);
-
-        p.tuneOn[k] = lookUp (ids::tuneOn[k]);
-        p.tune[k] = lookUp (ids::tune[k]);
-        p.unisonOn[k] = lookUp (ids::unisonOn[k]);
-        p.unisonVoices[k] = lookUp (ids::unisonVoices[k]);
-        p.unisonDetune[k] = lookUp (ids::unisonDetune[k]);
-        p.unisonSpread[k] = lookUp (ids::unisonSpread[k]);
-        p.glideOn[k] = lookUp (ids::glideOn[k]);
-        p.glide[k] = lookUp (ids::glide[k]);
-
-        p.wave[k] = lookUp (ids::oscSource[k]);
-        p.wavetable[k] = lookUp (ids::oscWavetable[k]);
-        p.morph[k] = lookUp (ids::oscMorph[k]);
-        p.oscLevel[k] = lookUp (ids::oscLevel[k]);
-        p.semitone[k] = lookUp (ids::oscSemitone[k]);
-        p.fine[k] = lookUp (ids::oscFine[k]);
-        p.oscOn[k] = lookUp (ids::oscOn[k]);
-
-        p.fxOn[k] = lookUp (ids::fxOn[k]);
-        p.fxType[k] = lookUp (ids::fxType[k]);
-        p.fxA[k] = lookUp (ids::fxA[k]);
-        p.fxB[k] = lookUp (ids::fxB[k]);
-        p.fxC[k] = lookUp (ids::fxC[k]);
-        p.fxD[k] = lookUp (ids::fxD[k]);
-        p.fxMix[k] = lookUp (ids::fxMix[k]);
-        p.fxRoute[k] = lookUp (ids::fxRoute[k]);
-    }
-
-    p.masterTune = lookUp (ids::masterTune);
-    p.condition = lookUp (ids::condition);
-    p.vcfTrim = lookUp (ids::vcfTrim);
-    p.cutoff = lookUp (ids::cutoff);
-    p.macroAcid = lookUp (ids::macroAcid);
-    p.macroDrive = lookUp (ids::macroDrive);
-    p.macroTension = lookUp (ids::macroTension);
-    p.macroSpace = lookUp (ids::macroSpace);
-    p.resonance = lookUp (ids::resonance);
-    p.envMod = lookUp (ids::envMod);
-    p.accent = lookUp (ids::accent);
-    p.filterDrive = lookUp (ids::filterDrive);
-    p.filterKeyTrack = lookUp (ids::filterKeyTrack);
-    p.filterCharacter = lookUp (ids::filterCharacter);
-    p.preDrive = lookUp (ids::preDrive);
-    p.bodyComp = lookUp (ids::bodyComp);
-    p.filter2On = lookUp (ids::filter2On);
-    p.filter2Mode = lookUp (ids::filter2Mode);
-    p.filter2Cutoff = lookUp (ids::filter2Cutoff);
-    p.filter2Resonance = lookUp (ids::filter2Resonance);
-    p.filter2Drive = lookUp (ids::filter2Drive);
-    p.filter2Mix = lookUp (ids::filter2Mix);
-    p.filterRouting = lookUp (ids::filterRouting);
-    p.filterLfoRate = lookUp (ids::filterLfoRate);
-    p.filterLfoDepth = lookUp (ids::filterLfoDepth);
-    p.filterLfoShape = lookUp (ids::filterLfoShape);
-    p.filterLfoTarget = lookUp (ids::filterLfoTarget);
-    p.filter2EnvMod = lookUp (ids::filter2EnvMod);
-    p.filter2KeyTrack = lookUp (ids::filter2KeyTrack);
-    p.accentCutoff = lookUp (ids::accentCutoff);
-    p.accentDrive = lookUp (ids::accentDrive);
-    p.accentVca = lookUp (ids::accentVca);
-    p.postFilterSat = lookUp (ids::postFilterSat);
-    p.outputAsymmetry = lookUp (ids::outputAsymmetry);
-    p.quality = lookUp (ids::quality);
-    p.filterMode = lookUp (ids::filterMode);
-    p.decay = lookUp (ids::decay);
-    p.accentDecay = lookUp (ids::accentDecay);
-    p.accentStack = lookUp (ids::accentStack);
-    p.driveMode = lookUp (ids::driveMode);
-    p.driveMix = lookUp (ids::driveMix);
-    p.drive = lookUp (ids::drive);
-    p.driveOn = lookUp (ids::driveOn);
-    p.driveLevel = lookUp (ids::driveLevel);
-    p.driveTone = lookUp (ids::driveTone);
-    p.output = lookUp (ids::output);
-    p.limiter = lookUp (ids::limiter);
-
-    for (size_t n = 0; n < 2; ++n)
-    {
-        auto& d = p.dadorar[n];
-        d.on = lookUp (ids::dadorarOn[n]);
-        d.loop = lookUp (ids::dadorarLoop[n]);
-        d.reverse = lookUp (ids::dadorarReverse[n]);
-        d.granular = lookUp (ids::dadorarGranular[n]);
-        d.freeze = lookUp (ids::dadorarFreeze[n]);
-        d.reverseGrains = lookUp (ids::dadorarReverseGrains[n]);
-        d.keyTrack = lookUp (ids::dadorarKeyTrack[n]);
-        d.start = lookUp (ids::dadorarStart[n]);
-        d.end = lookUp (ids::dadorarEnd[n]);
-        d.loopStart = lookUp (ids::dadorarLoopStart[n]);
-        d.loopEnd = lookUp (ids::dadorarLoopEnd[n]);
-        d.position = lookUp (ids::dadorarPosition[n]);
-        d.stretch = lookUp (ids::dadorarStretch[n]);
-        d.coarse = lookUp (ids::dadorarCoarse[n]);
-        d.fine = lookUp (ids::dadorarFine[n]);
-        d.root = lookUp (ids::dadorarRoot[n]);
-        d.level = lookUp (ids::dadorarLevel[n]);
-        d.pan = lookUp (ids::dadorarPan[n]);
-        d.width = lookUp (ids::dadorarWidth[n]);
-        d.attack = lookUp (ids::dadorarAttack[n]);
-        d.release = lookUp (ids::dadorarRelease[n]);
-        d.grainSize = lookUp (ids::dadorarGrainSize[n]);
-        d.grainDensity = lookUp (ids::dadorarGrainDensity[n]);
-        d.grainSpray = lookUp (ids::dadorarGrainSpray[n]);
-        d.grainPitch = lookUp (ids::dadorarGrainPitch[n]);
-        d.grainStereo = lookUp (ids::dadorarGrainStereo[n]);
-    }
-}
-
-float SynthEngine::getModulatedValue (const CachedParameter& p) const noexcept
-{
-    const float raw = p.raw->load (std::memory_order_relaxed);
-
-    if (p.destination < 0 || p.range == nullptr)
-        return raw;
-
-    return applyModulationOffset (*p.range, raw, modulation.getDestinationOffset (p.destination));
 }
 
 //==============================================================================
@@ -265,6 +105,7 @@ void SynthEngine::prepare (double newSampleRate, int)
 {
     const double rate = std::max (newSampleRate, 1.0);
     sampleRate = rate;
+    settingsReader.prepare (rate);
 
     for (auto& osc : oscillators)
     {
@@ -311,7 +152,7 @@ void SynthEngine::settleIdleChain()
     // Everything that moves with time starts from rest again.
     resetTimeline();
     forgetRest();
-    settingsStale = true;
+    settingsReader.reset();
 }
 
 void SynthEngine::resetTimeline() noexcept
@@ -360,7 +201,7 @@ void SynthEngine::reset()
 {
     resetRuntime();
     forgetRest();
-    settingsStale = true;
+    settingsReader.reset();
 
     dadorar1.reset();
     dadorar2.reset();
@@ -425,177 +266,6 @@ bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
 }
 
 //==============================================================================
-void SynthEngine::readBlockSettings (BlockSettings& s, double hostBpm)
-{
-    readLaneSettings (s, hostBpm);
-    readVoiceSettings (s);
-    readSourceSettings (s);
-    for (size_t n = 0; n < 2; ++n)
-        readDadorarSettings (params.dadorar[n], s.dadorar[n]);
-    readOutputSettings (s);
-}
-
-void SynthEngine::readLaneSettings (BlockSettings& s, double hostBpm)
-{
-    auto& p = params;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto& lane = s.lanes[k];
-        lane.on = isOn (p.sequencerOn[k]);
-        lane.hostSync = isOn (p.hostSync[k]);
-        lane.division = std::clamp (index (p.division[k]), 0, choices::lastIndex (choices::stepDivisionNames));
-        lane.transpose = index (p.transpose[k]);
-        const int pattern = std::clamp ((int) std::lround (value (p.pattern[k])), 1, 8);
-        const int variation = std::clamp ((int) std::lround (value (p.variation[k])), 1, 8);
-        lane.memory = (pattern - 1) * 8 + variation - 1;
-        lane.playMode = (PlayMode) std::clamp (index (p.playMode[k]), 0, (int) PlayMode::count - 1);
-        lane.length = patternLengthSteps[std::clamp (index (p.patternLength[k]), 0,
-                                                     choices::lastIndex (choices::patternLengthNames))];
-        lane.swing = std::clamp (value (p.swing[k]), 0.0f, 0.6f);
-        lane.slideTime = value (p.slideTime[k]);
-        lane.tempo = sanitiseTempo (lane.hostSync ? hostBpm : (double) value (p.manualTempo[k]), 40.0, 300.0);
-        lane.stepBase = 60.0 / lane.tempo * sequencerDivisionBeats[lane.division] * sampleRate;
-    }
-}
-
-void SynthEngine::readVoiceSettings (BlockSettings& s)
-{
-    auto& p = params;
-    s.masterTune = value (p.masterTune) * 0.01f;
-    s.condition = std::clamp (value (p.condition), 0.0f, 1.0f);
-    s.filterUnits.trim = std::clamp (value (p.vcfTrim), -1.0f, 1.0f);
-    s.cutoff = value (p.cutoff);
-    s.acid = value (p.macroAcid);
-    s.driveMacro = value (p.macroDrive);
-    s.tension = value (p.macroTension);
-    s.space = value (p.macroSpace);
-    const float acid = s.acid, drive = s.driveMacro, tension = s.tension;
-
-    // Filter and accent, with the macros' fixed multiples.
-    s.resonance = std::clamp (value (p.resonance) + 0.28f * acid + 0.16f * tension, 0.0f, 0.985f);
-    s.envMod = std::clamp (value (p.envMod) + 0.34f * acid + 0.08f * tension, 0.0f, 1.0f);
-    s.accentAmount = std::clamp (value (p.accent) + 0.3f * acid, 0.0f, 1.0f);
-    s.filterDrive = std::clamp (value (p.filterDrive) + 0.34f * drive + 0.16f * acid, 0.0f, 1.0f);
-    s.keyTrack = value (p.filterKeyTrack);
-    s.character = std::clamp (value (p.filterCharacter) + 0.16f * acid, 0.0f, 1.0f);
-    s.preDrive = std::clamp (value (p.preDrive) + 0.52f * drive + 0.18f * acid, 0.0f, 1.0f);
-    s.body = std::clamp (value (p.bodyComp) + 0.26f * drive, 0.0f, 1.0f);
-    s.filter2On = isOn (p.filter2On);
-    s.filterUnits.model2 = std::clamp (index (p.filter2Mode), 0, choices::lastIndex (choices::filterModelNames));
-    s.filter2Cutoff = value (p.filter2Cutoff);
-    s.filter2Resonance = std::clamp (value (p.filter2Resonance) + 0.2f * tension, 0.0f, 1.0f);
-    s.filter2Drive = std::clamp (value (p.filter2Drive) + 0.18f * drive, 0.0f, 1.0f);
-    s.filter2Mix = value (p.filter2Mix);
-    s.routing = (FilterRouting) index (p.filterRouting);
-    s.motionRate = index (p.filterLfoRate);
-    s.motionDepth = std::clamp (value (p.filterLfoDepth) + 0.62f * tension, 0.0f, 1.0f);
-    s.motionShape = (MotionShape) index (p.filterLfoShape);
-    s.motionTarget = (MotionTarget) index (p.filterLfoTarget);
-    s.filter2EnvAmount = std::clamp (value (p.filter2EnvMod), -1.0f, 1.0f);
-    s.filter2KeyTrack = std::clamp (value (p.filter2KeyTrack), 0.0f, 1.0f);
-    s.accentToCutoff = std::clamp (value (p.accentCutoff), 0.0f, 1.0f);
-    s.accentToDrive = std::clamp (value (p.accentDrive), 0.0f, 1.0f);
-    s.accentCircuit.vca = std::clamp (value (p.accentVca), 0.0f, 1.0f);
-    s.postFilterSat = std::clamp (value (p.postFilterSat) + 0.36f * drive + 0.1f * acid, 0.0f, 1.0f);
-    s.asymmetry = value (p.outputAsymmetry);
-    const auto quality = (Quality) index (p.quality);
-    s.filterUnits.oversampling = quality == Quality::eco ? 1 : (quality == Quality::normal ? 2 : 4);
-    s.filterUnits.model1 = std::clamp (index (p.filterMode), 0, choices::lastIndex (choices::filterModelNames));
-
-    s.accentCircuit.decay = std::clamp (value (p.decay), 0.04f, 1.5f);
-    s.accentCircuit.accentDecay = std::clamp (value (p.accentDecay), 0.08f, 0.4f);
-    s.accentCircuit.stack = std::clamp (value (p.accentStack), 0.0f, 1.0f);
-}
-
-void SynthEngine::readSourceSettings (BlockSettings& s)
-{
-    auto& p = params;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        s.tune[k] = isOn (p.tuneOn[k]) ? value (p.tune[k]) : 0.0f;
-        s.glide[k] = isOn (p.glideOn[k]) ? value (p.glide[k]) : 0.0f;
-
-        auto& source = s.sources[k];
-        source.extraVoices = isOn (p.unisonOn[k]) ? index (p.unisonVoices[k]) : 0;
-        source.detune = value (p.unisonDetune[k]);
-        source.spread = value (p.unisonSpread[k]);
-        source.waveform = std::clamp (index (p.wave[k]), 0, choices::lastIndex (choices::oscSourceNames));
-        source.wavetable = std::clamp (index (p.wavetable[k]), 0, numWavetables - 1);
-        source.morph = std::clamp (value (p.morph[k]), 0.0f, 1.0f);
-
-        s.oscOn[k] = isOn (p.oscOn[k]);
-        s.level[k] = s.oscOn[k] ? value (p.oscLevel[k]) : 0.0f;
-        s.pitchOffset[k] = value (p.semitone[k]) + value (p.fine[k]) * 0.01f;
-    }
-}
-
-void SynthEngine::readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept
-{
-    d.on = isOn (lp.on);
-    d.loop = isOn (lp.loop);
-    d.reverse = isOn (lp.reverse);
-    d.granular = isOn (lp.granular);
-    d.freeze = isOn (lp.freeze);
-    d.reverseGrains = isOn (lp.reverseGrains);
-    d.keyTrack = isOn (lp.keyTrack);
-    d.start = std::clamp (value (lp.start), 0.0f, 0.999f);
-    const float end = value (lp.end);
-    d.end = end < d.start + 0.001f ? d.start + 0.001f : std::min (end, 1.0f);
-    d.loopStart = std::clamp (value (lp.loopStart), 0.0f, 0.999f);
-    const float loopEnd = value (lp.loopEnd);
-    d.loopEnd = loopEnd < d.loopStart + 0.001f ? d.loopStart + 0.001f : std::min (loopEnd, 1.0f);
-    d.position = std::clamp (value (lp.position), 0.0f, 1.0f);
-    d.stretch = std::clamp (value (lp.stretch), 0.05f, 2.0f);
-    d.coarse = std::clamp (value (lp.coarse), -24.0f, 24.0f);
-    d.fine = std::clamp (value (lp.fine), -100.0f, 100.0f);
-    d.root = std::clamp (value (lp.root), 0.0f, 127.0f);
-    d.level = std::clamp (value (lp.level), 0.0f, 1.25f);
-    d.pan = std::clamp (value (lp.pan), -1.0f, 1.0f);
-    d.width = std::clamp (value (lp.width), 0.0f, 2.0f);
-    d.attack = std::clamp (value (lp.attack), 0.001f, 5.0f);
-    d.release = std::clamp (value (lp.release), 0.003f, 12.0f);
-    d.grainSize = std::clamp (value (lp.grainSize), 10.0f, 1000.0f);
-    d.grainDensity = std::clamp (value (lp.grainDensity), 0.5f, 60.0f);
-    d.grainSpray = std::clamp (value (lp.grainSpray), 0.0f, 1.0f);
-    d.grainPitch = std::clamp (value (lp.grainPitch), 0.0f, 24.0f);
-    d.grainStereo = std::clamp (value (lp.grainStereo), 0.0f, 1.0f);
-}
-
-void SynthEngine::readOutputSettings (BlockSettings& s)
-{
-    auto& p = params;
-    const float drive = s.driveMacro, space = s.space;
-
-    auto& d = s.distortion;
-    d.type = index (p.driveMode);
-    d.drive = std::clamp (value (p.drive) + 0.42f * drive, 0.0f, 1.0f);
-    d.mix = std::clamp (value (p.driveMix) + 0.18f * drive, 0.0f, 1.0f);
-    d.on = isOn (p.driveOn);
-    d.levelDecibels = value (p.driveLevel);
-    d.tone = std::clamp (value (p.driveTone), 0.0f, 1.0f);
-
-    s.outputGain = Distortion::levelFromDecibels (value (p.output));
-    s.limiterOn = isOn (p.limiter);
-
-    // Effect slots; routed slots run on the oscillator racks, so the post chain
-    // sees them switched off.
-    for (size_t n = 0; n < 4; ++n)
-    {
-        auto& fx = s.fx[n];
-        fx.on = isOn (p.fxOn[n]);
-        fx.program = index (p.fxType[n]);
-        fx.paramA = value (p.fxA[n]);
-        fx.paramB = value (p.fxB[n]);
-        fx.paramC = value (p.fxC[n]);
-        fx.paramD = value (p.fxD[n]);
-        fx.mix = std::clamp (value (p.fxMix[n]) * (1.0f + 0.8f * space), 0.0f, 1.0f);
-        s.fxRoute[n] = std::clamp (index (p.fxRoute[n]), 0, choices::lastIndex (choices::fxRouteNames));
-        s.postFx[n] = fx;
-        if (s.fxRoute[n] != 0)
-            s.postFx[n].on = false;
-    }
-}
-
 void SynthEngine::applyUnitSettings (const BlockSettings& s)
 {
     dadorar1.setParameters (s.dadorar[0]);
@@ -659,7 +329,7 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     // Most blocks read the very values the last one did: then the settings, the
     // units' copies and the render constants all stand as they are.
-    settingsHeld = blockInputsUnchanged (hostBpm) && ! settingsStale;
+    settingsHeld = settingsReader.inputsUnchanged (hostBpm);
     if (settingsHeld)
     {
         // A sample layer still picks up a newly loaded sample at the block start.
@@ -693,21 +363,9 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
 void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
 {
-    readBlockSettings (s, hostBpm);
+    settingsReader.read (s, hostBpm);
     applyUnitSettings (s);
-
-    s.fxTempo = fxTempoFromHost (hostBpm);
-    s.levelUp = onePoleFactor (sampleRate, 0.0018);
-    s.levelDown = onePoleFactor (sampleRate, 0.026);
-    s.levelAccentDown = onePoleFactor (sampleRate, 0.041);
-
-    float sumSquares = 0.0f;
-    for (float l : s.level)
-        sumSquares += l * l;
-    s.norm = 0.8f / std::max (std::sqrt (sumSquares), 1.0f);
-
     refreshRenderConstants (s);
-    settingsStale = false;
 }
 
 //==============================================================================
@@ -1007,46 +665,46 @@ struct SynthEngine::Chunk
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
 {
     const double rate = sampleRate;
-    RenderConstants k{};
-    k.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    k.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    k.filter2MacroOffset = s.tension * 0.22f;
-    k.motionScale = s.tension * 0.8f + 0.55f;
+    RenderConstants constants{};
+    constants.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
+    constants.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
+    constants.filter2MacroOffset = s.tension * 0.22f;
+    constants.motionScale = s.tension * 0.8f + 0.55f;
     const float motionSpeed = (float) (s.fxTempo / 60.0);
     const int motionRate = std::clamp (s.motionRate, 0, choices::lastIndex (choices::filterMotionRateNames));
-    k.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
-    k.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
+    constants.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
+    constants.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
     const float bodyCutoff = 105.0f + 115.0f * s.body;
-    k.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    k.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    k.vcaAcidScale = s.acid * 0.3f + 0.34f;
+    constants.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
+    constants.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
+    constants.vcaAcidScale = s.acid * 0.3f + 0.34f;
 
     // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    k.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
-    k.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
-    k.cutoff1Up = onePoleFactor (rate, 0.0014);
-    k.cutoff1Down = onePoleFactor (rate, 0.00065);
-    k.cutoff2Coef = onePoleFactor (rate, 0.001);
+    constants.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
+    constants.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
+    constants.cutoff1Up = onePoleFactor (rate, 0.0014);
+    constants.cutoff1Down = onePoleFactor (rate, 0.00065);
+    constants.cutoff2Coef = onePoleFactor (rate, 0.001);
 
-    k.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    k.bias = s.asymmetry * 0.028f + 0.01f;
-    k.tanhBias = fastTanh (k.bias);
-    k.asymmetryQ = s.asymmetry * 0.045f;
-    k.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    k.tanhAsymmetryQ = fastTanh (k.asymmetryQ);
-    k.asymmetryOn = s.asymmetry > 0.001f;
-    k.finalGain = s.outputGain * 0.84f;
+    constants.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
+    constants.bias = s.asymmetry * 0.028f + 0.01f;
+    constants.tanhBias = fastTanh (constants.bias);
+    constants.asymmetryQ = s.asymmetry * 0.045f;
+    constants.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
+    constants.tanhAsymmetryQ = fastTanh (constants.asymmetryQ);
+    constants.asymmetryOn = s.asymmetry > 0.001f;
+    constants.finalGain = s.outputGain * 0.84f;
 
     for (size_t n = 0; n < 4; ++n)
-        k.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
+        constants.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
     for (size_t m = 0; m < 4; ++m)
-        k.oscHeard[m] = s.level[m] != 0.0f;
+        constants.oscHeard[m] = s.level[m] != 0.0f;
 
     // The post chain does nothing at all while none of its slots runs.
-    k.postFxRuns = false;
+    constants.postFxRuns = false;
     for (const auto& fx : s.postFx)
-        k.postFxRuns = k.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
-    return k;
+        constants.postFxRuns = constants.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
+    return constants;
 }
 
 void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
@@ -1135,13 +793,13 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     chunk.frequenciesKnown = true;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k,
+forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants,
                                                   std::array<float, 4>& rawL, std::array<float, 4>& rawR,
                                                   std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
 {
     for (size_t m = 0; m < 4; ++m)
     {
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
         {
             auto& osc = oscillators[m];
             if (const float hz = chunk.frequencies[j][m]; ! sameBits (hz, osc.getFrequency()))
@@ -1155,13 +813,14 @@ forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const 
     }
 }
 
-void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
-                                      std::array<float, 4>& gatedR, const float* ramp) noexcept
+void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants,
+                                      std::array<float, 4>& gatedL, std::array<float, 4>& gatedR,
+                                      const float* ramp) noexcept
 {
     // Effect slots routed to oscillators run on the oscillators' own racks.
     for (int n = 0; n < 4; ++n)
     {
-        if (! k.slotRuns[(size_t) n])
+        if (! constants.slotRuns[(size_t) n])
             continue;
 
         const auto& fx = s.fx[(size_t) n];
@@ -1183,9 +842,9 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
 }
 
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
-                                                                       const RenderConstants& k) noexcept
+                                                                       const RenderConstants& constants) noexcept
 {
-    filterLfoPhase += k.motionIncrement;
+    filterLfoPhase += constants.motionIncrement;
     if (filterLfoPhase >= 1.0f)
         filterLfoPhase -= std::floor (filterLfoPhase);
     if (! (s.motionDepth > 0.0f))
@@ -1214,7 +873,7 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
             break;
     }
 
-    const float m = shape * s.motionDepth * k.motionScale;
+    const float m = shape * s.motionDepth * constants.motionScale;
     switch (s.motionTarget)
     {
         case MotionTarget::filter1:
@@ -1232,16 +891,17 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
 }
 
 forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
-                                                     const RenderConstants& k, float m1, float m2) noexcept
+                                                     const RenderConstants& constants, float m1, float m2) noexcept
 {
-    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
                        + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
-                       + m1 + k.cutoffMacroOffset;
+                       + m1 + constants.cutoffMacroOffset;
     chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2 + k.filter2MacroOffset;
+                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
+                       + constants.filter2MacroOffset;
 }
 
-void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     // The cutoffs' exponents of the chunk become their targets, which the
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
@@ -1253,21 +913,21 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
         if (c1 <= 0.0f)
             c1 = target1;
-        c1 += (target1 > c1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - c1);
+        c1 += (target1 > c1 ? constants.cutoff1Up : constants.cutoff1Down) * (target1 - c1);
         chunk.cutoff1[j] = c1;
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
         if (c2 <= 0.0f)
             c2 = target2;
-        c2 += k.cutoff2Coef * (target2 - c2);
+        c2 += constants.cutoff2Coef * (target2 - c2);
         chunk.cutoff2[j] = c2;
     }
     cutoff1 = c1;
     cutoff2 = c2;
 }
 
-void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                                  bool hostPlaying) noexcept
 {
     // Two passes over the chunk: the controls (lanes, gates, glides, pitches,
@@ -1276,19 +936,19 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     // and each unit still takes its samples in order, so the output is that of
     // one pass; but an oscillator's new frequency no longer waits on the
     // sample's chain of glide, exp2 and division.
-    const RenderConstants k = constants; // a local copy: nothing written below can alias it
-    advanceControls (chunk, s, k, hostPlaying);
-    mixOscillators (chunk, s, k);
+    const RenderConstants constants = sharedConstants; // a local copy: nothing written below can alias it
+    advanceControls (chunk, s, constants, hostPlaying);
+    mixOscillators (chunk, s, constants);
 
-    followCutoffs (chunk, s, k);
-    preDriveSources (chunk, s, k);
-    stepUnheardOscillators (chunk, k);
+    followCutoffs (chunk, s, constants);
+    preDriveSources (chunk, s, constants);
+    stepUnheardOscillators (chunk, constants);
     for (size_t m = 0; m < 4; ++m)
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
     chunk.displayCount = 0;
 }
 
-void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept
+void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept
 {
     // The phases of the oscillators nobody hears move on along the chunk's
     // frequencies: those of one voice side by side, the others alone.
@@ -1296,7 +956,7 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     std::array<Oscillator*, 4> lone{};
     for (size_t m = 0; m < 4; ++m)
     {
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
             continue;
         if (oscillators[m].getUnisonVoices() == 1)
             lone[m] = &oscillators[m];
@@ -1306,7 +966,7 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
 }
 
-forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k,
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                                 bool hostPlaying) noexcept
 {
     const auto lanes = lanesToVisit (s, hostPlaying);
@@ -1329,33 +989,34 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
             chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
         accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
+        accentSweep += (accent.getAccentFollower() > accentSweep ? constants.sweepRiseCoef : constants.sweepFallCoef)
                        * (accent.getAccentFollower() - accentSweep);
 
-        const auto [m1, m2] = advanceFilterMotion (s, k);
-        storeCutoffExponents (chunk, j, s, k, m1, m2);
+        const auto [m1, m2] = advanceFilterMotion (s, constants);
+        storeCutoffExponents (chunk, j, s, constants, m1, m2);
 
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
         chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
-        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
+                             * (constants.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * constants.vcaAcidScale + 1.0f)
                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
+        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * constants.bodyMix;
     }
 }
 
-forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s,
+                                               const RenderConstants& constants) noexcept
 {
-    const bool slotsRun = std::any_of (k.slotRuns.begin(), k.slotRuns.end(), [] (bool b) { return b; });
+    const bool slotsRun = std::any_of (constants.slotRuns.begin(), constants.slotRuns.end(), [] (bool b) { return b; });
     const bool rampLevels = chunk.ramped && gainMoves.levels, rampFx = chunk.ramped && gainMoves.fx;
     const bool rampLayer1 = chunk.ramped && gainMoves.dadorar[0], rampLayer2 = chunk.ramped && gainMoves.dadorar[1];
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, j, k, rawL, rawR, gatedL, gatedR);
+        renderOscillators (chunk, j, constants, rawL, rawR, gatedL, gatedR);
         if (slotsRun)
-            runOscillatorSlots (s, k, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
+            runOscillatorSlots (s, constants, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
 
         // A sample layer at rest gives silence: asked first, inline, it costs
         // no call (the render itself stays out of line).
@@ -1410,7 +1071,7 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
     }
 }
 
-void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     // Pre-drive. The curve is a pure function of its sample: a mono chunk (left
     // and right equal throughout) works it out once for both channels.
@@ -1426,8 +1087,8 @@ void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const R
     auto body = bodyState; // a local copy: the chunk's stores cannot alias it
     for (size_t j = 0; j < length; ++j)
     {
-        body[0] += k.bodyCoef * (chunk.filterInL[j] - body[0]);
-        body[1] += k.bodyCoef * (chunk.filterInR[j] - body[1]);
+        body[0] += constants.bodyCoef * (chunk.filterInL[j] - body[0]);
+        body[1] += constants.bodyCoef * (chunk.filterInR[j] - body[1]);
         chunk.bodyL[j] = body[0];
         chunk.bodyR[j] = body[1];
     }
@@ -1553,15 +1214,15 @@ void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noe
     finish (last, f2L, f2R);
 }
 
-bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                                      float* outLeft, float* outRight, int offset) noexcept
 {
     // Each unit runs through the whole chunk in turn, its settings' branches
     // taken once for the run rather than on every sample.
     static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
-    const RenderConstants k = constants;
+    const RenderConstants constants = sharedConstants;
     OutputSamples left, right;
-    saturateOutput (chunk, k, left, right);
+    saturateOutput (chunk, constants, left, right);
     if (chunk.ramped && gainMoves.distortion)
     {
         OutputSamples mixes, levels;
@@ -1576,11 +1237,11 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     {
         distortion.processBlock (left.data(), right.data(), chunk.length);
     }
-    return finishOutput (left, right, chunk.length, s, k, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft, outRight,
-                         offset);
+    return finishOutput (left, right, chunk.length, s, constants, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft,
+                         outRight, offset);
 }
 
-void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
                                   OutputSamples& right) noexcept
 {
     const auto length = (size_t) chunk.length;
@@ -1593,11 +1254,11 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     // The saturators are pure functions of their sample: a mono chunk (left and
     // right equal throughout) works them out once for both channels.
     const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
-    shapeOutput (left.data(), length, chunk.vca.data(), k);
+    shapeOutput (left.data(), length, chunk.vca.data(), constants);
     if (mono)
         std::copy_n (left.data(), length, right.data());
     else
-        shapeOutput (right.data(), length, chunk.vca.data(), k);
+        shapeOutput (right.data(), length, chunk.vca.data(), constants);
 
     // Output DC blocker. Local copies of its state: the stores below cannot alias them.
     auto dcInput = outputDcInput, dcOutput = outputDcOutput;
@@ -1617,29 +1278,30 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     outputDcOutput = dcOutput;
 }
 
-void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
+void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept
 {
     // Saturation and the accented VCA, then the asymmetry stage, in place. No
     // sample depends on another, so four share each tanh: the lanes take the
     // scalar operations one for one, to the bit.
-    const float satGain = 1.65f * k.satAmount + 1.0f, satScale = 0.38f * k.satAmount + 1.0f;
+    const float satGain = 1.65f * constants.satAmount + 1.0f, satScale = 0.38f * constants.satAmount + 1.0f;
     size_t j = 0;
 #if TARNWELL_HAS_SSE2
     const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
     for (; j + 4 <= length; j += 4)
     {
-        approx::Float4 v =
-            (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + k.bias)) - k.tanhBias) / satScale * lanes (vca + j);
-        if (k.asymmetryOn)
-            v = approx::Float4 (fastTanh4 (k.asymmetryGain * v + k.asymmetryQ)) - k.tanhAsymmetryQ;
+        approx::Float4 v = (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + constants.bias)) - constants.tanhBias)
+                           / satScale * lanes (vca + j);
+        if (constants.asymmetryOn)
+            v = approx::Float4 (fastTanh4 (constants.asymmetryGain * v + constants.asymmetryQ))
+                - constants.tanhAsymmetryQ;
         _mm_storeu_ps (y + j, v);
     }
 #endif
     for (; j < length; ++j)
     {
-        float v = saturate (k.satAmount, k.bias, k.tanhBias, y[j]) * vca[j];
-        if (k.asymmetryOn)
-            v = fastTanh (k.asymmetryGain * v + k.asymmetryQ) - k.tanhAsymmetryQ;
+        float v = saturate (constants.satAmount, constants.bias, constants.tanhBias, y[j]) * vca[j];
+        if (constants.asymmetryOn)
+            v = fastTanh (constants.asymmetryGain * v + constants.asymmetryQ) - constants.tanhAsymmetryQ;
         y[j] = v;
     }
 }
@@ -1664,15 +1326,15 @@ void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int
 }
 
 bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                                const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
                                 int offset) noexcept
 {
-    if (k.postFxRuns)
+    if (constants.postFxRuns)
         runPostEffects (left, right, length, s, ramp);
 
     // A gliding output gain scales the samples here, and the gain below is then
     // 1, which leaves them as they are to the bit.
-    float finalGain = k.finalGain;
+    float finalGain = constants.finalGain;
     if (ramp != nullptr && gainMoves.output)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
@@ -1748,15 +1410,15 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // Every unit runs its own samples in the order render() gives them; no unit
     // reads another's state here, so each runs through the block apart from
     // the others.
-    const RenderConstants k = *blockConstants;
+    const RenderConstants constants = *blockConstants;
     for (int j = 0; j < numSamples; ++j)
     {
-        filterLfoPhase += k.motionIncrement;
+        filterLfoPhase += constants.motionIncrement;
         if (filterLfoPhase >= 1.0f)
             filterLfoPhase -= std::floor (filterLfoPhase);
     }
 
-    sleepOscillators (numSamples, s, k);
+    sleepOscillators (numSamples, s, constants);
     if (numSamples > 0)
         keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
 
@@ -1772,7 +1434,7 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     }
 
     // The output stage hands the post effects silence while at rest.
-    if (k.postFxRuns)
+    if (constants.postFxRuns)
     {
         for (int j = 0; j < numSamples; ++j)
         {
@@ -1796,12 +1458,12 @@ float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
 }
 
 void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                                  const RenderConstants& k) noexcept
+                                  const RenderConstants& constants) noexcept
 {
     // As runOscillatorSlots() runs the slots routed to oscillator m.
     for (int n = 0; n < 4; ++n)
     {
-        if (! k.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
+        if (! constants.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
             continue;
 
         const auto& fx = s.fx[(size_t) n];
@@ -1813,7 +1475,7 @@ void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const Bl
     }
 }
 
-void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -1824,10 +1486,10 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     std::array<bool, 4> atRest{};
     for (size_t m = 0; m < 4; ++m)
     {
-        atRest[m] = ! routedToSlots (m, s, k) && ! glides[m].isGliding();
+        atRest[m] = ! routedToSlots (m, s, constants) && ! glides[m].isGliding();
         if (! atRest[m])
         {
-            sleepOscillator (m, numSamples, s, k);
+            sleepOscillator (m, numSamples, s, constants);
         }
         else
         {
@@ -1844,27 +1506,28 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     // the whole block; the unheard ones' phases then take the block's steps,
     // mostly in long strides.
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && k.oscHeard[m])
+        if (atRest[m] && constants.oscHeard[m])
             oscillators[m].renderSilently (numSamples);
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && ! k.oscHeard[m])
+        if (atRest[m] && ! constants.oscHeard[m])
             oscillators[m].advancePhases (numSamples);
 }
 
-bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept
+bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     bool routed = false;
     for (size_t n = 0; n < 4; ++n)
-        routed = routed || (k.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+        routed = routed || (constants.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
     return routed;
 }
 
-void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s,
+                                   const RenderConstants& constants) noexcept
 {
     // Routed or gliding: sample by sample, as renderOscillators() runs it.
     auto& osc = oscillators[m];
     auto& glide = glides[m];
-    const bool routed = routedToSlots (m, s, k);
+    const bool routed = routedToSlots (m, s, constants);
     const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {
@@ -1872,12 +1535,12 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
         osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
 
         float rawL = 0.0f, rawR = 0.0f;
-        if (k.oscHeard[m])
+        if (constants.oscHeard[m])
             osc.renderStereo (rawL, rawR);
         else
             osc.advancePhases();
         if (routed)
-            runRoutedSlots (m, rawL * gate, rawR * gate, s, k);
+            runRoutedSlots (m, rawL * gate, rawR * gate, s, constants);
     }
 }
 
@@ -1934,22 +1597,22 @@ void SynthEngine::placeGainRamps (Chunk& chunk) noexcept
     rampPosition += chunk.length;
 }
 
-void SynthEngine::widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept
+void SynthEngine::widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept
 {
     // A value on its way to or from zero is heard for the whole block.
     for (size_t m = 0; m < 4; ++m)
-        k.oscHeard[m] = k.oscHeard[m] || gainsFrom.level[m] != 0.0f;
+        constants.oscHeard[m] = constants.oscHeard[m] || gainsFrom.level[m] != 0.0f;
     for (size_t n = 0; n < 4; ++n)
     {
         const bool wasMixed = gainsFrom.fxMix[n] > FxRack::silentMix;
-        k.slotRuns[n] = k.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
-        k.postFxRuns = k.postFxRuns || (s.postFx[n].on && wasMixed);
+        constants.slotRuns[n] = constants.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
+        constants.postFxRuns = constants.postFxRuns || (s.postFx[n].on && wasMixed);
     }
 }
 
 SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
 {
-    return { new RenderConstants{}, [] (RenderConstants* k) { delete k; } };
+    return { new RenderConstants{}, [] (RenderConstants* constants) { delete constants; } };
 }
 
 } // namespace tarnwell

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/BlockSettings.h"
 #include "engine/DisplayFifo.h"
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
@@ -72,79 +73,9 @@ public:
     /** Whether FX route r (1..6) covers oscillator m (0..3). */
     static bool fxRouteMatches (int route, int oscillator) noexcept;
 
-    /** Reads a parameter's plain value plus its modulation offset (applied in the
-        parameter's normalised space, snapped to a legal value). Audio thread. */
-    struct CachedParameter
-    {
-        std::atomic<float>* raw = nullptr;
-        const juce::NormalisableRange<float>* range = nullptr;
-        int destination = -1;
-    };
-    float getModulatedValue (const CachedParameter& p) const noexcept;
-
     //==============================================================================
-    using LaneSettings = SequencerLane::Settings;
-
-    /** What an oscillator plays: its source and its unison. */
-    struct OscillatorSource
-    {
-        int waveform = 0, wavetable = 0, extraVoices = 0;
-        float morph = 0.0f, detune = 0.0f, spread = 0.0f;
-    };
-
-    /** The filter settings that go to the filter units, not to the sample loop. */
-    struct FilterUnitSettings
-    {
-        int model1 = 0, model2 = 3, oversampling = 2;
-        float trim = 0.0f;
-    };
-
-    struct DistortionSettings
-    {
-        int type = 1;
-        bool on = true;
-        float drive = 0.0f, mix = 0.0f, levelDecibels = 0.0f, tone = 0.62f;
-    };
-
-    /** Decay times in seconds, the stack and the accent's share of the VCA. */
-    struct AccentCircuitSettings
-    {
-        float decay = 0.32f, accentDecay = 0.2f, stack = 0.72f, vca = 0.62f;
-    };
-
-    /** What one block plays with: every parameter read once, after the
-        modulation sources have moved and before anything changes. */
-    struct BlockSettings
-    {
-        std::array<LaneSettings, 4> lanes;
-        std::array<float, 4> tune{}, glide{}, pitchOffset{}, level{};
-        std::array<bool, 4> oscOn{};
-        std::array<OscillatorSource, 4> sources{};
-        std::array<DadorarSettings, 2> dadorar{};
-        FilterUnitSettings filterUnits;
-        DistortionSettings distortion;
-        AccentCircuitSettings accentCircuit;
-        float masterTune = 0.0f;
-        float acid = 0.0f, driveMacro = 0.0f, tension = 0.0f, space = 0.0f;
-        float cutoff = 850.0f, resonance = 0.0f, envMod = 0.0f, accentAmount = 0.0f, filterDrive = 0.0f;
-        float keyTrack = 0.0f, character = 0.5f, preDrive = 0.0f, body = 0.0f, condition = 0.18f;
-        bool filter2On = false;
-        FilterRouting routing = FilterRouting::serial;
-        float filter2Cutoff = 2400.0f, filter2Resonance = 0.0f, filter2Drive = 0.0f, filter2Mix = 1.0f;
-        int motionRate = 2;
-        MotionShape motionShape = MotionShape::triangle;
-        MotionTarget motionTarget = MotionTarget::both;
-        float motionDepth = 0.0f, filter2EnvAmount = 0.0f, filter2KeyTrack = 0.0f;
-        float accentToCutoff = 0.0f, accentToDrive = 0.0f, postFilterSat = 0.0f, asymmetry = 0.0f;
-        float outputGain = 1.0f;
-        bool limiterOn = true;
-        double fxTempo = 120.0;
-        std::array<FxSlotSettings, 4> fx{};
-        std::array<int, 4> fxRoute{};
-        std::array<FxSlotSettings, 4> postFx{};
-        float norm = 0.8f;
-        float levelUp = 0.0f, levelDown = 0.0f, levelAccentDown = 0.0f;
-    };
+    using BlockSettings = tarnwell::BlockSettings;
+    using LaneSettings = BlockSettings::LaneSettings;
 
     /** Settings of the last block (read by tests). */
     const BlockSettings& getBlockSettings() const noexcept { return settings; }
@@ -176,47 +107,6 @@ public:
     static constexpr float silenceLevel = 1.0e-8f;
 
 private:
-    /** The parameters of one sample layer. */
-    struct DadorarParameters
-    {
-        CachedParameter on, loop, reverse, granular, freeze, reverseGrains, keyTrack;
-        CachedParameter start, end, loopStart, loopEnd, position, stretch, coarse, fine, root;
-        CachedParameter level, pan, width, attack, release;
-        CachedParameter grainSize, grainDensity, grainSpray, grainPitch, grainStereo;
-    };
-
-    /** Pointers to every parameter the engine reads, resolved once at construction. */
-    struct Parameters
-    {
-        std::array<CachedParameter, 4> sequencerOn, hostSync, manualTempo, division, pattern, patternLength, swing,
-            transpose, playMode, variation, slideTime;
-        std::array<CachedParameter, 4> tuneOn, tune, unisonOn, unisonVoices, unisonDetune, unisonSpread, glideOn, glide;
-        CachedParameter masterTune, condition, vcfTrim, cutoff, macroAcid, macroDrive, macroTension, macroSpace;
-        CachedParameter resonance, envMod, accent, filterDrive, filterKeyTrack, filterCharacter, preDrive, bodyComp;
-        CachedParameter filter2On, filter2Mode, filter2Cutoff, filter2Resonance, filter2Drive, filter2Mix;
-        CachedParameter filterRouting, filterLfoRate, filterLfoDepth, filterLfoShape, filterLfoTarget;
-        CachedParameter filter2EnvMod, filter2KeyTrack, accentCutoff, accentDrive, accentVca, postFilterSat;
-        CachedParameter outputAsymmetry, quality, filterMode;
-        std::array<CachedParameter, 4> wave, wavetable, morph, oscLevel, semitone, fine, oscOn;
-        std::array<DadorarParameters, 2> dadorar;
-        CachedParameter decay, accentDecay, accentStack;
-        CachedParameter driveMode, driveMix, drive, driveOn, driveLevel, driveTone, output, limiter;
-        std::array<CachedParameter, 4> fxOn, fxType, fxA, fxB, fxC, fxD, fxMix, fxRoute;
-    };
-
-    void cacheParameters();
-    CachedParameter lookUp (const char* id) const;
-    float value (const CachedParameter& p) const noexcept { return getModulatedValue (p); }
-    bool isOn (const CachedParameter& p) const noexcept { return getModulatedValue (p) > 0.5f; }
-    int index (const CachedParameter& p) const noexcept { return (int) getModulatedValue (p); }
-
-    /** Reads every parameter of the block into s; changes no unit. */
-    void readBlockSettings (BlockSettings& s, double hostBpm);
-    void readLaneSettings (BlockSettings& s, double hostBpm);
-    void readVoiceSettings (BlockSettings& s);
-    void readSourceSettings (BlockSettings& s);
-    void readDadorarSettings (const DadorarParameters& lp, DadorarSettings& d) const noexcept;
-    void readOutputSettings (BlockSettings& s);
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
     /** The block's MIDI events, read in buffer order. Each takes effect at its
@@ -258,7 +148,7 @@ private:
     RenderConstants renderConstants (const BlockSettings& s) const noexcept;
     /** Lanes, gates, glides, oscillators, sample layers, the accent circuit and
         the cutoffs, up to the filter inputs. */
-    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+    void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                         bool hostPlaying) noexcept;
     void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Both filters on the filter input, filter 2's share mixed in. */
@@ -267,47 +157,48 @@ private:
     void renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
         limiter; returns whether a non-finite sample was caught. */
-    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                             float* outLeft, float* outRight, int offset) noexcept;
     using OutputSamples = std::array<float, 64>; // one chunk of one channel
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
-    void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
+    void saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
                          OutputSamples& right) noexcept;
     /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
-    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
+    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                       const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
+                       const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
                        int offset) noexcept;
     /** The post effects over the chunk, their mixes gliding when ramp is given. */
     void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                          const float* ramp) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
-    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     void advanceGlides() noexcept;
     /** The sources stage's first pass: lanes, gates, glides, the oscillators'
         frequencies and gates, the accent circuit and the cutoffs' exponents. */
-    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& k, bool hostPlaying) noexcept;
+    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                          bool hostPlaying) noexcept;
     /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
-    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Sample j of the oscillators, raw and gated. */
-    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& k, std::array<float, 4>& rawL,
+    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants, std::array<float, 4>& rawL,
                             std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
                             std::array<float, 4>& gatedR) noexcept;
     /** The unheard oscillators' phase steps along the chunk's frequencies. */
-    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& k) noexcept;
+    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept;
     /** The effect slots routed to oscillators, on the gated samples. */
-    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& k, std::array<float, 4>& gatedL,
+    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants, std::array<float, 4>& gatedL,
                              std::array<float, 4>& gatedR, const float* ramp) noexcept;
     /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
-    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& k) noexcept;
+    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
-    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& k, float m1,
-                               float m2) noexcept;
+    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& constants,
+                               float m1, float m2) noexcept;
     /** The cutoffs following their targets over the chunk. */
-    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     void resetRuntime() noexcept;
     // Gain ramps: the gain-type values glide across the block, sample by sample,
     // from the previous block's values to this one's.
@@ -334,11 +225,10 @@ private:
     /** Fills the chunk's ramp positions, when a value glides. */
     void placeGainRamps (Chunk& chunk) noexcept;
     /** The units that a gliding value keeps running for the block. */
-    void widenForGainRamps (RenderConstants& k, const BlockSettings& s) const noexcept;
+    void widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept;
     static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
     // Per-block settings, re-read only when a parameter, a modulation offset or
-    // the tempo has changed (SynthEngineRest.cpp).
-    bool blockInputsUnchanged (double hostBpm) noexcept;
+    // the tempo has changed (BlockSettingsReader).
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
     void refreshRenderConstants (const BlockSettings& s) noexcept;
     // Rest (SynthEngineRest.cpp).
@@ -365,14 +255,14 @@ private:
                            BlockMidi& midi) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     /** The oscillators' glides, phases and routed effect slots run on through a rest. */
-    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** Whether a running effect slot is routed to oscillator m. */
-    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& k) noexcept;
+    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** One routed or gliding oscillator through a rest, sample by sample. */
-    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& k) noexcept;
+    void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
     float restFrequencyOf (size_t m, float pitch) noexcept;
     void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                         const RenderConstants& k) noexcept;
+                         const RenderConstants& constants) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
@@ -392,23 +282,12 @@ private:
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
 
-    Parameters params;
+    BlockSettingsReader settingsReader;
     BlockSettings settings;
+    /** Whether this block kept the settings of the block before. */
+    bool settingsHeld = false;
 
-    // The raw parameter values, modulation offsets and tempo the settings were
-    // last read from; the block's render constants, worked out with them.
-    static constexpr size_t numCachedParameters = sizeof (Parameters) / sizeof (CachedParameter);
-    std::array<float, numCachedParameters> settingsRaw{};
-    /** Every cached parameter's value, in the order of Parameters, for the per-block check. */
-    std::array<const std::atomic<float>*, numCachedParameters> rawValues{};
-    /** The source's count of parameter changes (nullptr when it keeps none) and
-        its reading when settingsRaw was last gathered. */
-    const std::atomic<uint32_t>* changeCount = nullptr;
-    uint32_t settingsChangeCount = 0;
-    bool settingsChangeCountRead = false;
-    std::array<float, ModulationMatrix::destinationCapacity> settingsOffsets{};
-    double settingsBpm = 0.0;
-    bool settingsStale = true, settingsHeld = false, settingsOffsetsZero = false;
+    // The block's render constants, worked out with the settings.
     using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
     static RenderConstantsPointer makeRenderConstants();
     RenderConstantsPointer blockConstants;

@@ -1,5 +1,4 @@
-// The engine's block bookkeeping: settings re-read only when an input changed,
-// and rest, the block that costs next to nothing because nothing can sound.
+// Rest: the block that costs next to nothing because nothing can sound.
 #include "engine/SynthEngine.h"
 
 #include <bit>
@@ -85,44 +84,6 @@ namespace
         return true;
     }
 } // namespace
-
-//==============================================================================
-bool SynthEngine::blockInputsUnchanged (double hostBpm) noexcept
-{
-    bool same = std::bit_cast<uint64_t> (hostBpm) == std::bit_cast<uint64_t> (settingsBpm);
-    settingsBpm = hostBpm;
-
-    // A source that counts its changes tells at once that no value has moved
-    // since the last gathering. Otherwise the values are gathered and compared
-    // bit for bit in one sweep: a load and a store each, where a compare per
-    // value cost twice the work.
-    const auto count = changeCount != nullptr ? changeCount->load (std::memory_order_acquire) : 0u;
-    if (changeCount == nullptr || ! settingsChangeCountRead || count != settingsChangeCount)
-    {
-        std::array<float, numCachedParameters> now;
-        for (size_t i = 0; i < numCachedParameters; ++i)
-            now[i] = rawValues[i]->load (std::memory_order_relaxed);
-        if (std::memcmp (now.data(), settingsRaw.data(), sizeof (now)) != 0)
-        {
-            same = false;
-            settingsRaw = now;
-        }
-        settingsChangeCount = count;
-        settingsChangeCountRead = changeCount != nullptr;
-    }
-
-    // With every route off, and off in the block before, every offset is 0 as it was.
-    const bool offsetsZero = modulation.areAllOffsetsZero();
-    if (! (offsetsZero && settingsOffsetsZero))
-        for (size_t d = 0; d < (size_t) numModulationDestinations; ++d)
-        {
-            const float v = modulation.getDestinationOffset ((int) d);
-            same &= std::bit_cast<uint32_t> (v) == std::bit_cast<uint32_t> (settingsOffsets[d]);
-            settingsOffsets[d] = v;
-        }
-    settingsOffsetsZero = offsetsZero;
-    return same;
-}
 
 //==============================================================================
 void SynthEngine::forgetRest() noexcept
