@@ -40,10 +40,6 @@ namespace
     // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
     constexpr float ln100 = 4.6051702f;
 
-    // Limiter: knee at -3 dB, ceiling at -1 dB.
-    constexpr float limiterKnee = 0.70794576f;
-    constexpr float limiterCeiling = 0.89125097f;
-
     float onePoleFactor (double rate, double seconds) noexcept
     {
         return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
@@ -81,7 +77,7 @@ namespace
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     parameters (parameterSource), modulation (parameterSource), blockConstants (makeRenderConstants()),
-    restSnapshot (std::make_unique<RestSnapshot>()), restCheck (std::make_unique<RestSnapshot>())
+    restSnapshot (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
     cacheParameters();
@@ -344,10 +340,9 @@ void SynthEngine::resetRuntime() noexcept
     midiNoteHeld = false;
     lastAccent = 0.0f;
     accentVca = 0.62f;
-    accentSweep = 0.0f;
-    bodyState.fill (0.0f);
-    outputDcInput.fill (0.0f);
-    outputDcOutput.fill (0.0f);
+    accentSweep.reset();
+    body.reset();
+    outputDcBlocker.reset();
     filterLfoPhase = 0.0f;
     cutoff1 = cutoff2 = 0.0f;
     gateHeld = false;
@@ -388,10 +383,9 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     postFx.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
-    bodyState.fill (0.0f);
-    outputDcInput.fill (0.0f);
-    outputDcOutput.fill (0.0f);
-    accentSweep = 0.0f;
+    body.reset();
+    outputDcBlocker.reset();
+    accentSweep.reset();
     cutoff1 = cutoff2 = 0.0f;
     accent.reset();
 }
@@ -1234,7 +1228,7 @@ forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const Blo
 forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
                                                      const RenderConstants& k, float m1, float m2) noexcept
 {
-    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+    chunk.cutoff1[j] = k.cutoffSweepScale * accentSweep.getValue() * s.accentAmount * s.accentToCutoff
                        + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
                        + m1 + k.cutoffMacroOffset;
     chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
@@ -1329,8 +1323,7 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
             chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
         accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? k.sweepRiseCoef : k.sweepFallCoef)
-                       * (accent.getAccentFollower() - accentSweep);
+        const float sweep = accentSweep.advance (accent.getAccentFollower(), k.sweepRiseCoef, k.sweepFallCoef);
 
         const auto [m1, m2] = advanceFilterMotion (s, k);
         storeCutoffExponents (chunk, j, s, k, m1, m2);
@@ -1338,7 +1331,7 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
         chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (k.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+                             * (k.accentDriveScale * sweep * s.accentAmount + 1.0f);
         chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * k.vcaAcidScale + 1.0f)
                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * k.bodyMix;
@@ -1422,16 +1415,8 @@ void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const R
     else
         preDriveShapeRun (chunk.filterInR.data(), length, s.preDrive, s.condition);
 
-    // Body filter.
-    auto body = bodyState; // a local copy: the chunk's stores cannot alias it
-    for (size_t j = 0; j < length; ++j)
-    {
-        body[0] += k.bodyCoef * (chunk.filterInL[j] - body[0]);
-        body[1] += k.bodyCoef * (chunk.filterInR[j] - body[1]);
-        chunk.bodyL[j] = body[0];
-        chunk.bodyR[j] = body[1];
-    }
-    bodyState = body;
+    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length,
+                  k.bodyCoef);
 }
 
 void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
@@ -1599,22 +1584,7 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
     else
         shapeOutput (right.data(), length, chunk.vca.data(), k);
 
-    // Output DC blocker. Local copies of its state: the stores below cannot alias them.
-    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
-    for (size_t j = 0; j < length; ++j)
-    {
-        const float yL = left[j], yR = right[j];
-        const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
-        dcInput[0] = yL;
-        dcOutput[0] = dL;
-        const float dR = yR - dcInput[1] + 0.9975f * dcOutput[1];
-        dcInput[1] = yR;
-        dcOutput[1] = dR;
-        left[j] = dL;
-        right[j] = dR;
-    }
-    outputDcInput = dcInput;
-    outputDcOutput = dcOutput;
+    outputDcBlocker.process (left.data(), right.data(), length);
 }
 
 void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
@@ -1684,52 +1654,9 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
         finalGain = 1.0f;
     }
 
-    bool nonFinite = false;
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    // Four samples at a time while all of them are finite and, with the
-    // limiter on, at or below its knee, where it passes them unchanged: then
-    // the output is the scaled input, as below. Any other group takes the
-    // sample-by-sample path.
-    const auto limit = _mm_set1_ps (s.limiterOn ? limiterKnee : std::numeric_limits<float>::max());
-    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (finalGain);
-    for (; j + 4 <= (size_t) length; j += 4)
-    {
-        const auto yL = _mm_mul_ps (_mm_loadu_ps (left.data() + j), gain);
-        const auto yR = _mm_mul_ps (_mm_loadu_ps (right.data() + j), gain);
-        const auto inside = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signMask, yL), limit),
-                                        _mm_cmple_ps (_mm_andnot_ps (signMask, yR), limit));
-        if (_mm_movemask_ps (inside) != 15)
-            break;
-        if (outLeft != nullptr)
-            _mm_storeu_ps (outLeft + (size_t) offset + j, yL);
-        if (outRight != nullptr)
-            _mm_storeu_ps (outRight + (size_t) offset + j, yR);
-    }
-#endif
-    for (; j < (size_t) length; ++j)
-    {
-        float yL = left[j] * finalGain;
-        float yR = right[j] * finalGain;
-        if (s.limiterOn)
-        {
-            yL = softLimit (yL, limiterKnee, limiterCeiling);
-            yR = softLimit (yR, limiterKnee, limiterCeiling);
-        }
-
-        // Nothing non-finite ever reaches the host.
-        if (! std::isfinite (yL) || ! std::isfinite (yR))
-        {
-            yL = yR = 0.0f;
-            nonFinite = true;
-        }
-
-        if (outLeft != nullptr)
-            outLeft[(size_t) offset + j] = yL;
-        if (outRight != nullptr)
-            outRight[(size_t) offset + j] = yR;
-    }
-    return nonFinite;
+    const auto at = [offset] (float* out) { return out != nullptr ? out + offset : nullptr; };
+    return OutputLimiter::process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
+                                   at (outRight));
 }
 
 void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept

@@ -19,6 +19,10 @@
 #include "engine/sequencer/PatternStore.h"
 #include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
+#include "engine/voice/AccentSweep.h"
+#include "engine/voice/BodyFilter.h"
+#include "engine/voice/DcBlocker.h"
+#include "engine/voice/OutputLimiter.h"
 #include "engine/voice/PitchGlide.h"
 
 namespace tarnwell
@@ -342,24 +346,29 @@ private:
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
     void refreshRenderConstants (const BlockSettings& s) noexcept;
     // Rest (SynthEngineRest.cpp).
-    /** The bytes of everything that changes while the chain settles on silence.
-        Two of them nearly equal (see SynthEngineRest.cpp) mean the chain stands
-        still: rendering it on would change nothing. */
+    /** The rest points of every unit that moves while the chain settles on
+        silence, and the engine's own voice values: when each unit still stands
+        where it stood (see SynthEngineRest.cpp), rendering on would change nothing. */
     struct RestSnapshot
     {
-        using FilterBytes = std::array<std::byte, sizeof (MultimodeFilter)>;
-        std::array<FilterBytes, 4> filters;
-        std::array<std::byte, sizeof (Distortion)> distortion;
-        std::array<std::byte, sizeof (AccentEnvelope)> accent;
-        std::array<std::byte, sizeof (PitchGlide) * 4> glides;
-        std::array<float, 14> voice;
-
-        bool standsStillAgainst (const RestSnapshot& other) const noexcept;
+        std::array<MultimodeFilter::RestPoint, 4> filters;
+        Distortion::RestPoint distortion;
+        AccentEnvelope::RestPoint accent;
+        std::array<PitchGlide::RestPoint, 4> glides;
+        AccentSweep::RestPoint sweep;
+        BodyFilter::RestPoint body;
+        DcBlocker::RestPoint dcBlocker;
+        std::array<float, 7> voice;
     };
     void forgetRest() noexcept;
     bool nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept;
     void flushTinyTails() noexcept;
-    void takeRestSnapshot (RestSnapshot& snapshot) const noexcept;
+    /** Records where every unit of the chain stands. */
+    void markRestPoints (RestSnapshot& snapshot) const noexcept;
+    /** Asks every unit whether it still stands where snapshot recorded it. */
+    bool chainStandsStill (const RestSnapshot& snapshot) const noexcept;
+    /** The engine's own values that move with a note, in a fixed order. */
+    std::array<float, 7> voiceValues() const noexcept;
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
                            BlockMidi& midi) noexcept;
@@ -426,7 +435,7 @@ private:
     RestMode restMode = RestMode::sleep;
     bool resting = false;
     int64_t quietSamples = 0;
-    std::unique_ptr<RestSnapshot> restSnapshot, restCheck;
+    std::unique_ptr<RestSnapshot> restSnapshot;
 
     //==============================================================================
     // Run-time state.
@@ -442,8 +451,10 @@ private:
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
-    std::array<float, 2> bodyState{}, outputDcInput{}, outputDcOutput{};
+    float lastAccent = 0.0f, accentVca = 0.62f;
+    AccentSweep accentSweep;
+    BodyFilter body;
+    DcBlocker outputDcBlocker;
     float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
     bool gateHeld = false;
 
