@@ -47,24 +47,6 @@ namespace
 
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
 
-    /** The pre-drive curve (see SynthEngine::preDriveShape), inline for the
-        sample loop, where its per-block parts then leave the loop. */
-    inline float preDriveCurve (float d, float cond, float x) noexcept
-    {
-        if (d < 1e-4f)
-            return 0.92f * x;
-
-        const float xd = (d * 4.2f + 1.0f) * x;
-        const float b = d * 0.05f + 0.014f + cond * 0.016f;
-        return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
-    }
-
-    /** The post-filter saturation with tanh(bias) worked out by the caller. */
-    float saturate (float a, float bias, float tanhBias, float x) noexcept
-    {
-        return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
-    }
-
     /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
         (at least 5 ms). */
     float glideCoefficient (float seconds, double rate) noexcept
@@ -315,8 +297,8 @@ void SynthEngine::resetTimeline() noexcept
     for (auto& lane : sequencerLanes)
         lane.rewind();
     displayCounter = 0;
-    filterLfoPhase = 0.0f;
-    cutoff1 = cutoff2 = 0.0f;
+    filterMotion.reset();
+    cutoffFollowers.reset();
     gainsKnown = false; // the first block after a reset starts at its own values
 
     for (auto& osc : oscillators)
@@ -343,8 +325,8 @@ void SynthEngine::resetRuntime() noexcept
     accentSweep.reset();
     body.reset();
     outputDcBlocker.reset();
-    filterLfoPhase = 0.0f;
-    cutoff1 = cutoff2 = 0.0f;
+    filterMotion.reset();
+    cutoffFollowers.reset();
     gateHeld = false;
     midiKey = -1;
     pendingNoteOffKey = -1;
@@ -386,7 +368,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     body.reset();
     outputDcBlocker.reset();
     accentSweep.reset();
-    cutoff1 = cutoff2 = 0.0f;
+    cutoffFollowers.reset();
     accent.reset();
 }
 
@@ -400,11 +382,16 @@ namespace
 
 float SynthEngine::midiNoteToHz (float note) noexcept { return noteToHz (note); }
 
-float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
+float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return PreDrive::shape (d, cond, x); }
+
+void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
+{
+    PreDrive::processRun (x, length, d, cond);
+}
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
-    return saturate (a, bias, fastTanh (bias), x);
+    return OutputSaturation::saturate (a, bias, fastTanh (bias), x);
 }
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
@@ -1179,50 +1166,7 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
                                                                        const RenderConstants& k) noexcept
 {
-    filterLfoPhase += k.motionIncrement;
-    if (filterLfoPhase >= 1.0f)
-        filterLfoPhase -= std::floor (filterLfoPhase);
-    if (! (s.motionDepth > 0.0f))
-        return { 0.0f, 0.0f };
-
-    float shape = 0.0f;
-    switch (s.motionShape)
-    {
-        case MotionShape::triangle:
-            shape = periodicShape (PeriodicShape::triangle, filterLfoPhase);
-            break;
-        case MotionShape::sine:
-            shape = periodicShape (PeriodicShape::sine, filterLfoPhase);
-            break;
-        case MotionShape::sawUp:
-            shape = periodicShape (PeriodicShape::sawUp, filterLfoPhase);
-            break;
-        case MotionShape::sawDown:
-            shape = periodicShape (PeriodicShape::sawDown, filterLfoPhase);
-            break;
-        case MotionShape::square:
-            shape = periodicShape (PeriodicShape::square, filterLfoPhase);
-            break;
-        case MotionShape::count:
-        default:
-            break;
-    }
-
-    const float m = shape * s.motionDepth * k.motionScale;
-    switch (s.motionTarget)
-    {
-        case MotionTarget::filter1:
-            return { m, 0.0f };
-        case MotionTarget::filter2:
-            return { 0.0f, m };
-        case MotionTarget::both:
-            return { m, m };
-        case MotionTarget::opposed:
-            return { m, -m };
-        case MotionTarget::count:
-        default:
-            return { 0.0f, 0.0f };
-    }
+    return filterMotion.advance (k.motionIncrement, s.motionDepth, k.motionScale, s.motionShape, s.motionTarget);
 }
 
 forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
@@ -1241,24 +1185,17 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
     // this runs after the chunk's bookkeeping, where the exp2 of neighbouring
     // samples overlap.
-    float c1 = cutoff1, c2 = cutoff2;
+    auto followers = cutoffFollowers; // a local copy: the chunk's stores cannot alias it
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
-        if (c1 <= 0.0f)
-            c1 = target1;
-        c1 += (target1 > c1 ? k.cutoff1Up : k.cutoff1Down) * (target1 - c1);
-        chunk.cutoff1[j] = c1;
+        chunk.cutoff1[j] = followers.follow1 (target1, k.cutoff1Up, k.cutoff1Down);
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
-        if (c2 <= 0.0f)
-            c2 = target2;
-        c2 += k.cutoff2Coef * (target2 - c2);
-        chunk.cutoff2[j] = c2;
+        chunk.cutoff2[j] = followers.follow2 (target2, k.cutoff2Coef);
     }
-    cutoff1 = c1;
-    cutoff2 = c2;
+    cutoffFollowers = followers;
 }
 
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
@@ -1405,40 +1342,10 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
 
 void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& k) noexcept
 {
-    // Pre-drive. The curve is a pure function of its sample: a mono chunk (left
-    // and right equal throughout) works it out once for both channels.
     const auto length = (size_t) chunk.length;
-    const bool mono = std::memcmp (chunk.filterInL.data(), chunk.filterInR.data(), length * sizeof (float)) == 0;
-    preDriveShapeRun (chunk.filterInL.data(), length, s.preDrive, s.condition);
-    if (mono)
-        std::copy_n (chunk.filterInL.data(), length, chunk.filterInR.data());
-    else
-        preDriveShapeRun (chunk.filterInR.data(), length, s.preDrive, s.condition);
-
+    preDrive.process (chunk.filterInL.data(), chunk.filterInR.data(), length, s.preDrive, s.condition);
     body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length,
                   k.bodyCoef);
-}
-
-void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
-{
-    // The pre-drive curve in place. No sample depends on another, so four share
-    // each tanh: the lanes take the scalar operations one for one, to the bit.
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    if (d >= 1e-4f)
-    {
-        const float gain = d * 4.2f + 1.0f, b = d * 0.05f + 0.014f + cond * 0.016f, scale = d * 0.44f + 0.9f;
-        for (; j + 4 <= length; j += 4)
-        {
-            const auto xd = gain * approx::Float4 (_mm_loadu_ps (x + j));
-            const auto lower = approx::Float4 (fastTanh4 (0.94f * xd - 0.62f * b));
-            const auto upper = approx::Float4 (fastTanh4 (xd + b));
-            _mm_storeu_ps (x + j, (lower * 0.46f + upper * 0.54f) / scale);
-        }
-    }
-#endif
-    for (; j < length; ++j)
-        x[j] = preDriveCurve (d, cond, x[j]);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1575,43 +1482,11 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& k, 
         right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
     }
 
-    // The saturators are pure functions of their sample: a mono chunk (left and
-    // right equal throughout) works them out once for both channels.
-    const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
-    shapeOutput (left.data(), length, chunk.vca.data(), k);
-    if (mono)
-        std::copy_n (left.data(), length, right.data());
-    else
-        shapeOutput (right.data(), length, chunk.vca.data(), k);
+    const OutputSaturation::Shape shape{ k.satAmount,     k.bias,           k.tanhBias,   k.asymmetryQ,
+                                         k.asymmetryGain, k.tanhAsymmetryQ, k.asymmetryOn };
+    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data(), shape);
 
     outputDcBlocker.process (left.data(), right.data(), length);
-}
-
-void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept
-{
-    // Saturation and the accented VCA, then the asymmetry stage, in place. No
-    // sample depends on another, so four share each tanh: the lanes take the
-    // scalar operations one for one, to the bit.
-    const float satGain = 1.65f * k.satAmount + 1.0f, satScale = 0.38f * k.satAmount + 1.0f;
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
-    for (; j + 4 <= length; j += 4)
-    {
-        approx::Float4 v =
-            (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + k.bias)) - k.tanhBias) / satScale * lanes (vca + j);
-        if (k.asymmetryOn)
-            v = approx::Float4 (fastTanh4 (k.asymmetryGain * v + k.asymmetryQ)) - k.tanhAsymmetryQ;
-        _mm_storeu_ps (y + j, v);
-    }
-#endif
-    for (; j < length; ++j)
-    {
-        float v = saturate (k.satAmount, k.bias, k.tanhBias, y[j]) * vca[j];
-        if (k.asymmetryOn)
-            v = fastTanh (k.asymmetryGain * v + k.asymmetryQ) - k.tanhAsymmetryQ;
-        y[j] = v;
-    }
 }
 
 void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
@@ -1655,8 +1530,8 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
     }
 
     const auto at = [offset] (float* out) { return out != nullptr ? out + offset : nullptr; };
-    return OutputLimiter::process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
-                                   at (outRight));
+    return limiter.process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
+                            at (outRight));
 }
 
 void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
@@ -1677,11 +1552,7 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // the others.
     const RenderConstants k = *blockConstants;
     for (int j = 0; j < numSamples; ++j)
-    {
-        filterLfoPhase += k.motionIncrement;
-        if (filterLfoPhase >= 1.0f)
-            filterLfoPhase -= std::floor (filterLfoPhase);
-    }
+        filterMotion.advancePhase (k.motionIncrement);
 
     sleepOscillators (numSamples, s, k);
     if (numSamples > 0)

@@ -21,9 +21,13 @@
 #include "engine/voice/AccentEnvelope.h"
 #include "engine/voice/AccentSweep.h"
 #include "engine/voice/BodyFilter.h"
+#include "engine/voice/CutoffFollowers.h"
 #include "engine/voice/DcBlocker.h"
+#include "engine/voice/FilterMotion.h"
 #include "engine/voice/OutputLimiter.h"
+#include "engine/voice/OutputSaturation.h"
 #include "engine/voice/PitchGlide.h"
+#include "engine/voice/PreDrive.h"
 
 namespace tarnwell
 {
@@ -277,8 +281,6 @@ private:
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
     void saturateOutput (const Chunk& chunk, const RenderConstants& k, OutputSamples& left,
                          OutputSamples& right) noexcept;
-    /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
-    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& k) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& k, const float* ramp, float* outLeft, float* outRight,
@@ -358,7 +360,8 @@ private:
         AccentSweep::RestPoint sweep;
         BodyFilter::RestPoint body;
         DcBlocker::RestPoint dcBlocker;
-        std::array<float, 7> voice;
+        CutoffFollowers::RestPoint cutoffs;
+        std::array<float, 5> voice;
     };
     void forgetRest() noexcept;
     bool nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept;
@@ -368,7 +371,7 @@ private:
     /** Asks every unit whether it still stands where snapshot recorded it. */
     bool chainStandsStill (const RestSnapshot& snapshot) const noexcept;
     /** The engine's own values that move with a note, in a fixed order. */
-    std::array<float, 7> voiceValues() const noexcept;
+    std::array<float, 5> voiceValues() const noexcept;
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
                            BlockMidi& midi) noexcept;
@@ -455,7 +458,11 @@ private:
     AccentSweep accentSweep;
     BodyFilter body;
     DcBlocker outputDcBlocker;
-    float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
+    OutputSaturation outputSaturation;
+    PreDrive preDrive;
+    OutputLimiter limiter;
+    FilterMotion filterMotion;
+    CutoffFollowers cutoffFollowers;
     bool gateHeld = false;
 
     // MIDI bookkeeping: the key that sounds, the sample of this block at which

@@ -120,9 +120,9 @@ void SynthEngine::flushTinyTails() noexcept
     outputDcBlocker.flushOutputBelow (tinyTail);
 }
 
-std::array<float, 7> SynthEngine::voiceValues() const noexcept
+std::array<float, 5> SynthEngine::voiceValues() const noexcept
 {
-    return { keyNote, midiNote, midiLevel, midiLevelTarget, lastAccent, cutoff1, cutoff2 };
+    return { keyNote, midiNote, midiLevel, midiLevelTarget, lastAccent };
 }
 
 void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
@@ -137,6 +137,7 @@ void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
     accentSweep.markRestPoint (snapshot.sweep);
     body.markRestPoint (snapshot.body);
     outputDcBlocker.markRestPoint (snapshot.dcBlocker);
+    cutoffFollowers.markRestPoint (snapshot.cutoffs);
     snapshot.voice = voiceValues();
 }
 
@@ -150,10 +151,13 @@ bool SynthEngine::chainStandsStill (const RestSnapshot& snapshot) const noexcept
         if (! glides[m].standsStill (snapshot.glides[m]))
             return false;
 
-    // The limiter keeps no state: it always stands still.
-    return distortion.standsStill (snapshot.distortion) && accent.standsStill (snapshot.accent)
-           && accentSweep.standsStill (snapshot.sweep) && body.standsStill (snapshot.body)
-           && outputDcBlocker.standsStill (snapshot.dcBlocker) && rest::sameStates (voiceValues(), snapshot.voice);
+    // The pre-drive, the saturation and the limiter keep no state; the filter
+    // motion's phase runs on through rest, and only its depth counts.
+    const bool statelessStill = preDrive.standsStill() && outputSaturation.standsStill() && limiter.standsStill();
+    return statelessStill && filterMotion.standsStill() && distortion.standsStill (snapshot.distortion)
+           && accent.standsStill (snapshot.accent) && accentSweep.standsStill (snapshot.sweep)
+           && body.standsStill (snapshot.body) && outputDcBlocker.standsStill (snapshot.dcBlocker)
+           && cutoffFollowers.standsStill (snapshot.cutoffs) && rest::sameStates (voiceValues(), snapshot.voice);
 }
 
 //==============================================================================
