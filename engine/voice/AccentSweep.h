@@ -30,17 +30,13 @@ public:
     /** Whether the sweep is smaller in size than level (a NaN never is). */
     bool isQuietBelow (float level) const noexcept { return std::abs (sweep) < level; }
     /** Sets a sweep smaller in size than level to exactly 0. */
-    void flushBelow (float level) noexcept
-    {
-        if (std::abs (sweep) < level)
-            sweep = 0.0f;
-    }
+    void flushBelow (float level) noexcept;
 
     //==============================================================================
     using RestPoint = float;
-    void markRestPoint (RestPoint& point) const noexcept { point = sweep; }
+    void markRestPoint (RestPoint& point) const noexcept;
     /** Whether the sweep is still that of point (see rest::sameState()). */
-    bool standsStill (RestPoint point) const noexcept { return rest::sameState (sweep, point); }
+    bool standsStill (RestPoint point) const noexcept;
 
 private:
     float sweep = 0.0f;

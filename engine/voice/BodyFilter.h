@@ -37,9 +37,9 @@ public:
     //==============================================================================
     /** The state it runs on, to compare with later. */
     using RestPoint = std::array<float, 2>;
-    void markRestPoint (RestPoint& point) const noexcept { point = state; }
+    void markRestPoint (RestPoint& point) const noexcept;
     /** Whether its state is still that of point (see rest::sameState()). */
-    bool standsStill (const RestPoint& point) const noexcept { return rest::sameStates (state, point); }
+    bool standsStill (const RestPoint& point) const noexcept;
 
 private:
     std::array<float, 2> state{};

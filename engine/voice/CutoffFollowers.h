@@ -38,12 +38,9 @@ public:
 
     //==============================================================================
     using RestPoint = std::array<float, 2>;
-    void markRestPoint (RestPoint& point) const noexcept { point = { cutoff1, cutoff2 }; }
+    void markRestPoint (RestPoint& point) const noexcept;
     /** Whether both cutoffs are still those of point (see rest::sameState()). */
-    bool standsStill (const RestPoint& point) const noexcept
-    {
-        return rest::sameStates (RestPoint{ cutoff1, cutoff2 }, point);
-    }
+    bool standsStill (const RestPoint& point) const noexcept;
 
 private:
     float cutoff1 = 0.0f, cutoff2 = 0.0f;

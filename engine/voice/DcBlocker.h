@@ -53,12 +53,7 @@ public:
 
     /** Sets an output smaller in size than level to exactly 0: a one-pole never
         reaches zero on its own. */
-    void flushOutputBelow (float level) noexcept
-    {
-        for (auto& y : lastOutput)
-            if (std::abs (y) < level)
-                y = 0.0f;
-    }
+    void flushOutputBelow (float level) noexcept;
 
     //==============================================================================
     /** The state it runs on, to compare with later. */
@@ -66,13 +61,10 @@ public:
     {
         std::array<float, 2> input{}, output{};
     };
-    void markRestPoint (RestPoint& point) const noexcept { point = { lastInput, lastOutput }; }
+    void markRestPoint (RestPoint& point) const noexcept;
     /** Whether its state is still that of point (see rest::sameState()):
         running on silence would then change nothing. */
-    bool standsStill (const RestPoint& point) const noexcept
-    {
-        return rest::sameStates (lastInput, point.input) && rest::sameStates (lastOutput, point.output);
-    }
+    bool standsStill (const RestPoint& point) const noexcept;
 
 private:
     std::array<float, 2> lastInput{}, lastOutput{};

@@ -44,7 +44,7 @@ public:
 
     /** Whether it moves no cutoff: its phase runs on, but without depth it
         offsets nothing. */
-    bool standsStill() const noexcept { return ! (lastDepth > 0.0f); }
+    bool standsStill() const noexcept;
 
 private:
     static float wave (MotionShape shape, float phase) noexcept
