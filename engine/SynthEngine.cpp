@@ -33,34 +33,12 @@ namespace
     // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
     constexpr float ln100 = 4.6051702f;
 
-    // Limiter: knee at -3 dB, ceiling at -1 dB.
-    constexpr float limiterKnee = 0.70794576f;
-    constexpr float limiterCeiling = 0.89125097f;
-
     float onePoleFactor (double rate, double seconds) noexcept
     {
         return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
     }
 
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
-
-    /** The pre-drive curve (see SynthEngine::preDriveShape), inline for the
-        sample loop, where its per-block parts then leave the loop. */
-    inline float preDriveCurve (float d, float cond, float x) noexcept
-    {
-        if (d < 1e-4f)
-            return 0.92f * x;
-
-        const float xd = (d * 4.2f + 1.0f) * x;
-        const float b = d * 0.05f + 0.014f + cond * 0.016f;
-        return (fastTanh (0.94f * xd - 0.62f * b) * 0.46f + fastTanh (xd + b) * 0.54f) / (d * 0.44f + 0.9f);
-    }
-
-    /** The post-filter saturation with tanh(bias) worked out by the caller. */
-    float saturate (float a, float bias, float tanhBias, float x) noexcept
-    {
-        return (fastTanh ((1.65f * a + 1.0f) * x + bias) - tanhBias) / (0.38f * a + 1.0f);
-    }
 
     /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
         (at least 5 ms). */
@@ -74,8 +52,7 @@ namespace
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     parameters (parameterSource), modulation (parameterSource), settingsReader (*parameterSource, modulation),
-    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>()),
-    restCheck (std::make_unique<RestSnapshot>())
+    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
 
@@ -160,8 +137,8 @@ void SynthEngine::resetTimeline() noexcept
     for (auto& lane : sequencerLanes)
         lane.rewind();
     displayCounter = 0;
-    filterLfoPhase = 0.0f;
-    cutoff1 = cutoff2 = 0.0f;
+    filterMotion.reset();
+    cutoffFollowers.reset();
     gainsKnown = false; // the first block after a reset starts at its own values
 
     for (auto& osc : oscillators)
@@ -185,12 +162,11 @@ void SynthEngine::resetRuntime() noexcept
     midiNoteHeld = false;
     lastAccent = 0.0f;
     accentVca = 0.62f;
-    accentSweep = 0.0f;
-    bodyState.fill (0.0f);
-    outputDcInput.fill (0.0f);
-    outputDcOutput.fill (0.0f);
-    filterLfoPhase = 0.0f;
-    cutoff1 = cutoff2 = 0.0f;
+    accentSweep.reset();
+    body.reset();
+    outputDcBlocker.reset();
+    filterMotion.reset();
+    cutoffFollowers.reset();
     gateHeld = false;
     midiKey = -1;
     pendingNoteOffKey = -1;
@@ -229,11 +205,10 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     postFx.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
-    bodyState.fill (0.0f);
-    outputDcInput.fill (0.0f);
-    outputDcOutput.fill (0.0f);
-    accentSweep = 0.0f;
-    cutoff1 = cutoff2 = 0.0f;
+    body.reset();
+    outputDcBlocker.reset();
+    accentSweep.reset();
+    cutoffFollowers.reset();
     accent.reset();
 }
 
@@ -247,11 +222,16 @@ namespace
 
 float SynthEngine::midiNoteToHz (float note) noexcept { return noteToHz (note); }
 
-float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return preDriveCurve (d, cond, x); }
+float SynthEngine::preDriveShape (float d, float cond, float x) noexcept { return PreDrive::shape (d, cond, x); }
+
+void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
+{
+    PreDrive::processRun (x, length, d, cond);
+}
 
 float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 {
-    return saturate (a, bias, fastTanh (bias), x);
+    return OutputSaturation::saturate (a, bias, fastTanh (bias), x);
 }
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
@@ -844,56 +824,14 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
 forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
                                                                        const RenderConstants& constants) noexcept
 {
-    filterLfoPhase += constants.motionIncrement;
-    if (filterLfoPhase >= 1.0f)
-        filterLfoPhase -= std::floor (filterLfoPhase);
-    if (! (s.motionDepth > 0.0f))
-        return { 0.0f, 0.0f };
-
-    float shape = 0.0f;
-    switch (s.motionShape)
-    {
-        case MotionShape::triangle:
-            shape = periodicShape (PeriodicShape::triangle, filterLfoPhase);
-            break;
-        case MotionShape::sine:
-            shape = periodicShape (PeriodicShape::sine, filterLfoPhase);
-            break;
-        case MotionShape::sawUp:
-            shape = periodicShape (PeriodicShape::sawUp, filterLfoPhase);
-            break;
-        case MotionShape::sawDown:
-            shape = periodicShape (PeriodicShape::sawDown, filterLfoPhase);
-            break;
-        case MotionShape::square:
-            shape = periodicShape (PeriodicShape::square, filterLfoPhase);
-            break;
-        case MotionShape::count:
-        default:
-            break;
-    }
-
-    const float m = shape * s.motionDepth * constants.motionScale;
-    switch (s.motionTarget)
-    {
-        case MotionTarget::filter1:
-            return { m, 0.0f };
-        case MotionTarget::filter2:
-            return { 0.0f, m };
-        case MotionTarget::both:
-            return { m, m };
-        case MotionTarget::opposed:
-            return { m, -m };
-        case MotionTarget::count:
-        default:
-            return { 0.0f, 0.0f };
-    }
+    return filterMotion.advance (constants.motionIncrement, s.motionDepth, constants.motionScale, s.motionShape,
+                                 s.motionTarget);
 }
 
 forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
                                                      const RenderConstants& constants, float m1, float m2) noexcept
 {
-    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep * s.accentAmount * s.accentToCutoff
+    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep.getValue() * s.accentAmount * s.accentToCutoff
                        + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
                        + m1 + constants.cutoffMacroOffset;
     chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
@@ -907,24 +845,17 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
     // this runs after the chunk's bookkeeping, where the exp2 of neighbouring
     // samples overlap.
-    float c1 = cutoff1, c2 = cutoff2;
+    auto followers = cutoffFollowers; // a local copy: the chunk's stores cannot alias it
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
-        if (c1 <= 0.0f)
-            c1 = target1;
-        c1 += (target1 > c1 ? constants.cutoff1Up : constants.cutoff1Down) * (target1 - c1);
-        chunk.cutoff1[j] = c1;
+        chunk.cutoff1[j] = followers.follow1 (target1, constants.cutoff1Up, constants.cutoff1Down);
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
-        if (c2 <= 0.0f)
-            c2 = target2;
-        c2 += constants.cutoff2Coef * (target2 - c2);
-        chunk.cutoff2[j] = c2;
+        chunk.cutoff2[j] = followers.follow2 (target2, constants.cutoff2Coef);
     }
-    cutoff1 = c1;
-    cutoff2 = c2;
+    cutoffFollowers = followers;
 }
 
 void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
@@ -989,8 +920,8 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
             chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
         accent.step();
-        accentSweep += (accent.getAccentFollower() > accentSweep ? constants.sweepRiseCoef : constants.sweepFallCoef)
-                       * (accent.getAccentFollower() - accentSweep);
+        const float sweep =
+            accentSweep.advance (accent.getAccentFollower(), constants.sweepRiseCoef, constants.sweepFallCoef);
 
         const auto [m1, m2] = advanceFilterMotion (s, constants);
         storeCutoffExponents (chunk, j, s, constants, m1, m2);
@@ -998,7 +929,7 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
         chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (constants.accentDriveScale * accentSweep * s.accentAmount + 1.0f);
+                             * (constants.accentDriveScale * sweep * s.accentAmount + 1.0f);
         chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * constants.vcaAcidScale + 1.0f)
                        * (accent.getAccentEnvelope() * 0.075f + 1.0f);
         chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * constants.bodyMix;
@@ -1073,48 +1004,10 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
 
 void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
-    // Pre-drive. The curve is a pure function of its sample: a mono chunk (left
-    // and right equal throughout) works it out once for both channels.
     const auto length = (size_t) chunk.length;
-    const bool mono = std::memcmp (chunk.filterInL.data(), chunk.filterInR.data(), length * sizeof (float)) == 0;
-    preDriveShapeRun (chunk.filterInL.data(), length, s.preDrive, s.condition);
-    if (mono)
-        std::copy_n (chunk.filterInL.data(), length, chunk.filterInR.data());
-    else
-        preDriveShapeRun (chunk.filterInR.data(), length, s.preDrive, s.condition);
-
-    // Body filter.
-    auto body = bodyState; // a local copy: the chunk's stores cannot alias it
-    for (size_t j = 0; j < length; ++j)
-    {
-        body[0] += constants.bodyCoef * (chunk.filterInL[j] - body[0]);
-        body[1] += constants.bodyCoef * (chunk.filterInR[j] - body[1]);
-        chunk.bodyL[j] = body[0];
-        chunk.bodyR[j] = body[1];
-    }
-    bodyState = body;
-}
-
-void SynthEngine::preDriveShapeRun (float* x, size_t length, float d, float cond) noexcept
-{
-    // The pre-drive curve in place. No sample depends on another, so four share
-    // each tanh: the lanes take the scalar operations one for one, to the bit.
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    if (d >= 1e-4f)
-    {
-        const float gain = d * 4.2f + 1.0f, b = d * 0.05f + 0.014f + cond * 0.016f, scale = d * 0.44f + 0.9f;
-        for (; j + 4 <= length; j += 4)
-        {
-            const auto xd = gain * approx::Float4 (_mm_loadu_ps (x + j));
-            const auto lower = approx::Float4 (fastTanh4 (0.94f * xd - 0.62f * b));
-            const auto upper = approx::Float4 (fastTanh4 (xd + b));
-            _mm_storeu_ps (x + j, (lower * 0.46f + upper * 0.54f) / scale);
-        }
-    }
-#endif
-    for (; j < length; ++j)
-        x[j] = preDriveCurve (d, cond, x[j]);
+    preDrive.process (chunk.filterInL.data(), chunk.filterInR.data(), length, s.preDrive, s.condition);
+    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length,
+                  constants.bodyCoef);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1251,59 +1144,12 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& con
         right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
     }
 
-    // The saturators are pure functions of their sample: a mono chunk (left and
-    // right equal throughout) works them out once for both channels.
-    const bool mono = std::memcmp (left.data(), right.data(), length * sizeof (float)) == 0;
-    shapeOutput (left.data(), length, chunk.vca.data(), constants);
-    if (mono)
-        std::copy_n (left.data(), length, right.data());
-    else
-        shapeOutput (right.data(), length, chunk.vca.data(), constants);
+    const OutputSaturation::Shape shape{ constants.satAmount,  constants.bias,          constants.tanhBias,
+                                         constants.asymmetryQ, constants.asymmetryGain, constants.tanhAsymmetryQ,
+                                         constants.asymmetryOn };
+    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data(), shape);
 
-    // Output DC blocker. Local copies of its state: the stores below cannot alias them.
-    auto dcInput = outputDcInput, dcOutput = outputDcOutput;
-    for (size_t j = 0; j < length; ++j)
-    {
-        const float yL = left[j], yR = right[j];
-        const float dL = yL - dcInput[0] + 0.9975f * dcOutput[0];
-        dcInput[0] = yL;
-        dcOutput[0] = dL;
-        const float dR = yR - dcInput[1] + 0.9975f * dcOutput[1];
-        dcInput[1] = yR;
-        dcOutput[1] = dR;
-        left[j] = dL;
-        right[j] = dR;
-    }
-    outputDcInput = dcInput;
-    outputDcOutput = dcOutput;
-}
-
-void SynthEngine::shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept
-{
-    // Saturation and the accented VCA, then the asymmetry stage, in place. No
-    // sample depends on another, so four share each tanh: the lanes take the
-    // scalar operations one for one, to the bit.
-    const float satGain = 1.65f * constants.satAmount + 1.0f, satScale = 0.38f * constants.satAmount + 1.0f;
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
-    for (; j + 4 <= length; j += 4)
-    {
-        approx::Float4 v = (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + constants.bias)) - constants.tanhBias)
-                           / satScale * lanes (vca + j);
-        if (constants.asymmetryOn)
-            v = approx::Float4 (fastTanh4 (constants.asymmetryGain * v + constants.asymmetryQ))
-                - constants.tanhAsymmetryQ;
-        _mm_storeu_ps (y + j, v);
-    }
-#endif
-    for (; j < length; ++j)
-    {
-        float v = saturate (constants.satAmount, constants.bias, constants.tanhBias, y[j]) * vca[j];
-        if (constants.asymmetryOn)
-            v = fastTanh (constants.asymmetryGain * v + constants.asymmetryQ) - constants.tanhAsymmetryQ;
-        y[j] = v;
-    }
+    outputDcBlocker.process (left.data(), right.data(), length);
 }
 
 void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
@@ -1346,52 +1192,9 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
         finalGain = 1.0f;
     }
 
-    bool nonFinite = false;
-    size_t j = 0;
-#if TARNWELL_HAS_SSE2
-    // Four samples at a time while all of them are finite and, with the
-    // limiter on, at or below its knee, where it passes them unchanged: then
-    // the output is the scaled input, as below. Any other group takes the
-    // sample-by-sample path.
-    const auto limit = _mm_set1_ps (s.limiterOn ? limiterKnee : std::numeric_limits<float>::max());
-    const auto signMask = _mm_set1_ps (-0.0f), gain = _mm_set1_ps (finalGain);
-    for (; j + 4 <= (size_t) length; j += 4)
-    {
-        const auto yL = _mm_mul_ps (_mm_loadu_ps (left.data() + j), gain);
-        const auto yR = _mm_mul_ps (_mm_loadu_ps (right.data() + j), gain);
-        const auto inside = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signMask, yL), limit),
-                                        _mm_cmple_ps (_mm_andnot_ps (signMask, yR), limit));
-        if (_mm_movemask_ps (inside) != 15)
-            break;
-        if (outLeft != nullptr)
-            _mm_storeu_ps (outLeft + (size_t) offset + j, yL);
-        if (outRight != nullptr)
-            _mm_storeu_ps (outRight + (size_t) offset + j, yR);
-    }
-#endif
-    for (; j < (size_t) length; ++j)
-    {
-        float yL = left[j] * finalGain;
-        float yR = right[j] * finalGain;
-        if (s.limiterOn)
-        {
-            yL = softLimit (yL, limiterKnee, limiterCeiling);
-            yR = softLimit (yR, limiterKnee, limiterCeiling);
-        }
-
-        // Nothing non-finite ever reaches the host.
-        if (! std::isfinite (yL) || ! std::isfinite (yR))
-        {
-            yL = yR = 0.0f;
-            nonFinite = true;
-        }
-
-        if (outLeft != nullptr)
-            outLeft[(size_t) offset + j] = yL;
-        if (outRight != nullptr)
-            outRight[(size_t) offset + j] = yR;
-    }
-    return nonFinite;
+    const auto at = [offset] (float* out) { return out != nullptr ? out + offset : nullptr; };
+    return limiter.process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
+                            at (outRight));
 }
 
 void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
@@ -1412,11 +1215,7 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // the others.
     const RenderConstants constants = *blockConstants;
     for (int j = 0; j < numSamples; ++j)
-    {
-        filterLfoPhase += constants.motionIncrement;
-        if (filterLfoPhase >= 1.0f)
-            filterLfoPhase -= std::floor (filterLfoPhase);
-    }
+        filterMotion.advancePhase (constants.motionIncrement);
 
     sleepOscillators (numSamples, s, constants);
     if (numSamples > 0)

@@ -20,7 +20,15 @@
 #include "engine/sequencer/PatternStore.h"
 #include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
+#include "engine/voice/AccentSweep.h"
+#include "engine/voice/BodyFilter.h"
+#include "engine/voice/CutoffFollowers.h"
+#include "engine/voice/DcBlocker.h"
+#include "engine/voice/FilterMotion.h"
+#include "engine/voice/OutputLimiter.h"
+#include "engine/voice/OutputSaturation.h"
 #include "engine/voice/PitchGlide.h"
+#include "engine/voice/PreDrive.h"
 
 namespace tarnwell
 {
@@ -163,8 +171,6 @@ private:
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
     void saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
                          OutputSamples& right) noexcept;
-    /** saturateOutput()'s saturation, VCA and asymmetry stage on one channel, in place. */
-    static void shapeOutput (float* y, size_t length, const float* vca, const RenderConstants& constants) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
@@ -232,24 +238,30 @@ private:
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
     void refreshRenderConstants (const BlockSettings& s) noexcept;
     // Rest (SynthEngineRest.cpp).
-    /** The bytes of everything that changes while the chain settles on silence.
-        Two of them nearly equal (see SynthEngineRest.cpp) mean the chain stands
-        still: rendering it on would change nothing. */
+    /** The rest points of every unit that moves while the chain settles on
+        silence, and the engine's own voice values: when each unit still stands
+        where it stood (see SynthEngineRest.cpp), rendering on would change nothing. */
     struct RestSnapshot
     {
-        using FilterBytes = std::array<std::byte, sizeof (MultimodeFilter)>;
-        std::array<FilterBytes, 4> filters;
-        std::array<std::byte, sizeof (Distortion)> distortion;
-        std::array<std::byte, sizeof (AccentEnvelope)> accent;
-        std::array<std::byte, sizeof (PitchGlide) * 4> glides;
-        std::array<float, 14> voice;
-
-        bool standsStillAgainst (const RestSnapshot& other) const noexcept;
+        std::array<MultimodeFilter::RestPoint, 4> filters;
+        Distortion::RestPoint distortion;
+        AccentEnvelope::RestPoint accent;
+        std::array<PitchGlide::RestPoint, 4> glides;
+        AccentSweep::RestPoint sweep;
+        BodyFilter::RestPoint body;
+        DcBlocker::RestPoint dcBlocker;
+        CutoffFollowers::RestPoint cutoffs;
+        std::array<float, 5> voice;
     };
     void forgetRest() noexcept;
     bool nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept;
     void flushTinyTails() noexcept;
-    void takeRestSnapshot (RestSnapshot& snapshot) const noexcept;
+    /** Records where every unit of the chain stands. */
+    void markRestPoints (RestSnapshot& snapshot) const noexcept;
+    /** Asks every unit whether it still stands where snapshot recorded it. */
+    bool chainStandsStill (const RestSnapshot& snapshot) const noexcept;
+    /** The engine's own values that move with a note, in a fixed order. */
+    std::array<float, 5> voiceValues() const noexcept;
     /** Renders a block in which nothing can sound, resting when it may; false when the block needs render(). */
     bool renderQuietBlock (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying,
                            BlockMidi& midi) noexcept;
@@ -305,7 +317,7 @@ private:
     RestMode restMode = RestMode::sleep;
     bool resting = false;
     int64_t quietSamples = 0;
-    std::unique_ptr<RestSnapshot> restSnapshot, restCheck;
+    std::unique_ptr<RestSnapshot> restSnapshot;
 
     //==============================================================================
     // Run-time state.
@@ -321,9 +333,15 @@ private:
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    float lastAccent = 0.0f, accentVca = 0.62f, accentSweep = 0.0f;
-    std::array<float, 2> bodyState{}, outputDcInput{}, outputDcOutput{};
-    float filterLfoPhase = 0.0f, cutoff1 = 0.0f, cutoff2 = 0.0f;
+    float lastAccent = 0.0f, accentVca = 0.62f;
+    AccentSweep accentSweep;
+    BodyFilter body;
+    DcBlocker outputDcBlocker;
+    OutputSaturation outputSaturation;
+    PreDrive preDrive;
+    OutputLimiter limiter;
+    FilterMotion filterMotion;
+    CutoffFollowers cutoffFollowers;
     bool gateHeld = false;
 
     // MIDI bookkeeping: the key that sounds, the sample of this block at which

@@ -25,53 +25,6 @@ namespace
             x = 0.0f;
     }
 
-    /** A state value this small (-240 dB) no longer counts: a tail that decays
-        towards zero takes a long while to get there. */
-    constexpr float tinyState = 1.0e-12f;
-
-    /** Whether a 32-bit word reads as a float that is zero or normal: the words
-        of small integers read as subnormal floats, so those have to match bit
-        for bit. */
-    bool zeroOrNormal (float x) noexcept { return x == 0.0f || std::isnormal (x); }
-
-    /** Two 32-bit words that stand for the same state: the same bits, or two
-        floats within a few units in the last place (a recursive filter fed a
-        constant can settle into flipping its last bit for good), or both tinier
-        than tinyState. */
-    bool sameWord (uint32_t a, uint32_t b) noexcept
-    {
-        if (a == b)
-            return true;
-        const float x = std::bit_cast<float> (a), y = std::bit_cast<float> (b);
-        if (! zeroOrNormal (x) || ! zeroOrNormal (y))
-            return false;
-        const float larger = std::max (std::abs (x), std::abs (y));
-        return larger < tinyState || std::abs (x - y) <= 1.0e-6f * larger;
-    }
-
-    template <size_t size>
-    bool nearlySame (const std::array<std::byte, size>& a, const std::array<std::byte, size>& b) noexcept
-    {
-        if (std::memcmp (a.data(), b.data(), size) == 0)
-            return true;
-        for (size_t i = 0; i + 4 <= size; i += 4)
-        {
-            uint32_t x = 0, y = 0;
-            std::memcpy (&x, a.data() + i, 4);
-            std::memcpy (&y, b.data() + i, 4);
-            if (! sameWord (x, y))
-                return false;
-        }
-        return std::memcmp (a.data() + size / 4 * 4, b.data() + size / 4 * 4, size % 4) == 0;
-    }
-
-    template <typename T, size_t size>
-    void copyBytes (std::array<std::byte, size>& bytes, const T& object) noexcept
-    {
-        static_assert (sizeof (T) <= size);
-        std::memcpy (bytes.data(), static_cast<const void*> (&object), sizeof (T));
-    }
-
     bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
@@ -96,7 +49,7 @@ bool SynthEngine::nothingCanSound (const BlockSettings& s, bool hostPlaying) con
 {
     if (midiNoteHeld || gateHeld || pendingNoteOffKey >= 0 || s.motionDepth > 0.0f)
         return false;
-    if (! (std::abs (midiLevel) < tinyTail) || ! (std::abs (accentSweep) < accentRest))
+    if (! (std::abs (midiLevel) < tinyTail) || ! accentSweep.isQuietBelow (accentRest))
         return false;
 
     // A running lane plays its next step on time only when it is rendered.
@@ -123,36 +76,49 @@ void SynthEngine::flushTinyTails() noexcept
     for (auto& lane : sequencerLanes)
         lane.settleIfBelow (tinyTail);
     flushTiny (midiLevel);
-    flushTiny (accentSweep, accentRest);
+    accentSweep.flushBelow (accentRest);
     accent.flushBelow (accentRest);
-    flushTiny (outputDcOutput[0]);
-    flushTiny (outputDcOutput[1]);
+    outputDcBlocker.flushOutputBelow (tinyTail);
 }
 
-void SynthEngine::takeRestSnapshot (RestSnapshot& snapshot) const noexcept
+std::array<float, 5> SynthEngine::voiceValues() const noexcept
+{
+    return { keyNote, midiNote, midiLevel, midiLevelTarget, lastAccent };
+}
+
+void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
 {
     const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
     for (size_t f = 0; f < 4; ++f)
-        copyBytes (snapshot.filters[f], *filters[f]);
-    copyBytes (snapshot.distortion, distortion);
-    copyBytes (snapshot.accent, accent);
-    copyBytes (snapshot.glides, glides);
-    snapshot.voice = { keyNote,           midiNote,          midiLevel,    midiLevelTarget,  lastAccent,
-                       accentSweep,       bodyState[0],      bodyState[1], outputDcInput[0], outputDcInput[1],
-                       outputDcOutput[0], outputDcOutput[1], cutoff1,      cutoff2 };
+        filters[f]->markRestPoint (snapshot.filters[f]);
+    distortion.markRestPoint (snapshot.distortion);
+    accent.markRestPoint (snapshot.accent);
+    for (size_t m = 0; m < 4; ++m)
+        glides[m].markRestPoint (snapshot.glides[m]);
+    accentSweep.markRestPoint (snapshot.sweep);
+    body.markRestPoint (snapshot.body);
+    outputDcBlocker.markRestPoint (snapshot.dcBlocker);
+    cutoffFollowers.markRestPoint (snapshot.cutoffs);
+    snapshot.voice = voiceValues();
 }
 
-bool SynthEngine::RestSnapshot::standsStillAgainst (const RestSnapshot& other) const noexcept
+bool SynthEngine::chainStandsStill (const RestSnapshot& snapshot) const noexcept
 {
+    const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
     for (size_t f = 0; f < 4; ++f)
-        if (! nearlySame (filters[f], other.filters[f]))
+        if (! filters[f]->standsStill (snapshot.filters[f]))
+            return false;
+    for (size_t m = 0; m < 4; ++m)
+        if (! glides[m].standsStill (snapshot.glides[m]))
             return false;
 
-    std::array<std::byte, sizeof (voice)> a, b;
-    std::memcpy (a.data(), voice.data(), sizeof (voice));
-    std::memcpy (b.data(), other.voice.data(), sizeof (voice));
-    return nearlySame (distortion, other.distortion) && nearlySame (accent, other.accent)
-           && nearlySame (glides, other.glides) && nearlySame (a, b);
+    // The pre-drive, the saturation and the limiter keep no state; the filter
+    // motion's phase runs on through rest, and only its depth counts.
+    const bool statelessStill = preDrive.standsStill() && outputSaturation.standsStill() && limiter.standsStill();
+    return statelessStill && filterMotion.standsStill() && distortion.standsStill (snapshot.distortion)
+           && accent.standsStill (snapshot.accent) && accentSweep.standsStill (snapshot.sweep)
+           && body.standsStill (snapshot.body) && outputDcBlocker.standsStill (snapshot.dcBlocker)
+           && cutoffFollowers.standsStill (snapshot.cutoffs) && rest::sameStates (voiceValues(), snapshot.voice);
 }
 
 //==============================================================================
@@ -197,16 +163,13 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
                : (int64_t) numSamples;
     const bool lastCheck = quietSamples + numSamples >= needed;
     if (lastCheck)
-        takeRestSnapshot (*restSnapshot);
+        markRestPoints (*restSnapshot);
 
     render (buffer, s, hostPlaying, midi);
 
     quietSamples = isSilent (buffer) ? quietSamples + numSamples : 0;
     if (lastCheck && quietSamples >= needed)
-    {
-        takeRestSnapshot (*restCheck);
-        resting = restSnapshot->standsStillAgainst (*restCheck);
-    }
+        resting = chainStandsStill (*restSnapshot);
     return true;
 }
 

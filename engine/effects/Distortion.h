@@ -9,6 +9,7 @@
 
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/FastTanhLanes.h"
+#include "engine/dsp/RestTolerance.h"
 
 namespace tarnwell
 {
@@ -58,6 +59,14 @@ public:
 
     /** Zeroes the tone and DC blocker states of both channels; settings stay. */
     void reset() noexcept;
+
+    /** The channel states (tone, DC blocker in and out, left and right), to
+        compare with later. */
+    using RestPoint = std::array<float, 6>;
+    void markRestPoint (RestPoint& point) const noexcept { point = channelStates(); }
+    /** Whether the channel states are still those of point (see
+        rest::sameState()): running on would then change nothing. */
+    bool standsStill (const RestPoint& point) const noexcept { return rest::sameStates (channelStates(), point); }
 
     //==============================================================================
     /** Stage on or off (off is a bypass). */
@@ -423,6 +432,11 @@ private:
 
         // The dry path is the unscaled input; the level scales dry and wet alike.
         return ((w * makeup - x) * mix + x) * level;
+    }
+
+    RestPoint channelStates() const noexcept
+    {
+        return { toneState[0], toneState[1], dcInput[0], dcInput[1], dcOutput[0], dcOutput[1] };
     }
 
     double sampleRate = 44100.0;

@@ -880,6 +880,39 @@ bool MultimodeFilter::sameRunningState (const MultimodeFilter& a, const Multimod
            && p.combWriteIndex == q.combWriteIndex;
 }
 
+//==============================================================================
+MultimodeFilter::MovingCoefficients MultimodeFilter::movingCoefficients() const noexcept
+{
+    // Everything computeParameters() and updateCoefficients() write, but the comb delay.
+    return { cutoff,   resonance,    processRate,        stageCoef,    inputStageCoef,
+             feedback, loopFeedback, inputSmoothingCoef, lastCutoffHz, lastResonance };
+}
+
+void MultimodeFilter::markRestPoint (RestPoint& point) const noexcept
+{
+    point.state = state;
+    point.coefficients = movingCoefficients();
+    point.combDelay = combDelay;
+    point.parametersCurrent = parametersCurrent;
+    point.stateSource = stateSource;
+    point.stateFollower = stateFollower;
+    point.combRing = combRing;
+}
+
+bool MultimodeFilter::standsStill (const RestPoint& point) const noexcept
+{
+    const auto& p = point.state;
+    const std::array<float, 4> now{ state.lastInput, state.smoothedInput, state.dcInput, state.dcOutput };
+    const std::array<float, 4> then{ p.lastInput, p.smoothedInput, p.dcInput, p.dcOutput };
+    if (! rest::sameStates (state.stageState, p.stageState) || ! rest::sameStates (now, then)
+        || state.combWriteIndex != p.combWriteIndex || state.combRingClear != p.combRingClear)
+        return false;
+
+    return rest::sameStates (movingCoefficients(), point.coefficients) && combDelay == point.combDelay
+           && parametersCurrent == point.parametersCurrent && stateSource == point.stateSource
+           && stateFollower == point.stateFollower && rest::sameStates (combRing, point.combRing);
+}
+
 bool MultimodeFilter::tryLink (MultimodeFilter& left, MultimodeFilter& right) noexcept
 {
     // Only two free filters whose comb rings are both still empty can be told

@@ -11,6 +11,7 @@
 
 #include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/RestTolerance.h"
 #include "engine/filters/LadderLanes.h"
 
 namespace tarnwell
@@ -393,6 +394,15 @@ public:
         return stateHolder().state.stageState[(size_t) std::clamp (stage, 0, 3)];
     }
 
+    //==============================================================================
+    struct RestPoint;
+    /** Records in point everything of the filter that moves while it runs, to
+        compare with later. Audio thread. */
+    void markRestPoint (RestPoint& point) const noexcept;
+    /** Whether everything that moves while it runs is still as point holds it
+        (see rest::sameState()): running on would then change nothing. */
+    bool standsStill (const RestPoint& point) const noexcept;
+
 private:
     //==============================================================================
     /** One stage's saturating curve with its gain and bias worked out once per
@@ -437,6 +447,25 @@ private:
         std::int32_t combRingClear = 1; // the ring holds only zeros (untouched since reset)
     };
 
+    /** What setParameters() works out, as floats in a fixed order. */
+    using MovingCoefficients = std::array<float, 10>;
+    MovingCoefficients movingCoefficients() const noexcept;
+
+public:
+    /** What moves while the filter runs: the running state and the comb ring,
+        what setParameters() works out, and the link of a shared running state. */
+    struct RestPoint
+    {
+        RunningState state;
+        MovingCoefficients coefficients{};
+        std::int32_t combDelay = 0;
+        bool parametersCurrent = false;
+        const MultimodeFilter* stateSource = nullptr;
+        const MultimodeFilter* stateFollower = nullptr;
+        std::array<float, combRingSize> combRing{};
+    };
+
+private:
     //==============================================================================
     void computeParameters (float cutoffHz, float newResonance) noexcept;
     void updateCoefficients() noexcept;

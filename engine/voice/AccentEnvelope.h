@@ -1,8 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+
+#include "engine/dsp/RestTolerance.h"
 
 namespace tarnwell
 {
@@ -135,6 +138,20 @@ public:
                 *v = 0.0f;
     }
 
+    /** The running values and the accent flag, to compare with later. */
+    struct RestPoint
+    {
+        std::array<float, 6> values{};
+        bool accented = false;
+    };
+    void markRestPoint (RestPoint& point) const noexcept { point = { runningValues(), accentFlag }; }
+    /** Whether the running values and the flag are still those of point (see
+        rest::sameState()): step() would then change nothing that matters. */
+    bool standsStill (const RestPoint& point) const noexcept
+    {
+        return accentFlag == point.accented && rest::sameStates (runningValues(), point.values);
+    }
+
     static constexpr float flushThreshold = 1.0e-7f;
     static constexpr float maxFollower = 2.1f;
 
@@ -153,6 +170,11 @@ private:
         // An isolated accent gives 0.82..1.1 x a; a charged store lifts it.
         accentLevel = std::clamp ((0.28f * accentCharge + 0.82f) * a, 0.0f, 1.95f);
         driveCharge = std::clamp ((0.34f * s + 0.1f) * driveCharge + a, 0.0f, 1.65f);
+    }
+
+    std::array<float, 6> runningValues() const noexcept
+    {
+        return { mainEnvelope, accentFollower, accentLevel, accentCharge, driveCharge, accentEnvelope };
     }
 
     /** Recomputes the eight per-sample coefficients from the decay times and the

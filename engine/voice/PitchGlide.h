@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+
+#include "engine/dsp/RestTolerance.h"
 
 namespace tarnwell
 {
@@ -52,6 +55,20 @@ public:
 
     /** False while the pitch holds still: advance() then keeps returning it. */
     bool isGliding() const noexcept { return gliding; }
+
+    /** Pitch, target and coefficient, and whether it glides, to compare with later. */
+    struct RestPoint
+    {
+        std::array<float, 3> values{};
+        bool gliding = false;
+    };
+    void markRestPoint (RestPoint& point) const noexcept { point = { { pitch, target, coefficient }, gliding }; }
+    /** Whether it is still as point holds it (see rest::sameState()). */
+    bool standsStill (const RestPoint& point) const noexcept
+    {
+        return gliding == point.gliding
+               && rest::sameStates (std::array<float, 3>{ pitch, target, coefficient }, point.values);
+    }
 
 private:
     float pitch = 36.0f, target = 36.0f, coefficient = 1.0f;

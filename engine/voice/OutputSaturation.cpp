@@ -1,0 +1,48 @@
+#include "engine/voice/OutputSaturation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dsp/FastApprox.h"
+#include "engine/dsp/FastTanhLanes.h"
+
+namespace tarnwell
+{
+void OutputSaturation::processRun (float* y, std::size_t length, const float* vca, const Shape& shape) noexcept
+{
+    // No sample depends on another, so four share each tanh: the lanes take the
+    // scalar operations one for one, to the bit.
+    const float satGain = 1.65f * shape.amount + 1.0f, satScale = 0.38f * shape.amount + 1.0f;
+    std::size_t j = 0;
+#if TARNWELL_HAS_SSE2
+    const auto lanes = [] (const float* p) { return approx::Float4 (_mm_loadu_ps (p)); };
+    for (; j + 4 <= length; j += 4)
+    {
+        approx::Float4 v = (approx::Float4 (fastTanh4 (satGain * lanes (y + j) + shape.bias)) - shape.tanhBias)
+                           / satScale * lanes (vca + j);
+        if (shape.asymmetryOn)
+            v = approx::Float4 (fastTanh4 (shape.asymmetryGain * v + shape.asymmetryQ)) - shape.tanhAsymmetryQ;
+        _mm_storeu_ps (y + j, v);
+    }
+#endif
+    for (; j < length; ++j)
+    {
+        float v = saturate (shape.amount, shape.bias, shape.tanhBias, y[j]) * vca[j];
+        if (shape.asymmetryOn)
+            v = fastTanh (shape.asymmetryGain * v + shape.asymmetryQ) - shape.tanhAsymmetryQ;
+        y[j] = v;
+    }
+}
+
+void OutputSaturation::process (float* left, float* right, std::size_t length, const float* vca,
+                                const Shape& shape) noexcept
+{
+    const bool mono = std::memcmp (left, right, length * sizeof (float)) == 0;
+    processRun (left, length, vca, shape);
+    if (mono)
+        std::copy_n (left, length, right);
+    else
+        processRun (right, length, vca, shape);
+}
+
+} // namespace tarnwell
