@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/text/ExternalText.h"
+#include "state/StateSchema.h"
 #include "state/XmlScreening.h"
 
 namespace tarnwell
@@ -148,7 +149,7 @@ std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInB
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
-    if (juce::ByteOrder::littleEndianInt (data) != stateChunkMagic)
+    if (juce::ByteOrder::littleEndianInt (data) != stateSchema::chunkMagic)
         return {};
 
     const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

@@ -7,9 +7,6 @@
 
 namespace tarnwell
 {
-/** The framework's compact XML chunk starts with this magic ("VC2!"), then the text length. */
-inline constexpr uint32_t stateChunkMagic = 0x21324356;
-
 /** Chunks and preset files above this size are refused before they are read.
     The largest state a user can make (every lane memory full of steps with the
     widest fields, every curve drawn, both sample paths as long as a path can be)
