@@ -5,10 +5,12 @@
 #include <optional>
 #include <unordered_set>
 
-#include "engine/StateIndex.h"
-#include "engine/sequencer/LaneStateReader.h"
+#include "state/CurveState.h"
+#include "state/LaneState.h"
 #include "state/PlainXml.h"
+#include "state/SampleLayerState.h"
 #include "state/StateChunk.h"
+#include "state/StateIndex.h"
 #include "state/StateSchema.h"
 #include "state/XmlScreening.h"
 
@@ -127,13 +129,13 @@ namespace
                            juce::AudioProcessorValueTreeState& parameters)
     {
         if (const auto shapes = state.getChildWithName (shapesType); shapes.isValid())
-            objects.modulation->readShapeState (shapes);
+            restoreCurveState (*objects.modulation, shapes);
 
         if (const auto layer = state.getChildWithName (dadorar1Type); layer.isValid())
-            objects.dadorar1->restoreState (layer);
+            restoreSampleLayerState (*objects.dadorar1, layer);
 
         if (const auto layer = state.getChildWithName (dadorar2Type); layer.isValid())
-            objects.dadorar2->restoreState (layer);
+            restoreSampleLayerState (*objects.dadorar2, layer);
 
         parameters.replaceState (cleanParameterState (state, parameters));
     }
@@ -199,9 +201,9 @@ namespace
         root.appendChild (lanes, nullptr);
 
         removeFirstChildOfType (root, shapesType);
-        root.appendChild (objects.modulation->writeShapeState(), nullptr);
-        root.appendChild (objects.dadorar1->saveState (dadorar1Type), nullptr);
-        root.appendChild (objects.dadorar2->saveState (dadorar2Type), nullptr);
+        root.appendChild (saveCurveState (*objects.modulation), nullptr);
+        root.appendChild (saveSampleLayerState (*objects.dadorar1, dadorar1Type), nullptr);
+        root.appendChild (saveSampleLayerState (*objects.dadorar2, dadorar2Type), nullptr);
         return root;
     }
 
@@ -222,7 +224,7 @@ namespace
 
             out << "<" << text::sequencers << ">";
             for (int lane = 0; lane < numLanes; ++lane)
-                objects.lanes[(size_t) lane]->writeStateXml (out, lane);
+                writeLaneStateXml (*objects.lanes[(size_t) lane], out, lane);
             out << "</" << text::sequencers << ">";
             return true;
         };
@@ -295,7 +297,7 @@ juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObj
     juce::ValueTree lanes (sequencersType);
     for (int lane = 0; lane < numLanes; ++lane)
     {
-        auto laneState = objects.lanes[(size_t) lane]->saveState();
+        auto laneState = saveLaneState (*objects.lanes[(size_t) lane]);
         laneState.setProperty (oscillatorProperty, lane, nullptr);
         lanes.appendChild (laneState, nullptr);
     }
