@@ -5,33 +5,27 @@
 #include <optional>
 #include <unordered_set>
 
-#include "engine/StateIndex.h"
-#include "engine/sequencer/LaneStateReader.h"
+#include "state/CurveState.h"
+#include "state/LaneState.h"
 #include "state/PlainXml.h"
+#include "state/SampleLayerState.h"
 #include "state/StateChunk.h"
+#include "state/StateIndex.h"
+#include "state/StateSchema.h"
 #include "state/XmlScreening.h"
 
 namespace tarnwell
 {
+using namespace stateSchema;
+
 namespace
 {
-    const juce::Identifier sequencersStateType ("SequencersState");
-    const juce::Identifier sequencerStateType ("SequencerState");
-    const juce::Identifier shapeStateType ("ModulationShapeState");
-    const juce::Identifier dadorar1StateType ("Dadorar1State");
-    const juce::Identifier dadorar2StateType ("Dadorar2State");
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier oscillatorProperty ("oscillator");
-    const juce::Identifier valueProperty ("value");
-
     void removeFirstChildOfType (juce::ValueTree& tree, const juce::Identifier& type)
     {
         const auto child = tree.getChildWithName (type);
         if (child.isValid())
             tree.removeChild (child, nullptr);
     }
-
-    const juce::Identifier idProperty ("id");
 
     /** The property as a finite number; nothing for an absent value, text that is
         not a plain decimal number ("nan", "inf", "abc") or a number too large. */
@@ -112,18 +106,18 @@ namespace
     template <typename Node>
     void applyLanes (const Node& state, const ExtendedStateObjects& objects)
     {
-        if (const auto& lanes = state.getChildWithName (sequencersStateType); lanes.isValid())
+        if (const auto& lanes = state.getChildWithName (sequencersType); lanes.isValid())
         {
             for (int i = 0; i < lanes.getNumChildren(); ++i)
             {
                 // A lane number this instrument does not have (a newer or damaged
                 // file) is skipped rather than clamped onto lane 4.
                 const auto& laneState = lanes.getChild (i);
-                if (const auto lane = readStateIndex (laneState, oscillatorProperty, i, 4))
+                if (const auto lane = readStateIndex (laneState, oscillatorProperty, i, numLanes))
                     restoreLaneState (*objects.lanes[(size_t) *lane], laneState);
             }
         }
-        else if (const auto& legacy = state.getChildWithName (sequencerStateType); legacy.isValid())
+        else if (const auto& legacy = state.getChildWithName (sequencerType); legacy.isValid())
         {
             // The older single-lane form carries lane 0 only.
             restoreLaneState (*objects.lanes[0], legacy);
@@ -134,14 +128,14 @@ namespace
     void applyAllButLanes (const juce::ValueTree& state, const ExtendedStateObjects& objects,
                            juce::AudioProcessorValueTreeState& parameters)
     {
-        if (const auto shapes = state.getChildWithName (shapeStateType); shapes.isValid())
-            objects.modulation->readShapeState (shapes);
+        if (const auto shapes = state.getChildWithName (shapesType); shapes.isValid())
+            restoreCurveState (*objects.modulation, shapes);
 
-        if (const auto layer = state.getChildWithName (dadorar1StateType); layer.isValid())
-            objects.dadorar1->restoreState (layer);
+        if (const auto layer = state.getChildWithName (dadorar1Type); layer.isValid())
+            restoreSampleLayerState (*objects.dadorar1, layer);
 
-        if (const auto layer = state.getChildWithName (dadorar2StateType); layer.isValid())
-            objects.dadorar2->restoreState (layer);
+        if (const auto layer = state.getChildWithName (dadorar2Type); layer.isValid())
+            restoreSampleLayerState (*objects.dadorar2, layer);
 
         parameters.replaceState (cleanParameterState (state, parameters));
     }
@@ -164,7 +158,7 @@ namespace
 
         applyLanes (document->root, objects);
         const auto isLanes = [] (const PlainElement& e)
-        { return e.hasType (sequencersStateType) || e.hasType (sequencerStateType); };
+        { return e.hasType (sequencersType) || e.hasType (sequencerType); };
         applyAllButLanes (document->root.toValueTree (isLanes), objects, parameters);
         return true;
     }
@@ -179,7 +173,7 @@ namespace
             return;
 
         const auto declaredLength = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        if (juce::ByteOrder::littleEndianInt (data) == stateChunkMagic && declaredLength > 0)
+        if (juce::ByteOrder::littleEndianInt (data) == chunkMagic && declaredLength > 0)
         {
             const auto length = std::min ((size_t) declaredLength, (size_t) sizeInBytes - 8);
             if (length > maxStateBytes)
@@ -202,14 +196,14 @@ namespace
     juce::ValueTree extendState (juce::ValueTree root, const ExtendedStateObjects& objects,
                                  const juce::ValueTree& lanes)
     {
-        removeFirstChildOfType (root, sequencerStateType);
-        removeFirstChildOfType (root, sequencersStateType);
+        removeFirstChildOfType (root, sequencerType);
+        removeFirstChildOfType (root, sequencersType);
         root.appendChild (lanes, nullptr);
 
-        removeFirstChildOfType (root, shapeStateType);
-        root.appendChild (objects.modulation->writeShapeState(), nullptr);
-        root.appendChild (objects.dadorar1->saveState (dadorar1StateType), nullptr);
-        root.appendChild (objects.dadorar2->saveState (dadorar2StateType), nullptr);
+        removeFirstChildOfType (root, shapesType);
+        root.appendChild (saveCurveState (*objects.modulation), nullptr);
+        root.appendChild (saveSampleLayerState (*objects.dadorar1, dadorar1Type), nullptr);
+        root.appendChild (saveSampleLayerState (*objects.dadorar2, dadorar2Type), nullptr);
         return root;
     }
 
@@ -220,7 +214,7 @@ namespace
                      const ExtendedStateObjects& objects)
     {
         // An empty stand-in: its text is written from the stores.
-        const juce::ValueTree lanes (sequencersStateType);
+        const juce::ValueTree lanes (sequencersType);
         const auto state = extendState (parameterState, objects, lanes);
 
         const auto writeLanes = [&lanes, &objects] (const juce::ValueTree& element, juce::OutputStream& out)
@@ -228,15 +222,15 @@ namespace
             if (element != lanes)
                 return false;
 
-            out << "<SequencersState>";
-            for (int lane = 0; lane < 4; ++lane)
-                objects.lanes[(size_t) lane]->writeStateXml (out, lane);
-            out << "</SequencersState>";
+            out << "<" << text::sequencers << ">";
+            for (int lane = 0; lane < numLanes; ++lane)
+                writeLaneStateXml (*objects.lanes[(size_t) lane], out, lane);
+            out << "</" << text::sequencers << ">";
             return true;
         };
 
         juce::MemoryOutputStream out (chunk, false);
-        out.writeInt ((int) stateChunkMagic);
+        out.writeInt ((int) chunkMagic);
         out.writeInt (0);
         if (! writePlainXml (state, out, writeLanes))
             return false;
@@ -280,7 +274,7 @@ namespace
 ExtendedStateObjects ExtendedStateObjects::of (SynthEngine& engine) noexcept
 {
     ExtendedStateObjects objects;
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < numLanes; ++lane)
         objects.lanes[(size_t) lane] = &engine.getPatternStore (lane);
     objects.modulation = &engine.getModulationMatrix();
     objects.dadorar1 = &engine.getDadorarSampler (false);
@@ -300,10 +294,10 @@ void applyExtendedState (juce::ValueTree state, SynthEngine& engine, juce::Audio
 
 juce::ValueTree buildExtendedState (juce::ValueTree root, const ExtendedStateObjects& objects)
 {
-    juce::ValueTree lanes (sequencersStateType);
-    for (int lane = 0; lane < 4; ++lane)
+    juce::ValueTree lanes (sequencersType);
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        auto laneState = objects.lanes[(size_t) lane]->saveState();
+        auto laneState = saveLaneState (*objects.lanes[(size_t) lane]);
         laneState.setProperty (oscillatorProperty, lane, nullptr);
         lanes.appendChild (laneState, nullptr);
     }

@@ -5,19 +5,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SynthEngine.h"
+#include "state/StateSchema.h"
 
 namespace tarnwell
 {
-/** Type of the parameter state and of every saved state's root. */
-inline constexpr const char* stateType = "TarnwellState";
-
 /** The engine objects whose contents an extended state carries besides the
     parameters, borrowed: the four lanes' pattern stores, the modulation matrix
     (drawn curves) and the two sample layers. The preset manager holds exactly
     these; the host state takes them from the engine. */
 struct ExtendedStateObjects
 {
-    std::array<PatternStore*, 4> lanes{};
+    std::array<PatternStore*, stateSchema::numLanes> lanes{};
     ModulationMatrix* modulation = nullptr;
     DadorarSampler* dadorar1 = nullptr;
     DadorarSampler* dadorar2 = nullptr;

@@ -41,7 +41,6 @@ namespace
 
     // The project's version, which the build also gives the plug-in bundle.
     constexpr const char* pluginVersion = JucePlugin_VersionString;
-    constexpr const char* productName = "KELSTRON";
 
     /** Forwards a factory preset's writes to the manager. */
     class ManagerTarget final : public FactoryPresets::Target
@@ -183,11 +182,12 @@ namespace
         when no XML can be made. */
     juce::MemoryBlock presetFileBytes (const juce::ValueTree& parameterState, const ExtendedStateObjects& objects)
     {
-        juce::ValueTree root (PresetManager::fileRootType);
-        root.setProperty ("pluginId", PresetManager::pluginId, nullptr);
-        root.setProperty ("schemaVersion", PresetManager::schemaVersion, nullptr);
-        root.setProperty ("pluginVersion", pluginVersion, nullptr);
-        root.setProperty ("productName", productName, nullptr);
+        using namespace stateSchema;
+        juce::ValueTree root (presetRootType);
+        root.setProperty (pluginIdProperty, stateSchema::pluginId, nullptr);
+        root.setProperty (schemaVersionProperty, stateSchema::schemaVersion, nullptr);
+        root.setProperty (pluginVersionProperty, pluginVersion, nullptr);
+        root.setProperty (productNameProperty, productName, nullptr);
         root.appendChild (buildExtendedState (parameterState.createCopy(), objects), nullptr);
 
         const auto xml = root.createXml();
@@ -553,20 +553,20 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
         }
 
         const auto root = juce::ValueTree::fromXml (*xml);
-        if (! root.hasType (fileRootType))
+        if (! root.hasType (stateSchema::presetRootType))
         {
             error = incompatibleText;
             return false;
         }
 
-        if (root.getProperty ("pluginId").toString() != pluginId)
+        if (root.getProperty (stateSchema::pluginIdProperty).toString() != pluginId)
         {
             error = otherInstrumentText;
             return false;
         }
 
         // Read wide, so that a huge number cannot wrap round into the range.
-        const auto version = root.getProperty ("schemaVersion").toString().getLargeIntValue();
+        const auto version = root.getProperty (stateSchema::schemaVersionProperty).toString().getLargeIntValue();
         if (version < oldestSchemaVersion || version > schemaVersion)
         {
             error = unsupportedVersionText + juce::String (version);
@@ -581,7 +581,7 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
 
         // Only the first child is the state, and it must be this instrument's.
         auto state = root.getChild (0).createCopy();
-        if (! state.hasType (stateType))
+        if (! state.hasType (stateSchema::stateType))
         {
             error = stateTypeText;
             return false;
@@ -593,7 +593,7 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
         // and cleared rather than left playing what the last preset had.
         if (version < schemaVersion)
         {
-            for (int k = 1; k < 4; ++k)
+            for (int k = 1; k < stateSchema::numLanes; ++k)
             {
                 setParameterValue (ids::sequencerOn[k], 0.0f);
                 setParameterValue (ids::hostSync[k], 0.0f);

@@ -26,14 +26,14 @@ class PresetManager
 {
 public:
     /** Extension of preset files, compared without regard to case. */
-    static constexpr const char* fileExtension = ".tarnwell";
+    static constexpr const char* fileExtension = stateSchema::presetExtension;
     /** Root element of a preset file. */
-    static constexpr const char* fileRootType = "ORX58TarnwellPreset";
+    static constexpr const char* fileRootType = stateSchema::text::presetRoot;
     /** Identifies this instrument in a preset file's "pluginId"; compared exactly. */
-    static constexpr const char* pluginId = "ORX58_TARN_WELL";
+    static constexpr const char* pluginId = stateSchema::pluginId;
     /** The format written; files of versions 2..9 are read. */
-    static constexpr int schemaVersion = 9;
-    static constexpr int oldestSchemaVersion = 2;
+    static constexpr int schemaVersion = stateSchema::schemaVersion;
+    static constexpr int oldestSchemaVersion = stateSchema::oldestSchemaVersion;
 
     /** Borrows the parameter tree and the engine objects. Called once by the
         processor's constructor; every object must be set and outlive the manager. */

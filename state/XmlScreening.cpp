@@ -1,6 +1,9 @@
 #include "state/XmlScreening.h"
 
 #include <cstring>
+#include <new>
+
+#include "engine/text/ExternalText.h"
 
 namespace tarnwell
 {
@@ -17,6 +20,12 @@ namespace
                 != (juce::juce_wchar) (unsigned char) prefix[i])
                 return false;
         return true;
+    }
+
+    bool startsWith (const char* p, const char* end, const char* prefix) noexcept
+    {
+        const size_t n = std::strlen (prefix);
+        return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
     }
 
     const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
@@ -135,6 +144,21 @@ namespace
             ++digits;
 
         return digits > 0 && digits <= (hex ? 8 : 12) && p < end && *p == ';';
+    }
+    /** Bytes at the end of the text that form an incomplete UTF-8 sequence. */
+    size_t incompleteTail (const char* text, size_t numBytes) noexcept
+    {
+        size_t continuation = 0;
+        while (continuation < numBytes && continuation < 4
+               && ((unsigned char) text[numBytes - 1 - continuation] & 0xC0) == 0x80)
+            ++continuation;
+
+        if (continuation == numBytes)
+            return 0;
+
+        const auto lead = (unsigned char) text[numBytes - 1 - continuation];
+        const size_t expected = lead >= 0xF0 ? 3 : (lead >= 0xE0 ? 2 : (lead >= 0xC0 ? 1 : 0));
+        return (lead >= 0xC0 && continuation < expected) ? continuation + 1 : 0;
     }
 } // namespace
 
@@ -255,6 +279,106 @@ void neutraliseOverflowingNumbers (juce::XmlElement& root)
     neutraliseAttributes (root);
     for (auto* child : root.getChildIterator())
         neutraliseOverflowingNumbers (*child);
+}
+
+bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
+{
+    const char* p = text;
+    const char* const end = text + numBytes;
+    int depth = 0;
+
+    while (p < end && *p != 0)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, end, "<!--"))
+        {
+            p = skipPast (p + 4, end, "-->");
+            continue;
+        }
+        if (startsWith (p, end, "<![CDATA["))
+        {
+            p = skipPast (p + 9, end, "]]>");
+            continue;
+        }
+        if (startsWith (p, end, "<?") || startsWith (p, end, "<!"))
+        {
+            p = skipPast (p + 2, end, ">");
+            continue;
+        }
+
+        const bool closing = p + 1 < end && p[1] == '/';
+        ++p;
+
+        // Walk to the end of the tag, skipping quoted attribute values.
+        char quote = 0;
+        bool selfClosing = false;
+        for (; p < end && *p != 0; ++p)
+        {
+            if (quote != 0)
+            {
+                if (*p == quote)
+                    quote = 0;
+            }
+            else if (*p == '"' || *p == '\'')
+            {
+                quote = *p;
+            }
+            else if (*p == '>')
+            {
+                selfClosing = p[-1] == '/';
+                ++p;
+                break;
+            }
+        }
+
+        if (closing)
+            depth = std::max (0, depth - 1);
+        else if (! selfClosing && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
+}
+
+bool isWithinStateLimits (const char* text, size_t numBytes) noexcept
+{
+    return numBytes <= maxStateBytes && isXmlNestingWithin (text, numBytes, maxStateXmlDepth)
+           && passesXmlScreening (text, numBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes)
+{
+    if (text == nullptr || numBytes == 0 || numBytes > maxStateBytes)
+        return {};
+
+    // The text ends at its first zero byte, as the chunk's own terminator does.
+    numBytes = ::strnlen (text, numBytes);
+    numBytes -= incompleteTail (text, numBytes);
+
+    // Strictly: the framework's own check lets overlong forms through, which its
+    // string code then copies past the end of their allocation.
+    if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
+        return {};
+
+    if (! isWithinStateLimits (text, numBytes))
+        return {};
+
+    try
+    {
+        auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+        if (xml != nullptr)
+            neutraliseOverflowingNumbers (*xml);
+        return xml;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 } // namespace tarnwell

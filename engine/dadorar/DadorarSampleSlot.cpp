@@ -141,18 +141,6 @@ juce::String DadorarSampleSlot::getStatePath() const
     return {};
 }
 
-juce::ValueTree DadorarSampleSlot::saveState (const juce::Identifier& type) const
-{
-    juce::ValueTree state (type);
-    state.setProperty ("path", getStatePath(), nullptr);
-    return state;
-}
-
-void DadorarSampleSlot::restoreState (const juce::ValueTree& state)
-{
-    restoreSamplePath (state.getProperty ("path").toString());
-}
-
 void DadorarSampleSlot::releaseRetiredSamples()
 {
     const std::lock_guard<std::mutex> lock (publishLock);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include "engine/dadorar/DadorarBackgroundLoader.h"
@@ -33,7 +33,7 @@ namespace tarnwell
     of the published sample are guarded by publishLock, which the message thread, the
     decoding thread and other readers take briefly and the audio thread never takes.
 
-    Threads: loadSample, clearSample, publishSampleData, restoreSamplePath, restoreState
+    Threads: loadSample, clearSample, publishSampleData, restoreSamplePath
     and releaseRetiredSamples on the message thread (one thread at a time); the read-only
     accessors on any thread but the audio thread; hasNewSample and pickUp on the audio
     thread only. */
@@ -96,14 +96,6 @@ public:
         kept by restoreSamplePath (while its file decodes, or after it failed), else an
         empty string. Not the audio thread. */
     juce::String getStatePath() const;
-
-    /** A tree of the given type with one string property "path" = getStatePath().
-        Not the audio thread. */
-    juce::ValueTree saveState (const juce::Identifier& type) const;
-
-    /** restoreSamplePath with the tree's "path" property (empty when absent); the tree's
-        type is not examined. Message thread. */
-    void restoreState (const juce::ValueTree& state);
 
     /** Frees the retired samples the audio thread no longer holds. Also runs from every
         publication and a timer while some wait. Message thread. */

@@ -36,8 +36,6 @@ public:
     bool waitForPendingLoad (int timeoutMs) const { return slot.waitForPendingLoad (timeoutMs); }
     juce::String getLastLoadMessage() const { return slot.getLastLoadMessage(); }
     juce::String getStatePath() const { return slot.getStatePath(); }
-    juce::ValueTree saveState (const juce::Identifier& type) const { return slot.saveState (type); }
-    void restoreState (const juce::ValueTree& state) { slot.restoreState (state); }
     void releaseRetiredSamples() { slot.releaseRetiredSamples(); }
     int getNumRetiredSamples() const { return slot.getNumRetiredSamples(); }
     int getWaveformOverview (float* destination) const { return slot.getWaveformOverview (destination); }

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
@@ -218,18 +218,6 @@ public:
     /** LFO index's curve at phase (its fractional part; not a number counts as 0): smoothstep between
         neighbouring points, point 31 leading back to point 0. Result -1..1. */
     float evaluateLfoCurve (int index, float phase) const noexcept;
-
-    //==============================================================================
-    /** The ten drawn curves as a "ModulationShapeState" tree: "points" = 32, then five "EnvelopeDrawCurve" and
-        five "LfoDrawCurve" children, each with "index" and "p0".."p31" (the float points widened to double).
-        Caller's thread (host state, presets). */
-    juce::ValueTree writeShapeState() const;
-
-    /** Writes the curves from a "ModulationShapeState" tree; a tree of another type is ignored, and so are
-        children other than "EnvelopeDrawCurve" and "LfoDrawCurve". Each child's "index" is clamped 0..4 (0 when
-        absent); a missing "pJ", or one that is not a number, leaves point J unchanged; values are clamped to the
-        curve's range. Later children win. Caller's thread, while the audio thread may read the curves. */
-    void readShapeState (const juce::ValueTree& state);
 
 private:
     //==============================================================================

@@ -1,12 +1,10 @@
 #include "engine/sequencer/PatternStore.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "engine/ParameterChoices.h"
 #include "engine/sequencer/DozoDevuGenerator.h"
-#include "engine/sequencer/LaneStateReader.h"
 #include "engine/tables/FactoryPatterns.h"
 
 namespace tarnwell
@@ -120,104 +118,5 @@ void PatternStore::transpose (int memory, int count, int semitones) noexcept
         setStep (memory, k, s);
     }
 }
-
-//==============================================================================
-using namespace laneState;
-
-juce::ValueTree PatternStore::saveState() const
-{
-    juce::ValueTree lane (sequencerStateType);
-    lane.setProperty (rootProperty, getRootKey(), nullptr);
-    lane.setProperty (scaleProperty, getScale(), nullptr);
-    lane.setProperty (styleProperty, getStyle(), nullptr);
-
-    for (int m = 0; m < numMemories; ++m)
-    {
-        juce::ValueTree pattern (patternType);
-        pattern.setProperty (indexProperty, m, nullptr);
-
-        for (int s = 0; s < numSteps; ++s)
-        {
-            // Fields as stored, unclamped.
-            const auto step = unpackStepWord (getStepWord (m, s));
-            juce::ValueTree node (stepType);
-            node.setProperty (indexProperty, s, nullptr);
-            node.setProperty (noteProperty, step.note, nullptr);
-            node.setProperty (octaveProperty, step.octave, nullptr);
-            node.setProperty (activeProperty, step.active, nullptr);
-            node.setProperty (accentProperty, step.accent, nullptr);
-            node.setProperty (slideProperty, step.slide, nullptr);
-            node.setProperty (tieProperty, step.tie, nullptr);
-            node.setProperty (gateProperty, step.gate, nullptr);
-            node.setProperty (probabilityProperty, step.probability, nullptr);
-            node.setProperty (ratchetProperty, step.ratchet, nullptr);
-            pattern.appendChild (node, nullptr);
-        }
-        lane.appendChild (pattern, nullptr);
-    }
-    return lane;
-}
-
-namespace
-{
-    /** Text built in a fixed buffer, so a lane's 4096 steps cost no allocation. */
-    class LineBuffer
-    {
-    public:
-        LineBuffer& operator<< (const char* text) noexcept
-        {
-            while (*text != 0 && length < sizeof (data))
-                data[length++] = *text++;
-            return *this;
-        }
-
-        LineBuffer& operator<< (int value) noexcept
-        {
-            length = (size_t) (std::to_chars (data + length, data + sizeof (data), value).ptr - data);
-            return *this;
-        }
-
-        void writeTo (juce::OutputStream& out)
-        {
-            out.write (data, length);
-            length = 0;
-        }
-
-    private:
-        char data[512];
-        size_t length = 0;
-    };
-} // namespace
-
-void PatternStore::writeStateXml (juce::OutputStream& out, int oscillator) const
-{
-    // Names, order and number forms as saveState builds them: ints in decimal,
-    // booleans as 1 or 0, none of which the XML writer escapes.
-    LineBuffer line;
-    line << "<SequencerState generatorRoot=\"" << getRootKey() << "\" generatorScale=\"" << getScale()
-         << "\" generatorStyle=\"" << getStyle() << "\" oscillator=\"" << oscillator << "\">";
-    line.writeTo (out);
-
-    for (int m = 0; m < numMemories; ++m)
-    {
-        line << "<Pattern index=\"" << m << "\">";
-        line.writeTo (out);
-        for (int s = 0; s < numSteps; ++s)
-        {
-            const auto step = unpackStepWord (getStepWord (m, s));
-            line << "<Step index=\"" << s << "\" note=\"" << step.note << "\" octave=\"" << step.octave
-                 << "\" active=\"" << (int) step.active << "\" accent=\"" << (int) step.accent << "\" slide=\""
-                 << (int) step.slide << "\" tie=\"" << (int) step.tie << "\" gate=\"" << step.gate
-                 << "\" probability=\"" << step.probability << "\" ratchet=\"" << step.ratchet << "\"/>";
-            line.writeTo (out);
-        }
-        line << "</Pattern>";
-        line.writeTo (out);
-    }
-    line << "</SequencerState>";
-    line.writeTo (out);
-}
-
-void PatternStore::restoreState (const juce::ValueTree& state) noexcept { restoreLaneState (*this, state); }
 
 } // namespace tarnwell

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
 
 #include "engine/sequencer/StepWord.h"
 
@@ -116,24 +115,6 @@ public:
         n = clamp (count, 1, 64); a note stops at 0 or 127 and the octave field
         never changes. Message thread. */
     void transpose (int memory, int count, int semitones) noexcept;
-
-    //==============================================================================
-    /** The lane as a "SequencerState" tree: root key, scale, style and all 64 x 64
-        steps as stored. Any thread; takes no lock. */
-    juce::ValueTree saveState() const;
-
-    /** Writes saveState() with an int property "oscillator" added last as the
-        framework's single-line XML writer writes that tree, straight from the
-        step words (a lane is 4096 elements; building them as a tree first takes
-        most of a host save). Any thread; takes no lock. */
-    void writeStateXml (juce::OutputStream& out, int oscillator) const;
-
-    /** Writes the lane from a "SequencerState" tree (anything else is ignored):
-        missing values take their defaults, out-of-range values are clamped; a
-        "Pattern" or "Step" whose number names no memory or step (0..63) is
-        skipped. Each step is one 32-bit store. Steps the tree does not name keep
-        their words. */
-    void restoreState (const juce::ValueTree& state) noexcept;
 
 private:
     static constexpr int clampIndex (int index) noexcept { return index < 0 ? 0 : (index > 63 ? 63 : index); }

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "state/ExtendedState.h"
+#include "state/LaneState.h"
 #include "state/StateChunk.h"
 #include "support/EveryParameter.h"
 #include "support/ProcessorHarness.h"
@@ -228,7 +229,7 @@ TEST (ExtendedState, LegacySingleLaneRestoresLaneZeroOnly)
     step.active = true;
     for (int lane = 0; lane < 4; ++lane)
         source.engine().getPatternStore (lane).setStep (0, 0, step);
-    auto legacyLane = source.engine().getPatternStore (0).saveState();
+    auto legacyLane = saveLaneState (source.engine().getPatternStore (0));
 
     juce::ValueTree root ("TarnwellState");
     root.appendChild (legacyLane, nullptr);
@@ -273,18 +274,19 @@ TEST (ExtendedState, LaneStateClampsAndDefaults)
                           + "/></Pattern></SequencerState>";
         const auto tree = juce::ValueTree::fromXml (text);
         PatternStore store;
-        store.restoreState (tree);
+        restoreLaneState (store, tree);
         EXPECT_EQ (store.getStep (4, 9), c.expected) << c.attributes;
     }
 
     // Another tree type leaves the lane alone; a step without index takes its position.
     PatternStore store;
     const auto before = store.getStepWord (0, 0);
-    store.restoreState (
-        juce::ValueTree::fromXml ("<SequencersState><Pattern><Step note=\"99\"/></Pattern></SequencersState>"));
+    restoreLaneState (
+        store, juce::ValueTree::fromXml ("<SequencersState><Pattern><Step note=\"99\"/></Pattern></SequencersState>"));
     EXPECT_EQ (store.getStepWord (0, 0), before);
-    store.restoreState (juce::ValueTree::fromXml (
-        "<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
+    restoreLaneState (store,
+                      juce::ValueTree::fromXml (
+                          "<SequencerState><Other/><Pattern><X/><Step note=\"99\"/></Pattern></SequencerState>"));
     EXPECT_EQ (store.getStep (1, 1).note, 99) << "positions count siblings of other types";
 }
 
@@ -317,16 +319,17 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
         for (int s = 0; s < 64; ++s)
             before.push_back (store.getStepWord (m, s));
 
-    store.restoreState (juce::ValueTree::fromXml (
-        "<SequencerState>"
-        "<Pattern index=\"64\"><Step index=\"0\" note=\"99\"/></Pattern>"
-        "<Pattern index=\"100\"><Step index=\"100\" note=\"99\"/></Pattern>"
-        "<Pattern index=\"-1\"><Step index=\"0\" note=\"99\"/></Pattern>"
-        "<Pattern index=\"1e30\"><Step index=\"0\" note=\"99\"/></Pattern>"
-        "<Pattern index=\"abc\"><Step index=\"0\" note=\"99\"/></Pattern>"
-        "<Pattern index=\"63\"><Step index=\"64\" note=\"99\"/><Step index=\"-1\" note=\"99\"/>"
-        "<Step index=\"nan\" note=\"99\"/><Step index=\"63\" note=\"98\"/></Pattern>"
-        "</SequencerState>"));
+    restoreLaneState (store,
+                      juce::ValueTree::fromXml (
+                          "<SequencerState>"
+                          "<Pattern index=\"64\"><Step index=\"0\" note=\"99\"/></Pattern>"
+                          "<Pattern index=\"100\"><Step index=\"100\" note=\"99\"/></Pattern>"
+                          "<Pattern index=\"-1\"><Step index=\"0\" note=\"99\"/></Pattern>"
+                          "<Pattern index=\"1e30\"><Step index=\"0\" note=\"99\"/></Pattern>"
+                          "<Pattern index=\"abc\"><Step index=\"0\" note=\"99\"/></Pattern>"
+                          "<Pattern index=\"63\"><Step index=\"64\" note=\"99\"/><Step index=\"-1\" note=\"99\"/>"
+                          "<Step index=\"nan\" note=\"99\"/><Step index=\"63\" note=\"98\"/></Pattern>"
+                          "</SequencerState>"));
 
     for (int m = 0; m < 64; ++m)
         for (int s = 0; s < 64; ++s)
@@ -342,8 +345,8 @@ TEST (ExtendedState, EntriesNamingNoSlotAreSkipped)
     juce::String steps;
     for (int j = 0; j < 65; ++j)
         steps << "<Step note=\"" << (j == 64 ? 99 : 40) << "\"/>";
-    store.restoreState (
-        juce::ValueTree::fromXml ("<SequencerState><Pattern index=\"5\">" + steps + "</Pattern></SequencerState>"));
+    restoreLaneState (store, juce::ValueTree::fromXml ("<SequencerState><Pattern index=\"5\">" + steps
+                                                       + "</Pattern></SequencerState>"));
     EXPECT_EQ (store.getStep (5, 63).note, 40);
 
     // Lanes: a fifth lane, numbered or by position, and a negative number are skipped.

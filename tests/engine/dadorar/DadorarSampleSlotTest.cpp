@@ -181,24 +181,18 @@ TEST_F (DadorarSampleSlotTest, AudioThreadNeverFreesAReplacedSample)
 
 TEST_F (DadorarSampleSlotTest, SavedPathRoundTripsAndAMissingFileIsKept)
 {
-    const juce::Identifier type ("Dadorar1State");
-
-    auto state = slot.saveState (type);
-    EXPECT_EQ (state.getType(), type);
-    EXPECT_TRUE (state.hasProperty ("path"));
-    EXPECT_EQ (state["path"].toString(), juce::String());
+    EXPECT_EQ (slot.getStatePath(), juce::String());
 
     const auto present = writeMonoWav (temp.file ("present.wav"), constantFrames (1000, 0.5f));
     load (present);
-    state = slot.saveState (type);
-    EXPECT_EQ (state["path"].toString(), present.getFullPathName());
+    EXPECT_EQ (slot.getStatePath(), present.getFullPathName());
 
     // A state made on a machine without the file: the slot empties but keeps the path.
     const auto missing = temp.file ("elsewhere").getChildFile ("missing.wav").getFullPathName();
-    slot.restoreState (juce::ValueTree (type).setProperty ("path", missing, nullptr));
+    slot.restoreSamplePath (missing);
     EXPECT_EQ (slot.getSampleName(), juce::String ("NO SAMPLE"));
     EXPECT_EQ (slot.getSamplePath(), juce::String());
-    EXPECT_EQ (slot.saveState (type)["path"].toString(), missing);
+    EXPECT_EQ (slot.getStatePath(), missing);
     EXPECT_EQ (slot.pickUp(), nullptr) << "the audio side must fall silent";
 
     // A load from the editor that fails changes nothing, the kept path included.
@@ -211,15 +205,15 @@ TEST_F (DadorarSampleSlotTest, SavedPathRoundTripsAndAMissingFileIsKept)
     EXPECT_EQ (slot.getStatePath(), present.getFullPathName());
 
     // A state without a sample clears the slot, so no stale path is saved later.
-    slot.restoreState (juce::ValueTree (type).setProperty ("path", "", nullptr));
+    slot.restoreSamplePath ({});
     EXPECT_EQ (slot.getSampleName(), juce::String ("NO SAMPLE"));
-    EXPECT_EQ (slot.saveState (type)["path"].toString(), juce::String());
+    EXPECT_EQ (slot.getStatePath(), juce::String());
 
     // A restore that loads, then clearing, which forgets a kept path too.
-    slot.restoreState (juce::ValueTree (type).setProperty ("path", present.getFullPathName(), nullptr));
+    slot.restoreSamplePath (present.getFullPathName());
     ASSERT_TRUE (slot.waitForPendingLoad (5000));
     EXPECT_EQ (slot.getSampleName(), juce::String ("present.wav"));
-    slot.restoreState (juce::ValueTree (type).setProperty ("path", missing, nullptr));
+    slot.restoreSamplePath (missing);
     slot.clearSample();
     EXPECT_EQ (slot.getStatePath(), juce::String());
 }
