@@ -365,6 +365,32 @@ public:
     }
 
 private:
+    //==============================================================================
+    // The shaped path's fixed numbers, named once: the scalar, four-lane and
+    // eight-lane code all broadcast these.
+
+    /** Pole of each voice's DC blocker, y = x - x[-1] + pole y[-1]: a corner near
+        17 Hz at 44.1 kHz. The output stage's DcBlocker has the same pole, but the
+        two are tuned independently, so each names its own. */
+    static constexpr float voiceDcPole = 0.9975f;
+    /** The saw's soft knee: above the knee u the ramp o becomes
+        u + kneeDepth tanh (kneeDrive (o - u)), so it rises at most kneeDepth
+        further and leaves the knee at slope kneeDepth x kneeDrive (0.864). */
+    static constexpr float kneeDepth = 0.18f;
+    static constexpr float kneeDrive = 4.8f;
+    /** Peak level of the saw after its final tanh, and the square's after its slew. */
+    static constexpr float sawLevel = 0.96f;
+    static constexpr float squareLevel = 0.83f;
+    /** The square's slew rate from the phase increment d:
+        clamp (squareRatePerIncrement d + squareRateBase, squareRateMin, squareRateMax). */
+    static constexpr float squareRatePerIncrement = 34.0f;
+    static constexpr float squareRateBase = 0.075f;
+    static constexpr float squareRateMin = 0.025f;
+    static constexpr float squareRateMax = 0.62f;
+    /** Level of the voices' sum before 1/sqrt (N), on the shaped and the wavetable path. */
+    static constexpr float shapedLevel = 0.82f;
+    static constexpr float wavetableLevel = 0.72f;
+
     static bool sameFrequency (float a, float b) noexcept
     {
         return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
@@ -397,7 +423,7 @@ private:
         {
             gainVoices = numVoices;
             gainAnalog = analog;
-            outputGain = (analog ? 0.82f : 0.72f) / std::sqrt ((float) numVoices);
+            outputGain = (analog ? shapedLevel : wavetableLevel) / std::sqrt ((float) numVoices);
         }
         left = sumLeft * outputGain;
         right = sumRight * outputGain;
@@ -478,9 +504,10 @@ private:
                 continue; // the wavetable path reads the increments alone
             const auto incFloat = _mm_movelh_ps (_mm_cvtpd_ps (inc[0]), _mm_cvtpd_ps (inc[1]));
             _mm_store_ps (incrementsFloat.data() + i, incFloat);
-            const auto k = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (34.0f), incFloat), _mm_set1_ps (0.075f));
+            const auto k =
+                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (squareRatePerIncrement), incFloat), _mm_set1_ps (squareRateBase));
             _mm_store_ps (squareRates.data() + i,
-                          _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (0.025f)), _mm_set1_ps (0.62f)));
+                          _mm_min_ps (_mm_max_ps (k, _mm_set1_ps (squareRateMin)), _mm_set1_ps (squareRateMax)));
         }
         markIncrementsCurrent ((int) lanes, frequencyBits, analog);
 #else
@@ -553,10 +580,11 @@ private:
                 const auto incFloat = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (inc[0])),
                                                             _mm256_cvtpd_ps (inc[1]), 1);
                 _mm256_storeu_ps (incrementsFloat.data() + i, incFloat);
-                const auto k =
-                    _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (34.0f), incFloat), _mm256_set1_ps (0.075f));
-                _mm256_storeu_ps (squareRates.data() + i,
-                                  _mm256_min_ps (_mm256_max_ps (k, _mm256_set1_ps (0.025f)), _mm256_set1_ps (0.62f)));
+                const auto k = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (squareRatePerIncrement), incFloat),
+                                              _mm256_set1_ps (squareRateBase));
+                _mm256_storeu_ps (
+                    squareRates.data() + i,
+                    _mm256_min_ps (_mm256_max_ps (k, _mm256_set1_ps (squareRateMin)), _mm256_set1_ps (squareRateMax)));
             }
         }
     }
@@ -623,10 +651,10 @@ private:
         return state;
     }
 
-    /** The voice's DC blocker: y = x - x[-1] + 0.9975 y[-1] (a corner near 17 Hz at 44.1 kHz). */
+    /** The voice's DC blocker: y = x - x[-1] + voiceDcPole y[-1]. */
     float blockDc (int v, float t) noexcept
     {
-        const float y = t - dcInput[(size_t) v] + 0.9975f * dcOutput[(size_t) v];
+        const float y = t - dcInput[(size_t) v] + voiceDcPole * dcOutput[(size_t) v];
         dcInput[(size_t) v] = t;
         dcOutput[(size_t) v] = y;
         return y;
@@ -638,9 +666,9 @@ private:
 
         // soft knee on the top of the ramp
         if (o > s.knee)
-            o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
+            o = s.knee + kneeDepth * approx::tanh (kneeDrive * (o - s.knee));
 
-        return blockDc (v, 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive));
+        return blockDc (v, sawLevel * approx::tanh ((o + s.sawOffset) * s.sawDrive));
     }
 
     float renderShapedSquare (int v, double phase, double increment, const ShapeSettings& s) noexcept
@@ -653,12 +681,12 @@ private:
         const float k2 = squareSlewRate (increment);
         float& state = squareSlew[(size_t) v];
         state += (q - state) * k2;
-        return blockDc (v, 0.83f * state);
+        return blockDc (v, squareLevel * state);
     }
 
     static float squareSlewRate (double increment) noexcept
     {
-        return clampNanSafe (34.0f * (float) increment + 0.075f, 0.025f, 0.62f);
+        return clampNanSafe (squareRatePerIncrement * (float) increment + squareRateBase, squareRateMin, squareRateMax);
     }
 
     //==============================================================================
@@ -689,7 +717,7 @@ private:
         lone.squareRate = squareSlewRate (lone.increment);
         lone.panLeft = voicePanLeft[0];
         lone.panRight = voicePanRight[0];
-        lone.gain = 0.82f / std::sqrt (1.0f);
+        lone.gain = shapedLevel / std::sqrt (1.0f);
         lone.saw = waveform == 0;
         loneCurrent = true;
         loneFrequencyCurrent = true;
@@ -752,8 +780,8 @@ private:
         if (lv.saw)
         {
             if (o > s.knee)
-                o = s.knee + 0.18f * approx::tanh (4.8f * (o - s.knee));
-            t = 0.96f * approx::tanh ((o + s.sawOffset) * s.sawDrive);
+                o = s.knee + kneeDepth * approx::tanh (kneeDrive * (o - s.knee));
+            t = sawLevel * approx::tanh ((o + s.sawOffset) * s.sawDrive);
         }
         else
         {
@@ -789,17 +817,17 @@ private:
         return o;
     }
 
-    /** The lone square's slew towards the overdriven value q; returns 0.83 x its state. */
+    /** The lone square's slew towards the overdriven value q; returns squareLevel x its state. */
     forcedinline static float stepLoneSquareSlew (const LoneVoice& lv, LoneState& st, float q) noexcept
     {
         st.squareSlew += (q - st.squareSlew) * lv.squareRate;
-        return 0.83f * st.squareSlew;
+        return squareLevel * st.squareSlew;
     }
 
     /** blockDc() of voice 0. */
     forcedinline static float blockLoneDc (LoneState& st, float t) noexcept
     {
-        const float y = t - st.dcInput + 0.9975f * st.dcOutput;
+        const float y = t - st.dcInput + voiceDcPole * st.dcOutput;
         st.dcInput = t;
         st.dcOutput = y;
         return y;
@@ -875,9 +903,9 @@ private:
         if constexpr (saw)
         {
             // soft knee on the top of the ramp, where the ramp is above it
-            const approx::Float4 bent = s.knee + 0.18f * approx::Float4 (approx::tanh4 (4.8f * (o - s.knee)));
+            const approx::Float4 bent = s.knee + kneeDepth * approx::Float4 (approx::tanh4 (kneeDrive * (o - s.knee)));
             o = o > s.knee ? bent : o;
-            return 0.96f * approx::Float4 (approx::tanh4 ((o + s.sawOffset) * s.sawDrive));
+            return sawLevel * approx::Float4 (approx::tanh4 ((o + s.sawOffset) * s.sawDrive));
         }
         else
         {
@@ -992,12 +1020,12 @@ private:
             {
                 const auto bent = _mm256_add_ps (
                     _mm256_set1_ps (s.knee),
-                    _mm256_mul_ps (_mm256_set1_ps (0.18f),
-                                   approx::tanh8 (_mm256_mul_ps (_mm256_set1_ps (4.8f),
+                    _mm256_mul_ps (_mm256_set1_ps (kneeDepth),
+                                   approx::tanh8 (_mm256_mul_ps (_mm256_set1_ps (kneeDrive),
                                                                  _mm256_sub_ps (o, _mm256_set1_ps (s.knee))))));
                 kneed = _mm256_or_ps (_mm256_and_ps (over, bent), _mm256_andnot_ps (over, o));
             }
-            t = _mm256_mul_ps (_mm256_set1_ps (0.96f),
+            t = _mm256_mul_ps (_mm256_set1_ps (sawLevel),
                                approx::tanh8 (_mm256_mul_ps (_mm256_add_ps (kneed, _mm256_set1_ps (s.sawOffset)),
                                                              _mm256_set1_ps (s.sawDrive))));
         }
@@ -1009,12 +1037,12 @@ private:
             const auto square = _mm256_add_ps (
                 squareOld, _mm256_mul_ps (_mm256_sub_ps (q, squareOld), _mm256_loadu_ps (squareRates.data() + i)));
             _mm256_storeu_ps (squareSlew.data() + i, partial ? selectLive (live, square, squareOld) : square);
-            t = _mm256_mul_ps (_mm256_set1_ps (0.83f), square);
+            t = _mm256_mul_ps (_mm256_set1_ps (squareLevel), square);
         }
 
         const auto inOld = _mm256_loadu_ps (dcInput.data() + i);
         const auto outOld = _mm256_loadu_ps (dcOutput.data() + i);
-        const auto y = _mm256_add_ps (_mm256_sub_ps (t, inOld), _mm256_mul_ps (_mm256_set1_ps (0.9975f), outOld));
+        const auto y = _mm256_add_ps (_mm256_sub_ps (t, inOld), _mm256_mul_ps (_mm256_set1_ps (voiceDcPole), outOld));
         _mm256_storeu_ps (dcInput.data() + i, partial ? selectLive (live, t, inOld) : t);
         _mm256_storeu_ps (dcOutput.data() + i, partial ? selectLive (live, y, outOld) : y);
 
@@ -1148,10 +1176,10 @@ private:
             {
                 const auto bent = _mm_add_ps (
                     k (s.knee),
-                    _mm_mul_ps (k (0.18f), approx::tanh4 (_mm_mul_ps (k (4.8f), _mm_sub_ps (o, k (s.knee))))));
+                    _mm_mul_ps (k (kneeDepth), approx::tanh4 (_mm_mul_ps (k (kneeDrive), _mm_sub_ps (o, k (s.knee))))));
                 kneed = _mm_or_ps (_mm_and_ps (over, bent), _mm_andnot_ps (over, o));
             }
-            t = _mm_mul_ps (k (0.96f),
+            t = _mm_mul_ps (k (sawLevel),
                             approx::tanh4 (_mm_mul_ps (_mm_add_ps (kneed, k (s.sawOffset)), k (s.sawDrive))));
         }
         else
@@ -1161,12 +1189,12 @@ private:
             const auto square =
                 _mm_add_ps (squareOld, _mm_mul_ps (_mm_sub_ps (q, squareOld), _mm_load_ps (squareRates.data() + i)));
             store (squareSlew.data() + i, square, squareOld);
-            t = _mm_mul_ps (k (0.83f), square);
+            t = _mm_mul_ps (k (squareLevel), square);
         }
 
         const auto inOld = _mm_load_ps (dcInput.data() + i);
         const auto outOld = _mm_load_ps (dcOutput.data() + i);
-        const auto y = _mm_add_ps (_mm_sub_ps (t, inOld), _mm_mul_ps (k (0.9975f), outOld));
+        const auto y = _mm_add_ps (_mm_sub_ps (t, inOld), _mm_mul_ps (k (voiceDcPole), outOld));
         store (dcInput.data() + i, t, inOld);
         store (dcOutput.data() + i, y, outOld);
 
@@ -1236,7 +1264,7 @@ private:
         {
             const auto a = (float) cycle[index];
             const auto b = (float) cycle[next];
-            return (a + (b - a) * fraction) * (1.0f / 32767.0f);
+            return (a + (b - a) * fraction) * wavetableSampleScale;
         };
 
         if (m.amount < 0.5f)
@@ -1260,7 +1288,8 @@ private:
             _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[index[0]], cycle[index[1]], cycle[index[2]], cycle[index[3]]));
         const auto b =
             _mm_cvtepi32_ps (_mm_setr_epi32 (cycle[next[0]], cycle[next[1]], cycle[next[2]], cycle[next[3]]));
-        return _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)), _mm_set1_ps (1.0f / 32767.0f));
+        return _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)),
+                           _mm_set1_ps (wavetableSampleScale));
     }
 
     template <bool partial>
@@ -1420,7 +1449,7 @@ private:
         const auto b = _mm256_cvtepi32_ps (
             _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm_srai_epi32 (low, 16)), _mm_srai_epi32 (high, 16), 1));
         return _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), fraction)),
-                              _mm256_set1_ps (1.0f / 32767.0f));
+                              _mm256_set1_ps (wavetableSampleScale));
     }
 
     /** Lays the morph's three tables out as frames, one per index k of four

@@ -85,6 +85,9 @@ extern const int16_t wavetableSamples[wavetableSampleCount];
     editor code runs. Immutable after that, read from any thread. */
 extern const WavetableEntry wavetableCatalog[numWavetables];
 
+/** Scales the catalog's 16-bit samples to floats: full scale is 32767. */
+constexpr float wavetableSampleScale = 1.0f / 32767.0f;
+
 //==============================================================================
 /** Linearly interpolated sample of one single cycle of `length` (>= 1) samples
     at `phase` (any real: only its fractional part counts), scaled by 1/32767.
@@ -110,7 +113,7 @@ inline float readWavetableCycle (const int16_t* cycle, int length, float phase) 
     const int next = index + 1 < length ? index + 1 : 0;
     const auto a = (float) cycle[index];
     const auto b = (float) cycle[next];
-    return (a + (b - a) * fraction) * (1.0f / 32767.0f);
+    return (a + (b - a) * fraction) * wavetableSampleScale;
 }
 
 /** Linearly interpolated sample of entry clamp (entry, 0, 1024) at phase (any
