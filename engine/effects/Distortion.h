@@ -9,6 +9,7 @@
 
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/FastTanhLanes.h"
+#include "engine/dsp/Lanes.h"
 #include "engine/dsp/RestTolerance.h"
 
 namespace tarnwell
@@ -365,8 +366,7 @@ private:
 #if TARNWELL_HAS_SSE2
         if constexpr (shapesOnLanes (shapeType))
             for (; i + 4 <= length; i += 4)
-                _mm_storeu_ps (out + i,
-                               shapeLanes<shapeType> (gain * approx::Float4 (_mm_loadu_ps (in + i)), runDrive));
+                lanes4::store (out + i, shapeLanes<shapeType> (gain * lanes4::load (in + i), runDrive));
 #endif
         for (; i < length; ++i)
             out[i] = shapeOf<shapeType> (gain * in[i], runDrive);
@@ -392,7 +392,7 @@ private:
             return 0.18f * tanh (0.58f * d - 0.1f) + 0.82f * tanh (0.92f * d + 0.14f);
         else if constexpr (type == (int) Type::acidClip)
             // std::clamp's selections; d is never NaN here (the input is finite).
-            return tanh (1.62f * Float4 (_mm_min_ps (_mm_max_ps (d, _mm_set1_ps (-1.18f)), _mm_set1_ps (1.08f))));
+            return tanh (1.62f * lanes4::min (lanes4::max (d, lanes4::broadcast (-1.18f)), lanes4::broadcast (1.08f)));
         else if constexpr (type == (int) Type::fuzz)
             return 0.9f * tanh (2.25f * d);
         else if constexpr (type == (int) Type::transistor)

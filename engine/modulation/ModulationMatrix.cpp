@@ -7,6 +7,7 @@
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/FastApprox.h"
+#include "engine/dsp/Lanes.h"
 #include "engine/dsp/PeriodicShapes.h"
 #include "engine/dsp/Tempo.h"
 #include "engine/dsp/Xorshift.h"
@@ -461,39 +462,39 @@ void ModulationMatrix::stepLfos (int numSamples) noexcept
         fade[l] = 1.0f;
 
 #if TARNWELL_HAS_SSE2
-    const auto one = _mm_set1_ps (1.0f);
-    const auto increment0 = _mm_load_ps (increment.data()), increment1 = _mm_load_ps (increment.data() + 4);
-    const auto fadeStep0 = _mm_load_ps (fadeStep.data()), fadeStep1 = _mm_load_ps (fadeStep.data() + 4);
-    auto phase0 = _mm_load_ps (phase.data()), phase1 = _mm_load_ps (phase.data() + 4);
-    auto fade0 = _mm_load_ps (fade.data()), fade1 = _mm_load_ps (fade.data() + 4);
+    using lanes4::loadAligned, lanes4::storeAligned;
+    const auto one = lanes4::broadcast (1.0f);
+    const auto increment0 = loadAligned (increment.data()), increment1 = loadAligned (increment.data() + 4);
+    const auto fadeStep0 = loadAligned (fadeStep.data()), fadeStep1 = loadAligned (fadeStep.data() + 4);
+    auto phase0 = loadAligned (phase.data()), phase1 = loadAligned (phase.data() + 4);
+    auto fade0 = loadAligned (fade.data()), fade1 = loadAligned (fade.data() + 4);
 
     for (int s = 0; s < numSamples; ++s)
     {
-        phase0 = _mm_add_ps (phase0, increment0);
-        phase1 = _mm_add_ps (phase1, increment1);
-        const auto wrapped =
-            _mm_movemask_ps (_mm_cmpge_ps (phase0, one)) | (_mm_movemask_ps (_mm_cmpge_ps (phase1, one)) << 4);
+        phase0 = phase0 + increment0;
+        phase1 = phase1 + increment1;
+        const auto wrapped = lanes4::maskAtLeast (phase0, one) | (lanes4::maskAtLeast (phase1, one) << 4);
         if (wrapped != 0)
         {
-            _mm_store_ps (phase.data(), phase0);
-            _mm_store_ps (phase.data() + 4, phase1);
+            storeAligned (phase.data(), phase0);
+            storeAligned (phase.data() + 4, phase1);
             wrapLfoPhases (wrapped, phase.data(), randomShape);
-            phase0 = _mm_load_ps (phase.data());
-            phase1 = _mm_load_ps (phase.data() + 4);
+            phase0 = loadAligned (phase.data());
+            phase1 = loadAligned (phase.data() + 4);
         }
 
         // min (gain + step, 1) is std::min (1, gain + step) to the bit.
         if (fading)
         {
-            fade0 = _mm_min_ps (_mm_add_ps (fade0, fadeStep0), one);
-            fade1 = _mm_min_ps (_mm_add_ps (fade1, fadeStep1), one);
+            fade0 = lanes4::min (fade0 + fadeStep0, one);
+            fade1 = lanes4::min (fade1 + fadeStep1, one);
         }
     }
 
-    _mm_store_ps (phase.data(), phase0);
-    _mm_store_ps (phase.data() + 4, phase1);
-    _mm_store_ps (fade.data(), fade0);
-    _mm_store_ps (fade.data() + 4, fade1);
+    storeAligned (phase.data(), phase0);
+    storeAligned (phase.data() + 4, phase1);
+    storeAligned (fade.data(), fade0);
+    storeAligned (fade.data() + 4, fade1);
 #else
     for (int s = 0; s < numSamples; ++s)
     {
