@@ -128,7 +128,7 @@ private:
 
     // The raw values, offsets and tempo the settings were last read with. The
     // values are those of every parameter the settings read (all but the
-    // modulation sources'), in spec order.
+    // modulation sources'), in the order of the parameter list.
     std::array<const std::atomic<float>*, (size_t) numParameters> watchedValues{};
     size_t numWatched = 0;
     std::array<float, (size_t) numParameters> lastValues{};

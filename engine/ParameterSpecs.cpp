@@ -343,7 +343,7 @@ juce::NormalisableRange<float> ParameterSpec::makeRange() const
 
 namespace
 {
-    /** The spec list and where in it the modulation sources' parameters lie. */
+    /** The parameter list and where in it the modulation sources' parameters lie. */
     struct Layout
     {
         std::vector<ParameterSpec> specs;

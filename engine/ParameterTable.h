@@ -44,8 +44,8 @@ consteval std::array<ParameterKey, n> keysOf (const char* const (&familyIds)[n])
 }
 
 /** Every parameter of getParameterSpecs(), resolved from a source once at
-    construction and indexed like the spec list: the spec list is the only list
-    of parameters, and a reader names the one it wants by its `ids::` constant.
+    construction and indexed in that list's order: it is the only list of
+    parameters, and a reader names the one it wants by its `ids::` constant.
     Read-only after construction, so any thread may read it. */
 class ParameterTable
 {
@@ -59,11 +59,11 @@ public:
         int destination = -1;
     };
 
-    /** Resolves every spec from source (which must hold them all; the values
+    /** Resolves every parameter of the list from source (which must hold them all; the values
         and ranges must outlive the table). Message thread. */
     explicit ParameterTable (const ParameterSource& source);
 
-    /** The parameter of key; a parameter that always reads 0 when no spec has
+    /** The parameter of key; a parameter that always reads 0 when no entry has
         that ID (a programming error, caught by an assertion in debug builds). */
     const Entry& operator[] (ParameterKey key) const noexcept
     {
@@ -75,7 +75,7 @@ public:
         return missing;
     }
 
-    /** The parameter at index i of the spec list. */
+    /** The parameter at index i of the parameter list. */
     const Entry& at (size_t i) const noexcept { return entries[i]; }
     static constexpr size_t size() noexcept { return (size_t) numParameters; }
 
