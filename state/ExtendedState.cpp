@@ -146,12 +146,8 @@ namespace
     bool applyPlainChunk (const char* text, size_t length, const ExtendedStateObjects& objects,
                           juce::AudioProcessorValueTreeState& parameters)
     {
-        // The text ends at its first zero byte, as the general parser reads it.
-        // Anything the general path screens out or rewrites (floods of elements,
-        // numbers the framework would read with overflow) goes there instead.
-        length = ::strnlen (text, length);
-        if (! passesXmlScreening (text, length) || mayHoldOverflowingNumbers (text, length))
-            return false;
+        // The reader walks the tokenizer, which refuses what the general path
+        // screens out; numbers that path rewrites are left to it as well.
         const auto document = readPlainXmlElements (text, length, maxStateXmlDepth);
         if (! document.has_value())
             return false;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/text/ExternalText.h"
+#include "state/XmlScreening.h"
+#include "state/XmlTokenizer.h"
 
 namespace tarnwell
 {
@@ -48,11 +50,32 @@ namespace
         return juce::String::fromUTF8 (s, (int) n);
     }
 
+    bool isAllSpace (std::string_view text) noexcept
+    {
+        for (const char c : text)
+            if (! isSpace (c))
+                return false;
+        return true;
+    }
+
+    /** A run of ten digits: a number that may need the general path's rewrite. */
+    bool hasLongDigitRun (std::string_view text) noexcept
+    {
+        int run = 0;
+        for (const char c : text)
+            if ((run = (c >= '0' && c <= '9') ? run + 1 : 0) >= 10)
+                return true;
+        return false;
+    }
+
+    /** The plain form over the tokens of XmlTokenizer, which has applied the
+        rules for outside text; everything this form does not take (a gap or a
+        reference the tokenizer allows, a comment, text) gives nothing. */
     class Reader
     {
     public:
         Reader (const char* text, size_t numBytes, int depthLimit) noexcept :
-            p (text), end (text + numBytes), maxDepth (depthLimit)
+            tokens (text, numBytes), maxDepth (depthLimit)
         {
             slots.fill (-1);
         }
@@ -63,43 +86,34 @@ namespace
             document.names = std::make_unique<std::deque<juce::Identifier>>();
             table = document.names.get();
 
-            skipSpace();
-            if ((size_t) (end - p) >= declaration.size()
-                && std::memcmp (p, declaration.data(), declaration.size()) == 0)
-                p += declaration.size();
-            skipSpace();
+            auto t = tokens.next();
+            if (t.kind == XmlToken::Kind::declaration)
+            {
+                if (t.raw != declaration)
+                    return {};
+                t = tokens.next();
+            }
 
-            if (p >= end || *p != '<' || ! readElement (document.root, 1))
+            if (t.kind != XmlToken::Kind::startTag || ! readElement (document.root, t, 1))
                 return {};
 
-            skipSpace();
-            if (p != end)
+            if (tokens.next().kind != XmlToken::Kind::end || ! isAllSpace (tokens.rest()))
                 return {};
             return document;
         }
 
     private:
-        void skipSpace() noexcept
+        /** A name of letters, digits and '_'. Names repeat thousands of times:
+            each is made into an identifier once, found again by a hash of its text. */
+        const juce::Identifier* intern (std::string_view key)
         {
-            while (p < end && isSpace (*p))
-                ++p;
-        }
-
-        /** A name, ended by a character that the framework's parser does not take
-            into a name either. Names repeat thousands of times: each is made into
-            an identifier once, found again by a hash of its text. */
-        const juce::Identifier* readName()
-        {
-            const char* start = p;
-            while (p < end && isNameChar (*p))
-                ++p;
-            if (p == start || p == end || ! (isSpace (*p) || *p == '>' || *p == '/' || *p == '='))
-                return nullptr;
-
-            const std::string_view key (start, (size_t) (p - start));
             uint32_t hash = 2166136261u;
             for (const char c : key)
+            {
+                if (! isNameChar (c))
+                    return nullptr;
                 hash = (hash ^ (unsigned char) c) * 16777619u;
+            }
 
             // Open addressing in a table kept at most three quarters full.
             for (size_t slot = hash % slots.size();; slot = (slot + 1) % slots.size())
@@ -108,7 +122,7 @@ namespace
                 {
                     if (names.size() >= slots.size() * 3 / 4)
                         return nullptr; // more names than any state has: left to the general parser
-                    table->emplace_back (juce::String (start, key.size()));
+                    table->emplace_back (juce::String (key.data(), key.size()));
                     slots[slot] = (int16_t) names.size();
                     names.emplace_back (key, &table->back());
                     return names.back().second;
@@ -118,100 +132,78 @@ namespace
             }
         }
 
-        /** At the '<' of an element: the element with its attributes and children. */
-        bool readElement (PlainElement& result, int depth)
+        /** From a start tag on: the element with its attributes and children. */
+        bool readElement (PlainElement& result, const XmlToken& start, int depth)
         {
-            if (depth > maxDepth)
+            if (depth > maxDepth || start.raw.size() != start.name.size() + 1)
                 return false;
 
-            ++p;
-            result.type = readName();
+            result.type = intern (start.name);
             if (result.type == nullptr)
                 return false;
             result.properties.reserve (12);
             for (;;)
             {
-                skipSpace();
-                if (p >= end)
-                    return false;
-
-                if (*p == '/')
-                {
-                    if (end - p < 2 || p[1] != '>')
-                        return false;
-                    p += 2;
-                    break;
-                }
-
-                if (*p == '>')
-                {
-                    ++p;
-                    if (! readChildren (result, depth))
-                        return false;
-                    break;
-                }
-
-                if (! readAttribute (result))
+                const auto t = tokens.next();
+                if (t.kind == XmlToken::Kind::emptyTagEnd)
+                    return true;
+                if (t.kind == XmlToken::Kind::tagEnd)
+                    return readChildren (result, depth);
+                if (t.kind != XmlToken::Kind::attribute || ! readAttribute (result, t))
                     return false;
             }
-
-            return true;
         }
 
-        bool readAttribute (PlainElement& element)
+        /** name="value", with no gap, no reference and no number the general
+            path would rewrite. */
+        bool readAttribute (PlainElement& element, const XmlToken& t)
         {
-            const auto* name = readName();
-            if (name == nullptr || end - p < 2 || p[0] != '=' || p[1] != '"')
+            if (t.quote != '"' || t.raw.size() != t.name.size() + t.value.size() + 3)
                 return false;
 
-            p += 2;
-            const char* start = p;
+            const auto* name = intern (t.name);
+            if (name == nullptr || element.hasProperty (*name))
+                return false;
+
             bool ascii = true;
-            for (; p < end && *p != '"'; ++p)
+            for (const char c : t.value)
             {
-                if (*p == '&' || *p == 0)
+                if (c == '&')
                     return false;
-                ascii = ascii && (unsigned char) *p < 0x80;
+                ascii = ascii && (unsigned char) c < 0x80;
             }
-
-            const auto length = (size_t) (p - start);
-            if (p >= end || element.hasProperty (*name) || (! ascii && ! isWellFormedUtf8 (start, length)))
+            if (! ascii && ! isWellFormedUtf8 (t.value.data(), t.value.size()))
                 return false;
 
-            ++p;
-            element.properties.push_back ({ name, makeValue (start, length) });
+            auto value = makeValue (t.value.data(), t.value.size());
+            if (hasLongDigitRun (t.value) && safeNumberText (value.toString()).has_value())
+                return false;
+            element.properties.push_back ({ name, std::move (value) });
             return true;
         }
 
         /** After the '>' of an element: its child elements up to its closing tag. */
         bool readChildren (PlainElement& parent, int depth)
         {
+            const std::string_view parentName (parent.type->getCharPointer().getAddress());
             for (;;)
             {
-                skipSpace();
-                if (end - p < 2 || *p != '<')
+                const auto t = tokens.next();
+                if (t.kind == XmlToken::Kind::text && isAllSpace (t.value))
+                    continue;
+                if (t.kind == XmlToken::Kind::endTag)
+                    return ! t.unterminated && t.name == parentName && isAllSpace (t.value);
+                if (t.kind != XmlToken::Kind::startTag)
                     return false;
 
-                if (p[1] == '/')
-                {
-                    p += 2;
-                    const auto* name = readName();
-                    skipSpace();
-                    if (name != parent.type || p >= end || *p != '>')
-                        return false;
-                    ++p;
-                    return true;
-                }
-
                 PlainElement child;
-                if (! readElement (child, depth + 1))
+                if (! readElement (child, t, depth + 1))
                     return false;
                 parent.children.push_back (std::move (child));
             }
         }
 
-        const char* p;
-        const char* const end;
+        XmlTokenizer tokens;
         const int maxDepth;
         std::deque<juce::Identifier>* table = nullptr;
         std::vector<std::pair<std::string_view, const juce::Identifier*>> names;

@@ -9,34 +9,6 @@ namespace tarnwell
 {
 namespace
 {
-    bool startsWithIgnoringCase (const char* p, const char* end, const char* prefix) noexcept
-    {
-        const size_t n = std::strlen (prefix);
-        if ((size_t) (end - p) < n)
-            return false;
-
-        for (size_t i = 0; i < n; ++i)
-            if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) p[i])
-                != (juce::juce_wchar) (unsigned char) prefix[i])
-                return false;
-        return true;
-    }
-
-    bool startsWith (const char* p, const char* end, const char* prefix) noexcept
-    {
-        const size_t n = std::strlen (prefix);
-        return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
-    }
-
-    const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
-    {
-        const size_t n = std::strlen (terminator);
-        for (; p + n <= end; ++p)
-            if (std::memcmp (p, terminator, n) == 0)
-                return p + n;
-        return end;
-    }
-
     /** Digits after the point and the exponent, as the framework's reader walks them. */
     struct NumberShape
     {
@@ -125,26 +97,6 @@ namespace
             element.setAttribute (juce::Identifier (names[i]), values[i]);
     }
 
-    /** A character reference as the framework's parser reads it safely: "&#",
-        1 to 12 decimal digits or "x" and 1 to 8 hex digits, then ";". On a hex
-        reference cut short it steps past the character that stopped it, which
-        at the end of the text is past the end of the buffer. */
-    bool isWellFormedCharacterReference (const char* p, const char* end) noexcept
-    {
-        p += 2; // "&#"
-        const bool hex = p < end && (*p == 'x' || *p == 'X');
-        if (hex)
-            ++p;
-
-        int digits = 0;
-        for (; p < end
-               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0
-                       : juce::CharacterFunctions::isDigit (*p));
-             ++p)
-            ++digits;
-
-        return digits > 0 && digits <= (hex ? 8 : 12) && p < end && *p == ';';
-    }
     /** Bytes at the end of the text that form an incomplete UTF-8 sequence. */
     size_t incompleteTail (const char* text, size_t numBytes) noexcept
     {
@@ -161,97 +113,6 @@ namespace
         return (lead >= 0xC0 && continuation < expected) ? continuation + 1 : 0;
     }
 } // namespace
-
-bool hasUnsupportedXmlMarkup (const char* text, size_t numBytes) noexcept
-{
-    const char* p = text;
-    const char* const end = text + numBytes;
-
-    // The XML declaration is the one processing instruction allowed, and only first.
-    while (p < end && juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    if (startsWithIgnoringCase (p, end, "<?XML"))
-        p = skipPast (p + 5, end, "?>");
-
-    for (; p < end; ++p)
-    {
-        if (*p == '&' && p + 1 < end && p[1] == '#' && ! isWellFormedCharacterReference (p, end))
-            return true;
-        if (*p != '<')
-            continue;
-        if (p + 1 < end && p[1] == '?')
-            return true;
-        if (startsWithIgnoringCase (p, end, "<!DOCTYPE") || startsWithIgnoringCase (p, end, "<!ENTITY"))
-            return true;
-    }
-    return false;
-}
-
-bool passesXmlScreening (const char* text, size_t numBytes) noexcept
-{
-    if (hasUnsupportedXmlMarkup (text, numBytes))
-        return false;
-
-    // Every '<' that does not open a closing tag, a comment or a section may start
-    // an element; every '=' inside its tag, outside quotes, may be an attribute.
-    const char* p = text;
-    const char* const end = text + numBytes;
-    int elements = 0, attributes = 0;
-
-    while (p < end)
-    {
-        if (*p++ != '<' || p == end || *p == '/' || *p == '!')
-            continue;
-
-        if (++elements > maxStateXmlElements)
-            return false;
-
-        int attributesHere = 0;
-        for (char quote = 0; p < end && (quote != 0 || *p != '<'); ++p)
-        {
-            if (quote != 0)
-            {
-                if (*p == quote)
-                    quote = 0;
-            }
-            else if (*p == '"' || *p == '\'')
-                quote = *p;
-            else if (*p == '>')
-                break;
-            else if (*p == '='
-                     && (++attributesHere > maxXmlAttributesPerElement || ++attributes > maxStateXmlAttributes))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool mayHoldOverflowingNumbers (const char* text, size_t numBytes) noexcept
-{
-    const auto digitsFrom = [text, numBytes] (size_t i)
-    {
-        size_t n = 0;
-        while (i + n < numBytes && text[i + n] >= '0' && text[i + n] <= '9')
-            ++n;
-        return n;
-    };
-
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        const char c = text[i];
-        if (c == 'e' || c == 'E')
-        {
-            const size_t start = i + 1 < numBytes && (text[i + 1] == '+' || text[i + 1] == '-') ? i + 2 : i + 1;
-            if (digitsFrom (start) >= 10)
-                return true;
-        }
-        else if (c == '-' && digitsFrom (i + 1) >= 10)
-        {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::optional<juce::String> safeNumberText (const juce::String& value)
 {
@@ -281,74 +142,9 @@ void neutraliseOverflowingNumbers (juce::XmlElement& root)
         neutraliseOverflowingNumbers (*child);
 }
 
-bool isXmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
-{
-    const char* p = text;
-    const char* const end = text + numBytes;
-    int depth = 0;
-
-    while (p < end && *p != 0)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!--"))
-        {
-            p = skipPast (p + 4, end, "-->");
-            continue;
-        }
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            p = skipPast (p + 9, end, "]]>");
-            continue;
-        }
-        if (startsWith (p, end, "<?") || startsWith (p, end, "<!"))
-        {
-            p = skipPast (p + 2, end, ">");
-            continue;
-        }
-
-        const bool closing = p + 1 < end && p[1] == '/';
-        ++p;
-
-        // Walk to the end of the tag, skipping quoted attribute values.
-        char quote = 0;
-        bool selfClosing = false;
-        for (; p < end && *p != 0; ++p)
-        {
-            if (quote != 0)
-            {
-                if (*p == quote)
-                    quote = 0;
-            }
-            else if (*p == '"' || *p == '\'')
-            {
-                quote = *p;
-            }
-            else if (*p == '>')
-            {
-                selfClosing = p[-1] == '/';
-                ++p;
-                break;
-            }
-        }
-
-        if (closing)
-            depth = std::max (0, depth - 1);
-        else if (! selfClosing && ++depth > maxDepth)
-            return false;
-    }
-
-    return true;
-}
-
 bool isWithinStateLimits (const char* text, size_t numBytes) noexcept
 {
-    return numBytes <= maxStateBytes && isXmlNestingWithin (text, numBytes, maxStateXmlDepth)
-           && passesXmlScreening (text, numBytes);
+    return numBytes <= maxStateBytes && screenXml (text, numBytes) == XmlRefusal::none;
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, size_t numBytes)

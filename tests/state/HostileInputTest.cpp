@@ -216,3 +216,25 @@ TEST (HostileInput, FloodsOfTinyElementsOrAttributesAreRefused)
                      EXPECT_NEAR (h.get ("cutoff"), c.loads ? savedCutoff : defaultCutoff, 0.5f);
                  });
 }
+
+TEST (HostileInput, AReferenceRunningIntoMarkupIsRefused)
+{
+    // The framework's parser takes everything up to the next ';' as the name of
+    // an entity reference, so what follows the ';' is parsed as elements even
+    // where the text, read as markup, looks like the inside of a comment or a
+    // value: nesting there would escape the depth limit.
+    const auto deep = juce::String::repeatedString ("<n>", 5000) + juce::String::repeatedString ("</n>", 5000);
+    const juce::String cases[] = {
+        "<TarnwellState><PARAM id=\"cutoff\" value=\"1234\"/>&x<!--;" + deep + "--></TarnwellState>",
+        "<TarnwellState><PARAM id=\"cutoff\" value=\"1234\" x=\"&y\"><!-- \";\">" + deep
+            + "--></PARAM></TarnwellState>",
+    };
+
+    for (const auto& text : cases)
+    {
+        ProcessorHarness h;
+        restoreChunk (*h.processor, chunkFromText (text));
+        EXPECT_NEAR (h.get ("cutoff"), defaultCutoff, 0.5f);
+        EXPECT_EQ (parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8()), nullptr);
+    }
+}
