@@ -209,6 +209,96 @@ namespace
         return bytes;
     }
 
+    /** The preset file's bytes, empty if the text could not be made. A state
+        restored from outside may carry more than the instrument knows
+        (attributes, elements), enough to take the file past what loading reads:
+        it is saved without them rather than saved unreadable. */
+    juce::MemoryBlock bytesToSave (juce::AudioProcessorValueTreeState& parameters, const ExtendedStateObjects& objects)
+    {
+        const auto parameterState = parameters.copyState();
+        auto bytes = presetFileBytes (parameterState, objects);
+        if (! bytes.isEmpty() && ! holdsOnlyKnownContent (parameterState)
+            && ! isWithinStateLimits (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            bytes = presetFileBytes (knownParameterState (parameters), objects);
+        return bytes;
+    }
+
+    /** The checks a preset file passes before it is read at all. */
+    bool checkPresetFile (const juce::File& file, juce::String& error)
+    {
+        const auto path = file.getFullPathName();
+        if (path.isEmpty() || ! file.exists())
+        {
+            error = fileMissingText + path;
+            return false;
+        }
+
+        if (file.isDirectory())
+        {
+            error = folderNotFileText + path;
+            return false;
+        }
+
+        if (! file.hasFileExtension (PresetManager::fileExtension))
+        {
+            error = wrongExtensionText;
+            return false;
+        }
+
+        return true;
+    }
+
+    /** The state a preset file holds, with the file's schema version; an invalid
+        tree with error set when the file is not one of this instrument's presets
+        of a version it reads. */
+    juce::ValueTree readPresetState (const juce::File& file, juce::int64& version, juce::String& error)
+    {
+        const auto xml = readPresetXml (file, error);
+        if (xml == nullptr)
+        {
+            if (error.isEmpty())
+                error = incompatibleText;
+            return {};
+        }
+
+        const auto root = juce::ValueTree::fromXml (*xml);
+        if (! root.hasType (stateSchema::presetRootType))
+        {
+            error = incompatibleText;
+            return {};
+        }
+
+        if (root.getProperty (stateSchema::pluginIdProperty).toString() != PresetManager::pluginId)
+        {
+            error = otherInstrumentText;
+            return {};
+        }
+
+        // Read wide, so that a huge number cannot wrap round into the range.
+        version = root.getProperty (stateSchema::schemaVersionProperty).toString().getLargeIntValue();
+        if (version < PresetManager::oldestSchemaVersion || version > PresetManager::schemaVersion)
+        {
+            error = unsupportedVersionText + juce::String (version);
+            return {};
+        }
+
+        if (root.getNumChildren() == 0)
+        {
+            error = noStateText;
+            return {};
+        }
+
+        // Only the first child is the state, and it must be this instrument's.
+        auto state = root.getChild (0).createCopy();
+        if (! state.hasType (stateSchema::stateType))
+        {
+            error = stateTypeText;
+            return {};
+        }
+
+        return state;
+    }
+
     /** Creates target's folder with any missing parents when nothing is there;
         false with error set if it cannot. A file standing where the folder
         should be counts as existing: the write then fails and names it. */
@@ -349,6 +439,14 @@ void PresetManager::loadInitPatch()
         if (layer != nullptr)
             layer->clearSample();
 
+    writeInitOscillators();
+    writeInitLanes();
+    writeInitSampleLayers();
+    writeInitFilterAndOutput();
+}
+
+void PresetManager::writeInitOscillators()
+{
     for (const auto* id : ids::oscOn)
         setParameterValue (id, 0.0f);
     for (const auto* id : ids::oscLevel)
@@ -370,7 +468,10 @@ void PresetManager::loadInitPatch()
     setParameterValue (ids::filter2On, 0.0f);
     setParameterValue (ids::filterLfoDepth, 0.0f);
     setParameterValue (ids::driveOn, 0.0f);
+}
 
+void PresetManager::writeInitLanes()
+{
     for (int k = 0; k < 4; ++k)
     {
         setParameterValue (ids::sequencerOn[k], 0.0f);
@@ -390,7 +491,10 @@ void PresetManager::loadInitPatch()
     setParameterValue (ids::macroDrive, 0.0f);
     setParameterValue (ids::macroTension, 0.0f);
     setParameterValue (ids::macroSpace, 0.0f);
+}
 
+void PresetManager::writeInitSampleLayers()
+{
     for (int n = 0; n < 2; ++n)
     {
         setParameterValue (ids::dadorarOn[n], 0.0f);
@@ -415,7 +519,10 @@ void PresetManager::loadInitPatch()
         setParameterValue (ids::dadorarAttack[n], 0.01f);
         setParameterValue (ids::dadorarRelease[n], 0.25f);
     }
+}
 
+void PresetManager::writeInitFilterAndOutput()
+{
     setParameterValue (ids::filterMode, 0.0f);
     setParameterValue (ids::cutoff, 1200.0f);
     setParameterValue (ids::resonance, 0.0f);
@@ -478,20 +585,12 @@ bool PresetManager::savePresetFile (const juce::File& requestedTarget, juce::Str
 
     try
     {
-        const auto parameterState = parameters->copyState();
-        auto bytes = presetFileBytes (parameterState, objects);
+        const auto bytes = bytesToSave (*parameters, objects);
         if (bytes.isEmpty())
         {
             error = noXmlText;
             return false;
         }
-
-        // A state restored from outside may carry more than the instrument knows
-        // (attributes, elements), enough to take the file past what loading
-        // reads: it is saved without them rather than saved unreadable.
-        if (! holdsOnlyKnownContent (parameterState)
-            && ! isWithinStateLimits (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-            bytes = presetFileBytes (knownParameterState (*parameters), objects);
 
         if (! makeFolderFor (target, error))
             return false;
@@ -516,24 +615,8 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
 {
     error = {};
 
-    const auto path = file.getFullPathName();
-    if (path.isEmpty() || ! file.exists())
-    {
-        error = fileMissingText + path;
+    if (! checkPresetFile (file, error))
         return false;
-    }
-
-    if (file.isDirectory())
-    {
-        error = folderNotFileText + path;
-        return false;
-    }
-
-    if (! file.hasFileExtension (fileExtension))
-    {
-        error = wrongExtensionText;
-        return false;
-    }
 
     if (! isConnected())
     {
@@ -544,48 +627,10 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String& error)
 
     try
     {
-        const auto xml = readPresetXml (file, error);
-        if (xml == nullptr)
-        {
-            if (error.isEmpty())
-                error = incompatibleText;
+        juce::int64 version = 0;
+        auto state = readPresetState (file, version, error);
+        if (! state.isValid())
             return false;
-        }
-
-        const auto root = juce::ValueTree::fromXml (*xml);
-        if (! root.hasType (stateSchema::presetRootType))
-        {
-            error = incompatibleText;
-            return false;
-        }
-
-        if (root.getProperty (stateSchema::pluginIdProperty).toString() != pluginId)
-        {
-            error = otherInstrumentText;
-            return false;
-        }
-
-        // Read wide, so that a huge number cannot wrap round into the range.
-        const auto version = root.getProperty (stateSchema::schemaVersionProperty).toString().getLargeIntValue();
-        if (version < oldestSchemaVersion || version > schemaVersion)
-        {
-            error = unsupportedVersionText + juce::String (version);
-            return false;
-        }
-
-        if (root.getNumChildren() == 0)
-        {
-            error = noStateText;
-            return false;
-        }
-
-        // Only the first child is the state, and it must be this instrument's.
-        auto state = root.getChild (0).createCopy();
-        if (! state.hasType (stateSchema::stateType))
-        {
-            error = stateTypeText;
-            return false;
-        }
 
         applyExtendedState (state, objects, *parameters);
 

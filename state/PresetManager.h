@@ -111,6 +111,12 @@ private:
     bool isConnected() const noexcept;
     void clearLane (PatternStore* lane) noexcept;
 
+    // The INIT patch's parameter writes, section by section.
+    void writeInitOscillators();
+    void writeInitLanes();
+    void writeInitSampleLayers();
+    void writeInitFilterAndOutput();
+
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     ExtendedStateObjects objects;
 };
