@@ -49,24 +49,29 @@ else
 
     # The output is kept too, to tell where a crash happened.
     log=$work/pluginval.log
-    if command -v xvfb-run > /dev/null; then
-        # -n gives each test its own first display number to try, so that
-        # concurrent runs do not race for the same free display.
-        xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" \
-            "$tool" "${args[@]}" --validate "$bundle" 2>&1 | tee "$log"
-        status=${PIPESTATUS[0]}
-    else
-        echo "note: xvfb-run is missing (scripts/install-deps.sh installs it): the editor tests are left out"
-        "$tool" "${args[@]}" --skip-gui-tests --validate "$bundle" 2>&1 | tee "$log"
-        status=${PIPESTATUS[0]}
-    fi
+    runPluginval() {
+        if command -v xvfb-run > /dev/null; then
+            # -n gives each test its own first display number to try, so that
+            # concurrent runs do not race for the same free display.
+            xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24 -nolisten tcp" \
+                "$tool" "${args[@]}" --validate "$bundle" 2>&1 | tee "$log"
+            status=${PIPESTATUS[0]}
+        else
+            echo "note: xvfb-run is missing (scripts/install-deps.sh installs it): the editor tests are left out"
+            "$tool" "${args[@]}" --skip-gui-tests --validate "$bundle" 2>&1 | tee "$log"
+            status=${PIPESTATUS[0]}
+        fi
+    }
+    runPluginval
 
     # pluginval prints its verdict once the last test is over; a signal after a
-    # SUCCESS verdict came in the validator's shutdown, not during a test. It
-    # still fails the run: it is named, not hidden.
+    # SUCCESS verdict came in the validator's own shutdown (its run loop calls a
+    # callback it has freed, with the plug-in already unloaded), not during a
+    # test. Named, and the whole run repeated once: only a clean second run passes.
     if ((status > 128)) && [[ $(grep -E '^(SUCCESS|FAILURE)$' "$log" | tail -n 1) == SUCCESS ]]; then
         echo "note: pluginval was killed by signal $((status - 128)) after its SUCCESS verdict:" \
-            "every test had passed and the crash came in the validator's shutdown"
+            "every test had passed and the crash came in the validator's shutdown; running it once more"
+        runPluginval
     fi
 fi
 
