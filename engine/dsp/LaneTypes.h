@@ -36,6 +36,18 @@ namespace lanes
     /** x's float truncated towards zero to an int (INT_MIN for NaN and out of range). */
     [[gnu::always_inline]] inline int truncate (float x) noexcept { return _mm_cvttss_si32 (_mm_set_ss (x)); }
 
+    /** x truncated towards zero to a whole number, as a float (x must lie within the ints). */
+    [[gnu::always_inline]] inline float wholePart (float x) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_cvtsi32_ss (_mm_setzero_ps(), _mm_cvttss_si32 (_mm_set_ss (x))));
+    }
+
+    /** x > 0 ? x : 0, so 0 for NaN. */
+    [[gnu::always_inline]] inline float positivePart (float x) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (x), _mm_setzero_ps()));
+    }
+
     /** The sum of a Float4's lanes, (x0 + x2) + (x1 + x3). */
     [[gnu::always_inline]] inline float sumAcross (const approx::Float4& x) noexcept
     {

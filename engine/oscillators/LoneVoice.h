@@ -80,9 +80,12 @@ namespace lone
     {
         const float o = stepSlew (lv, st);
         const auto& s = lv.shape;
+        float t;
         if (lv.saw)
-            return blockDc (st, shaped::sawLevel * approx::tanh ((bendKnee (o, s) + s.sawOffset) * s.sawDrive));
-        return blockDc (st, stepSquareSlew (lv, st, approx::tanh ((o + s.squareBias) * s.squareDrive)));
+            t = shaped::sawLevel * approx::tanh ((bendKnee (o, s) + s.sawOffset) * s.sawDrive);
+        else
+            t = stepSquareSlew (lv, st, approx::tanh ((o + s.squareBias) * s.squareDrive));
+        return blockDc (st, t);
     }
 
 #if TARNWELL_HAS_SSE2

@@ -521,11 +521,21 @@ private:
             voices.advancePhase (0);
             return;
         }
-        oscillator::renderWavetableUnison<lanes::Four> (voices, numVoices, m, nullptr, sumLeft, sumRight);
+        renderWavetableUnison (numVoices, m, sumLeft, sumRight);
 #else
         oscillator::renderWavetableUnisonOneByOne (voices, numVoices, m, sumLeft, sumRight);
 #endif
     }
+
+#if TARNWELL_HAS_SSE2
+    /** Two or more wavetable voices on four lanes: a call of its own, so that a
+        lone voice does not pay for the registers the kernel saves. */
+    [[gnu::noinline]] void renderWavetableUnison (int numVoices, const MorphSettings& m, float& sumLeft,
+                                                  float& sumRight) noexcept
+    {
+        oscillator::renderWavetableUnison<lanes::Four> (voices, numVoices, m, nullptr, sumLeft, sumRight);
+    }
+#endif
 
     ShapeSettings makeShapeSettings() const noexcept { return ShapeSettings::make (frequency, condition); }
 

@@ -104,7 +104,9 @@ inline float squareSlewRate (double increment) noexcept
 inline float bendKnee (float o, const ShapeSettings& s) noexcept
 {
     using namespace shaped;
-    return o > s.knee ? s.knee + kneeDepth * approx::tanh (kneeDrive * (o - s.knee)) : o;
+    if (o > s.knee)
+        o = s.knee + kneeDepth * approx::tanh (kneeDrive * (o - s.knee));
+    return o;
 }
 
 /** One voice of the shaped path sample by sample, on voice v's lanes: the

@@ -69,10 +69,7 @@ inline void renderWavetableUnisonOneByOne (VoiceLanes& voices, int numVoices, co
 inline float renderLoneWavetable (double phase, const MorphSettings& m) noexcept
 {
     const auto p = (float) phase;
-    const auto whole = (float) lanes::truncate (p);
-    const auto length = (float) m.length;
-    const float scaled = (p - whole) * length;
-    const float position = scaled > 0.0f ? scaled : 0.0f;
+    const float position = lanes::positivePart ((p - lanes::wholePart (p)) * (float) m.length);
     int index = lanes::truncate (position);
     const float fraction = position - (float) index;
     if (index >= m.length)
@@ -86,9 +83,16 @@ inline float renderLoneWavetable (double phase, const MorphSettings& m) noexcept
         return (a + (b - a) * fraction) * wavetableSampleScale;
     };
 
-    const float from = read (m.upper() ? m.second : m.first);
-    const float to = read (m.upper() ? m.third : m.second);
-    return from + (to - from) * m.factor();
+    if (m.amount < 0.5f)
+    {
+        const float a = read (m.first);
+        const float b = read (m.second);
+        return a + (b - a) * (2.0f * m.amount);
+    }
+
+    const float b = read (m.second);
+    const float c = read (m.third);
+    return b + (c - b) * (2.0f * m.amount - 1.0f);
 }
 
 /** The morph's three tables laid out as frames for eight lanes, one per index
