@@ -22,13 +22,13 @@ void Oscillator::reset() noexcept
     for (int i = 0; i < maxUnisonVoices; ++i)
     {
         const double start = i * 0.173;
-        voicePhase[(size_t) i] = start - std::floor (start);
+        voices.phase[(size_t) i] = start - std::floor (start);
     }
 
-    squareSlew.fill (0.0f);
-    shapeSlew.fill (0.0f);
-    dcInput.fill (0.0f);
-    dcOutput.fill (0.0f);
+    voices.squareSlew.fill (0.0f);
+    voices.shapeSlew.fill (0.0f);
+    voices.dcInput.fill (0.0f);
+    voices.dcOutput.fill (0.0f);
 }
 
 void Oscillator::setUnison (int voicesParameter, float detune, float newSpread) noexcept
@@ -69,13 +69,13 @@ void Oscillator::updateUnisonSpread() noexcept
                 c = std::copysign (std::pow (std::abs (b), 0.78f), b);
         }
 
-        voiceRatio[(size_t) i] = std::exp2 (c * detuneCents / 1200.0f);
+        voices.ratio[(size_t) i] = std::exp2 (c * detuneCents / 1200.0f);
 
         if (n == 1)
         {
             // a single voice is not panned, and keeps its full level on both sides
-            voicePanLeft[(size_t) i] = 1.0f;
-            voicePanRight[(size_t) i] = 1.0f;
+            voices.panLeft[(size_t) i] = 1.0f;
+            voices.panRight[(size_t) i] = 1.0f;
         }
         else
         {
@@ -83,8 +83,8 @@ void Oscillator::updateUnisonSpread() noexcept
             // voices reach the sides before spread 1
             const float a = std::clamp (c * spread * 1.08f, -1.0f, 1.0f);
             const float angle = (a + 1.0f) * 0.5f * 1.5707964f;
-            voicePanLeft[(size_t) i] = std::cos (angle);
-            voicePanRight[(size_t) i] = std::sin (angle);
+            voices.panLeft[(size_t) i] = std::cos (angle);
+            voices.panRight[(size_t) i] = std::sin (angle);
         }
     }
 }
