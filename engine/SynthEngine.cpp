@@ -139,7 +139,7 @@ void SynthEngine::resetTimeline() noexcept
     displayCounter = 0;
     filterMotion.reset();
     cutoffFollowers.reset();
-    gainsKnown = false; // the first block after a reset starts at its own values
+    gainRamps.reset(); // the first block after a reset starts at its own values
 
     for (auto& osc : oscillators)
         osc.reset();
@@ -333,7 +333,7 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     if (numSamples > 0)
     {
-        startGainRamps (s, numSamples);
+        gainRamps.start (currentGains (s), numSamples);
         if (! renderQuietBlock (buffer, s, hostPlaying, events))
             render (buffer, s, hostPlaying, events);
     }
@@ -695,8 +695,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto constants = *blockConstants;
-    if (gainMoves.any())
-        widenForGainRamps (constants, s);
+    if (gainRamps.moves().any())
+        gainRamps.widen (constants.oscHeard, constants.slotRuns, constants.postFxRuns, s);
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -716,7 +716,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     {
         applyMidiUntil (midi, chunkStart, s);
         chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
-        placeGainRamps (chunk);
+        chunk.ramped = gainRamps.place (chunk.ramp.data(), chunk.length);
         renderSources (chunk, s, constants, hostPlaying);
         renderFilters (chunk, s);
         nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
@@ -804,8 +804,7 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
             continue;
 
         const auto& fx = s.fx[(size_t) n];
-        const float slotMix =
-            ramp != nullptr ? glide (gainsFrom.fxMix[(size_t) n], gainsTo.fxMix[(size_t) n], *ramp) : fx.mix;
+        const float slotMix = ramp != nullptr ? gainRamps.fxMix ((size_t) n, *ramp) : fx.mix;
         const float mix = std::clamp (slotMix, 0.0f, 1.0f);
         for (int m = 0; m < 4; ++m)
         {
@@ -940,8 +939,9 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
                                                const RenderConstants& constants) noexcept
 {
     const bool slotsRun = std::any_of (constants.slotRuns.begin(), constants.slotRuns.end(), [] (bool b) { return b; });
-    const bool rampLevels = chunk.ramped && gainMoves.levels, rampFx = chunk.ramped && gainMoves.fx;
-    const bool rampLayer1 = chunk.ramped && gainMoves.dadorar[0], rampLayer2 = chunk.ramped && gainMoves.dadorar[1];
+    const auto& moves = gainRamps.moves();
+    const bool rampLevels = chunk.ramped && moves.levels, rampFx = chunk.ramped && moves.fx;
+    const bool rampLayer1 = chunk.ramped && moves.dadorar[0], rampLayer2 = chunk.ramped && moves.dadorar[1];
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
@@ -955,16 +955,14 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
         if (! dadorar1.isAtRest())
         {
             if (rampLayer1)
-                dadorar1.renderSample (oL1, oR1,
-                                       glide (gainsFrom.dadorarLevel[0], gainsTo.dadorarLevel[0], chunk.ramp[j]));
+                dadorar1.renderSample (oL1, oR1, gainRamps.dadorarLevel (0, chunk.ramp[j]));
             else
                 dadorar1.renderSample (oL1, oR1);
         }
         if (! dadorar2.isAtRest())
         {
             if (rampLayer2)
-                dadorar2.renderSample (oL2, oR2,
-                                       glide (gainsFrom.dadorarLevel[1], gainsTo.dadorarLevel[1], chunk.ramp[j]));
+                dadorar2.renderSample (oL2, oR2, gainRamps.dadorarLevel (1, chunk.ramp[j]));
             else
                 dadorar2.renderSample (oL2, oR2);
         }
@@ -983,8 +981,8 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
         if (rampLevels)
         {
             for (size_t m = 0; m < 4; ++m)
-                level[m] = glide (gainsFrom.level[m], gainsTo.level[m], chunk.ramp[j]);
-            norm = glide (gainsFrom.norm, gainsTo.norm, chunk.ramp[j]);
+                level[m] = gainRamps.level (m, chunk.ramp[j]);
+            norm = gainRamps.norm (chunk.ramp[j]);
         }
 
         float mixL = 0.0f, mixR = 0.0f;
@@ -1116,13 +1114,13 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     const RenderConstants constants = sharedConstants;
     OutputSamples left, right;
     saturateOutput (chunk, constants, left, right);
-    if (chunk.ramped && gainMoves.distortion)
+    if (chunk.ramped && gainRamps.moves().distortion)
     {
         OutputSamples mixes, levels;
         for (size_t j = 0; j < (size_t) chunk.length; ++j)
         {
-            mixes[j] = glide (gainsFrom.distortionMix, gainsTo.distortionMix, chunk.ramp[j]);
-            levels[j] = glide (gainsFrom.distortionLevel, gainsTo.distortionLevel, chunk.ramp[j]);
+            mixes[j] = gainRamps.distortionMix (chunk.ramp[j]);
+            levels[j] = gainRamps.distortionLevel (chunk.ramp[j]);
         }
         distortion.processBlock (left.data(), right.data(), chunk.length, mixes.data(), levels.data());
     }
@@ -1155,7 +1153,7 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& con
 void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                                   const float* ramp) noexcept
 {
-    if (ramp == nullptr || ! gainMoves.fx)
+    if (ramp == nullptr || ! gainRamps.moves().fx)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
             postFx.process (left[j], right[j], s.postFx, s.fxTempo);
@@ -1166,7 +1164,7 @@ void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int
     {
         std::array<float, 4> mixes;
         for (size_t n = 0; n < 4; ++n)
-            mixes[n] = glide (gainsFrom.fxMix[n], gainsTo.fxMix[n], ramp[j]);
+            mixes[n] = gainRamps.fxMix (n, ramp[j]);
         postFx.process (left[j], right[j], s.postFx, mixes, s.fxTempo);
     }
 }
@@ -1181,11 +1179,11 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
     // A gliding output gain scales the samples here, and the gain below is then
     // 1, which leaves them as they are to the bit.
     float finalGain = constants.finalGain;
-    if (ramp != nullptr && gainMoves.output)
+    if (ramp != nullptr && gainRamps.moves().output)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
         {
-            const float gain = glide (gainsFrom.finalGain, gainsTo.finalGain, ramp[j]);
+            const float gain = gainRamps.finalGain (ramp[j]);
             left[j] *= gain;
             right[j] *= gain;
         }
@@ -1346,9 +1344,9 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
 void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }
 
 //==============================================================================
-SynthEngine::GainValues SynthEngine::currentGains (const BlockSettings& s) const noexcept
+GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexcept
 {
-    GainValues g;
+    GainRamps::Values g;
     g.level = s.level;
     g.norm = s.norm;
     g.finalGain = blockConstants->finalGain;
@@ -1358,55 +1356,6 @@ SynthEngine::GainValues SynthEngine::currentGains (const BlockSettings& s) const
     for (size_t n = 0; n < 4; ++n)
         g.fxMix[n] = s.fx[n].mix;
     return g;
-}
-
-void SynthEngine::startGainRamps (const BlockSettings& s, int numSamples) noexcept
-{
-    // A value that stands still keeps its one value for the block, bit for bit
-    // as without ramps; one that moved glides there from where the last block
-    // left it, so host automation changes it without a step at the block edge.
-    gainsFrom = gainsKnown ? gainsTo : currentGains (s);
-    gainsTo = currentGains (s);
-    gainsKnown = true;
-    rampLength = numSamples;
-    rampPosition = 0;
-
-    const auto& a = gainsFrom;
-    const auto& b = gainsTo;
-    const auto moved = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) != 0; };
-    gainMoves.levels = moved (a.level, b.level) || moved (a.norm, b.norm);
-    gainMoves.output = moved (a.finalGain, b.finalGain);
-    gainMoves.distortion = moved (a.distortionMix, b.distortionMix) || moved (a.distortionLevel, b.distortionLevel);
-    gainMoves.fx = moved (a.fxMix, b.fxMix);
-    for (size_t n = 0; n < 2; ++n)
-        gainMoves.dadorar[n] = moved (a.dadorarLevel[n], b.dadorarLevel[n]);
-}
-
-void SynthEngine::placeGainRamps (Chunk& chunk) noexcept
-{
-    // Positions count from the start of the whole block, so a block rendered in
-    // several pieces glides as one rendered at once.
-    chunk.ramped = gainMoves.any();
-    if (chunk.ramped)
-    {
-        const float length = (float) std::max (rampLength, 1);
-        for (int j = 0; j < chunk.length; ++j)
-            chunk.ramp[(size_t) j] = std::min ((float) (rampPosition + j + 1) / length, 1.0f);
-    }
-    rampPosition += chunk.length;
-}
-
-void SynthEngine::widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept
-{
-    // A value on its way to or from zero is heard for the whole block.
-    for (size_t m = 0; m < 4; ++m)
-        constants.oscHeard[m] = constants.oscHeard[m] || gainsFrom.level[m] != 0.0f;
-    for (size_t n = 0; n < 4; ++n)
-    {
-        const bool wasMixed = gainsFrom.fxMix[n] > FxRack::silentMix;
-        constants.slotRuns[n] = constants.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
-        constants.postFxRuns = constants.postFxRuns || (s.postFx[n].on && wasMixed);
-    }
 }
 
 SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()

@@ -25,6 +25,7 @@
 #include "engine/voice/CutoffFollowers.h"
 #include "engine/voice/DcBlocker.h"
 #include "engine/voice/FilterMotion.h"
+#include "engine/voice/GainRamps.h"
 #include "engine/voice/OutputLimiter.h"
 #include "engine/voice/OutputSaturation.h"
 #include "engine/voice/PitchGlide.h"
@@ -206,33 +207,8 @@ private:
     /** The cutoffs following their targets over the chunk. */
     void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     void resetRuntime() noexcept;
-    // Gain ramps: the gain-type values glide across the block, sample by sample,
-    // from the previous block's values to this one's.
-    /** The block's gain-type values: oscillator levels and their norm, the output
-        gain, the distortion's mix and level, the sample layers' levels and the
-        effect slots' mixes. */
-    struct GainValues
-    {
-        std::array<float, 4> level{};
-        float norm = 0.0f, finalGain = 0.0f, distortionMix = 0.0f, distortionLevel = 0.0f;
-        std::array<float, 2> dadorarLevel{};
-        std::array<float, 4> fxMix{};
-    };
-    /** Which groups of them glide in this block. */
-    struct GainMoves
-    {
-        bool levels = false, output = false, distortion = false, fx = false;
-        std::array<bool, 2> dadorar{};
-        bool any() const noexcept { return levels || output || distortion || fx || dadorar[0] || dadorar[1]; }
-    };
-    GainValues currentGains (const BlockSettings& s) const noexcept;
-    /** Starts the block's ramps from the last block's values (none after a reset). */
-    void startGainRamps (const BlockSettings& s, int numSamples) noexcept;
-    /** Fills the chunk's ramp positions, when a value glides. */
-    void placeGainRamps (Chunk& chunk) noexcept;
-    /** The units that a gliding value keeps running for the block. */
-    void widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept;
-    static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
+    /** The block's gain-type values, where the gain ramps glide to. */
+    GainRamps::Values currentGains (const BlockSettings& s) const noexcept;
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (BlockSettingsReader).
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
@@ -304,13 +280,7 @@ private:
     static RenderConstantsPointer makeRenderConstants();
     RenderConstantsPointer blockConstants;
 
-    // The gain ramps of the block: from and to, what glides, the block's length
-    // and how much of it has been rendered (the ramp runs over the whole block,
-    // however it is rendered).
-    GainValues gainsFrom, gainsTo;
-    GainMoves gainMoves;
-    bool gainsKnown = false;
-    int rampLength = 0, rampPosition = 0;
+    GainRamps gainRamps;
 
     // Rest: whether this block rests, how long the output has been silent, and
     // the state a quiet block started from.

@@ -128,7 +128,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     // A note that starts inside the block makes it sound from there on. Any
     // other event of a quiet block changes nothing (no note is held to end). A
     // gain on its way to a new value renders its block: rest would skip the glide.
-    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying)
+    if (restMode == RestMode::never || ! settingsHeld || gainRamps.moves().any() || ! nothingCanSound (s, hostPlaying)
         || noteOnAhead (midi))
     {
         forgetRest();
