@@ -21,10 +21,6 @@ namespace tarnwell
 {
 namespace
 {
-    // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
-    constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
-    static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
-
     // Settling the idle chain after prepare.
     constexpr double settleSeconds = 0.5;
     constexpr int maxSettleSamples = 96000;
@@ -32,11 +28,6 @@ namespace
 
     // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
     constexpr float ln100 = 4.6051702f;
-
-    float onePoleFactor (double rate, double seconds) noexcept
-    {
-        return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
-    }
 
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
 
@@ -52,7 +43,7 @@ namespace
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     parameters (parameterSource), modulation (parameterSource), settingsReader (*parameterSource, modulation),
-    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>())
+    restSnapshot (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
 
@@ -93,6 +84,10 @@ void SynthEngine::prepare (double newSampleRate, int)
     dadorar2.prepare (rate);
 
     accent.prepare (rate);
+    accentSweep.prepare (rate);
+    body.prepare (rate);
+    filterMotion.prepare (rate);
+    cutoffFollowers.prepare (rate);
 
     for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
         f->prepare (rate);
@@ -161,7 +156,6 @@ void SynthEngine::resetRuntime() noexcept
     midiLevel = midiLevelTarget = 0.0f;
     midiNoteHeld = false;
     lastAccent = 0.0f;
-    accentVca = 0.62f;
     accentSweep.reset();
     body.reset();
     outputDcBlocker.reset();
@@ -253,7 +247,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
 
     accent.setDecayTimes (s.accentCircuit.decay, s.accentCircuit.accentDecay);
     accent.setStack (s.accentCircuit.stack);
-    accentVca = s.accentCircuit.vca;
+    applyVoiceSettings (s);
 
     const auto& units = s.filterUnits;
     for (auto* f : { &filter1Left, &filter1Right })
@@ -296,6 +290,17 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
     distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
     distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
+}
+
+void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
+{
+    accentSweep.setResonance (s.resonance);
+    accentVca.set (s.accentCircuit.vca, s.accentToDrive, s.acid, s.resonance, s.body);
+    cutoffTargets.set (s);
+    body.setBody (s.body);
+    filterMotion.set (s.fxTempo, s.motionRate, s.motionDepth, s.tension, s.motionShape, s.motionTarget);
+    outputSaturation.setShape (s.filterDrive, s.postFilterSat, s.preDrive, s.asymmetry);
+    limiter.setOutputGain (s.outputGain);
 }
 
 //==============================================================================
@@ -495,7 +500,7 @@ void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, co
     gateHeld = true;
     midiNoteHeld = true;
     modulation.noteOn (legato);
-    midiLevelTarget = lastAccent * 0.18f * accentVca + 0.64f;
+    midiLevelTarget = lastAccent * 0.18f * accentVca.getAmount() + 0.64f;
 
     // The sample layers keep the note's level until their own release has ended
     // the sound, rather than falling with the oscillators' 26 ms gate.
@@ -531,7 +536,7 @@ forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits 
             continue; // a lane that is off, come to rest in this chunk
 
         const auto tick =
-            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca, levels);
+            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca.getAmount(), levels);
         if (tick.stepStarted || tick.ratchetHit)
             playLaneTick (k, tick, s);
     }
@@ -577,19 +582,6 @@ forcedinline void SynthEngine::releaseIfNoGate() noexcept
 }
 
 //==============================================================================
-/** Values of the voice chain fixed for one block. */
-struct SynthEngine::RenderConstants
-{
-    float cutoffSweepScale, cutoffMacroOffset, filter2MacroOffset, motionScale, motionIncrement;
-    float accentDriveScale, bodyCoef, bodyMix, vcaAcidScale;
-    float sweepRiseCoef, sweepFallCoef, cutoff1Up, cutoff1Down, cutoff2Coef;
-    float satAmount, bias, tanhBias, asymmetryQ, asymmetryGain, tanhAsymmetryQ, finalGain;
-    bool asymmetryOn, postFxRuns;
-    // Which oscillators are heard, directly or through a routed slot (the others
-    // only keep their phases running), and which slots run on the oscillators.
-    std::array<bool, 4> oscHeard, slotRuns;
-};
-
 /** One chunk of the block between the stages: what the sources stage leaves for
     the filters and the output stage. */
 struct SynthEngine::Chunk
@@ -644,44 +636,13 @@ struct SynthEngine::Chunk
 
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
 {
-    const double rate = sampleRate;
-    RenderConstants constants{};
-    constants.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    constants.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    constants.filter2MacroOffset = s.tension * 0.22f;
-    constants.motionScale = s.tension * 0.8f + 0.55f;
-    const float motionSpeed = (float) (s.fxTempo / 60.0);
-    const int motionRate = std::clamp (s.motionRate, 0, choices::lastIndex (choices::filterMotionRateNames));
-    constants.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
-    constants.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
-    const float bodyCutoff = 105.0f + 115.0f * s.body;
-    constants.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    constants.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    constants.vcaAcidScale = s.acid * 0.3f + 0.34f;
-
-    // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    constants.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
-    constants.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
-    constants.cutoff1Up = onePoleFactor (rate, 0.0014);
-    constants.cutoff1Down = onePoleFactor (rate, 0.00065);
-    constants.cutoff2Coef = onePoleFactor (rate, 0.001);
-
-    constants.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    constants.bias = s.asymmetry * 0.028f + 0.01f;
-    constants.tanhBias = fastTanh (constants.bias);
-    constants.asymmetryQ = s.asymmetry * 0.045f;
-    constants.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    constants.tanhAsymmetryQ = fastTanh (constants.asymmetryQ);
-    constants.asymmetryOn = s.asymmetry > 0.001f;
-    constants.finalGain = s.outputGain * 0.84f;
-
+    RenderConstants constants;
     for (size_t n = 0; n < 4; ++n)
         constants.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
     for (size_t m = 0; m < 4; ++m)
         constants.oscHeard[m] = s.level[m] != 0.0f;
 
     // The post chain does nothing at all while none of its slots runs.
-    constants.postFxRuns = false;
     for (const auto& fx : s.postFx)
         constants.postFxRuns = constants.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
     return constants;
@@ -694,7 +655,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    auto constants = *blockConstants;
+    auto constants = blockConstants;
     if (gainRamps.moves().any())
         gainRamps.widen (constants.oscHeard, constants.slotRuns, constants.postFxRuns, s);
 
@@ -820,25 +781,7 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
     }
 }
 
-forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
-                                                                       const RenderConstants& constants) noexcept
-{
-    return filterMotion.advance (constants.motionIncrement, s.motionDepth, constants.motionScale, s.motionShape,
-                                 s.motionTarget);
-}
-
-forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
-                                                     const RenderConstants& constants, float m1, float m2) noexcept
-{
-    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep.getValue() * s.accentAmount * s.accentToCutoff
-                       + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
-                       + m1 + constants.cutoffMacroOffset;
-    chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                       + constants.filter2MacroOffset;
-}
-
-void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept
 {
     // The cutoffs' exponents of the chunk become their targets, which the
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
@@ -848,11 +791,11 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
-        chunk.cutoff1[j] = followers.follow1 (target1, constants.cutoff1Up, constants.cutoff1Down);
+        chunk.cutoff1[j] = followers.follow1 (target1);
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
-        chunk.cutoff2[j] = followers.follow2 (target2, constants.cutoff2Coef);
+        chunk.cutoff2[j] = followers.follow2 (target2);
     }
     cutoffFollowers = followers;
 }
@@ -867,11 +810,11 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     // one pass; but an oscillator's new frequency no longer waits on the
     // sample's chain of glide, exp2 and division.
     const RenderConstants constants = sharedConstants; // a local copy: nothing written below can alias it
-    advanceControls (chunk, s, constants, hostPlaying);
+    advanceControls (chunk, s, hostPlaying);
     mixOscillators (chunk, s, constants);
 
-    followCutoffs (chunk, s, constants);
-    preDriveSources (chunk, s, constants);
+    followCutoffs (chunk, s);
+    preDriveSources (chunk, s);
     stepUnheardOscillators (chunk, constants);
     for (size_t m = 0; m < 4; ++m)
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
@@ -896,8 +839,7 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
 }
 
-forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
-                                                bool hostPlaying) noexcept
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept
 {
     const auto lanes = lanesToVisit (s, hostPlaying);
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
@@ -919,19 +861,18 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
             chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
 
         accent.step();
-        const float sweep =
-            accentSweep.advance (accent.getAccentFollower(), constants.sweepRiseCoef, constants.sweepFallCoef);
-
-        const auto [m1, m2] = advanceFilterMotion (s, constants);
-        storeCutoffExponents (chunk, j, s, constants, m1, m2);
+        const float sweep = accentSweep.advance (accent.getAccentFollower());
+        const auto [m1, m2] = filterMotion.advance();
+        chunk.cutoff1[j] = cutoffTargets.exponent1 (sweep, accent.getMainEnvelope(), keyNote, m1);
+        chunk.cutoff2[j] = cutoffTargets.exponent2 (accent.getMainEnvelope(), keyNote, m2);
 
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
-        chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (constants.accentDriveScale * sweep * s.accentAmount + 1.0f);
-        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * constants.vcaAcidScale + 1.0f)
-                       * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * constants.bodyMix;
+        const auto gains =
+            accentVca.at (lastAccent, accent.getAccentEnvelope(), sweep, accent.getDriveCharge(), s.accentAmount);
+        chunk.driveGain[j] = gains.drive;
+        chunk.vca[j] = gains.vca;
+        chunk.bodyGain[j] = gains.body;
     }
 }
 
@@ -1000,12 +941,11 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
     }
 }
 
-void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept
 {
     const auto length = (size_t) chunk.length;
     preDrive.process (chunk.filterInL.data(), chunk.filterInR.data(), length, s.preDrive, s.condition);
-    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length,
-                  constants.bodyCoef);
+    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1113,7 +1053,7 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
     const RenderConstants constants = sharedConstants;
     OutputSamples left, right;
-    saturateOutput (chunk, constants, left, right);
+    saturateOutput (chunk, left, right);
     if (chunk.ramped && gainRamps.moves().distortion)
     {
         OutputSamples mixes, levels;
@@ -1132,8 +1072,7 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
                          outRight, offset);
 }
 
-void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
-                                  OutputSamples& right) noexcept
+void SynthEngine::saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept
 {
     const auto length = (size_t) chunk.length;
     for (size_t j = 0; j < length; ++j)
@@ -1142,10 +1081,7 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& con
         right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
     }
 
-    const OutputSaturation::Shape shape{ constants.satAmount,  constants.bias,          constants.tanhBias,
-                                         constants.asymmetryQ, constants.asymmetryGain, constants.tanhAsymmetryQ,
-                                         constants.asymmetryOn };
-    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data(), shape);
+    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data());
 
     outputDcBlocker.process (left.data(), right.data(), length);
 }
@@ -1178,7 +1114,7 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
 
     // A gliding output gain scales the samples here, and the gain below is then
     // 1, which leaves them as they are to the bit.
-    float finalGain = constants.finalGain;
+    float finalGain = limiter.getGain();
     if (ramp != nullptr && gainRamps.moves().output)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
@@ -1211,9 +1147,9 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     // Every unit runs its own samples in the order render() gives them; no unit
     // reads another's state here, so each runs through the block apart from
     // the others.
-    const RenderConstants constants = *blockConstants;
+    const RenderConstants constants = blockConstants;
     for (int j = 0; j < numSamples; ++j)
-        filterMotion.advancePhase (constants.motionIncrement);
+        filterMotion.advancePhase();
 
     sleepOscillators (numSamples, s, constants);
     if (numSamples > 0)
@@ -1341,7 +1277,7 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
     }
 }
 
-void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }
+void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { blockConstants = renderConstants (s); }
 
 //==============================================================================
 GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexcept
@@ -1349,18 +1285,13 @@ GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexc
     GainRamps::Values g;
     g.level = s.level;
     g.norm = s.norm;
-    g.finalGain = blockConstants->finalGain;
+    g.finalGain = limiter.getGain();
     g.distortionMix = distortion.getMix();
     g.distortionLevel = distortion.getLevel();
     g.dadorarLevel = { dadorar1.getLevel(), dadorar2.getLevel() };
     for (size_t n = 0; n < 4; ++n)
         g.fxMix[n] = s.fx[n].mix;
     return g;
-}
-
-SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
-{
-    return { new RenderConstants{}, [] (RenderConstants* constants) { delete constants; } };
 }
 
 } // namespace tarnwell

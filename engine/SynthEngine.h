@@ -21,8 +21,10 @@
 #include "engine/sequencer/SequencerLane.h"
 #include "engine/voice/AccentEnvelope.h"
 #include "engine/voice/AccentSweep.h"
+#include "engine/voice/AccentVca.h"
 #include "engine/voice/BodyFilter.h"
 #include "engine/voice/CutoffFollowers.h"
+#include "engine/voice/CutoffTargets.h"
 #include "engine/voice/DcBlocker.h"
 #include "engine/voice/FilterMotion.h"
 #include "engine/voice/GainRamps.h"
@@ -118,6 +120,8 @@ public:
 private:
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
+    /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
+    void applyVoiceSettings (const BlockSettings& s) noexcept;
     /** The block's MIDI events, read in buffer order. Each takes effect at its
         own sample: its position clamped to 0..numSamples, where numSamples
         stands for just after the block's last sample. */
@@ -150,7 +154,15 @@ private:
     bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
     // Rendering, in stages over chunks of the block.
-    struct RenderConstants;
+    /** Which units run in a block, worked out with its settings: the
+        oscillators that are heard, directly or through a routed slot (the
+        others only keep their phases running), the effect slots that run on
+        the oscillators, and whether the post chain does anything. */
+    struct RenderConstants
+    {
+        std::array<bool, 4> oscHeard{}, slotRuns{};
+        bool postFxRuns = false;
+    };
     struct Chunk;
     /** Renders the block in chunks, each MIDI event of midi applied at its own sample. */
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying, BlockMidi& midi) noexcept;
@@ -170,8 +182,7 @@ private:
                             float* outLeft, float* outRight, int offset) noexcept;
     using OutputSamples = std::array<float, 64>; // one chunk of one channel
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
-    void saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
-                         OutputSamples& right) noexcept;
+    void saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
@@ -180,12 +191,11 @@ private:
     void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                          const float* ramp) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
-    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    void preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept;
     void advanceGlides() noexcept;
     /** The sources stage's first pass: lanes, gates, glides, the oscillators'
         frequencies and gates, the accent circuit and the cutoffs' exponents. */
-    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
-                          bool hostPlaying) noexcept;
+    void advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept;
     /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
     void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
@@ -199,13 +209,8 @@ private:
     /** The effect slots routed to oscillators, on the gated samples. */
     void runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants, std::array<float, 4>& gatedL,
                              std::array<float, 4>& gatedR, const float* ramp) noexcept;
-    /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
-    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& constants) noexcept;
-    /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
-    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& constants,
-                               float m1, float m2) noexcept;
     /** The cutoffs following their targets over the chunk. */
-    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    void followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept;
     void resetRuntime() noexcept;
     /** The block's gain-type values, where the gain ramps glide to. */
     GainRamps::Values currentGains (const BlockSettings& s) const noexcept;
@@ -276,9 +281,7 @@ private:
     bool settingsHeld = false;
 
     // The block's render constants, worked out with the settings.
-    using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
-    static RenderConstantsPointer makeRenderConstants();
-    RenderConstantsPointer blockConstants;
+    RenderConstants blockConstants;
 
     GainRamps gainRamps;
 
@@ -303,8 +306,10 @@ private:
     std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
     bool midiNoteHeld = false;
-    float lastAccent = 0.0f, accentVca = 0.62f;
+    float lastAccent = 0.0f;
     AccentSweep accentSweep;
+    AccentVca accentVca;
+    CutoffTargets cutoffTargets;
     BodyFilter body;
     DcBlocker outputDcBlocker;
     OutputSaturation outputSaturation;

@@ -8,6 +8,18 @@
 
 namespace tarnwell
 {
+void OutputSaturation::setShape (float filterDrive, float postFilterSaturation, float preDrive,
+                                 float asymmetry) noexcept
+{
+    curve.amount = std::clamp (filterDrive * 0.16f + postFilterSaturation + preDrive * 0.06f, 0.0f, 1.0f);
+    curve.bias = asymmetry * 0.028f + 0.01f;
+    curve.tanhBias = fastTanh (curve.bias);
+    curve.asymmetryQ = asymmetry * 0.045f;
+    curve.asymmetryGain = asymmetry * 0.36f + 1.0f;
+    curve.tanhAsymmetryQ = fastTanh (curve.asymmetryQ);
+    curve.asymmetryOn = asymmetry > 0.001f;
+}
+
 void OutputSaturation::processRun (float* y, std::size_t length, const float* vca, const Shape& shape) noexcept
 {
     // No sample depends on another, so four share each tanh: the lanes take the
