@@ -26,17 +26,7 @@ namespace
     constexpr int maxSettleSamples = 96000;
     constexpr int settleBlockSamples = 512;
 
-    // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
-    constexpr float ln100 = 4.6051702f;
-
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
-
-    /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
-        (at least 5 ms). */
-    float glideCoefficient (float seconds, double rate) noexcept
-    {
-        return (float) (1.0 - std::exp (-ln100 / (std::max (seconds, 0.005f) * rate)));
-    }
 
 } // namespace
 
@@ -46,10 +36,6 @@ SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     restSnapshot (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
-
-    for (auto& store : patterns)
-        store.loadFactoryPatterns();
-
     resetRuntime();
 }
 
@@ -61,7 +47,10 @@ SynthEngine::~SynthEngine()
 }
 
 //==============================================================================
-PatternStore& SynthEngine::getPatternStore (int lane) noexcept { return patterns[(size_t) std::clamp (lane, 0, 3)]; }
+PatternStore& SynthEngine::getPatternStore (int lane) noexcept
+{
+    return laneClock.patternStore ((size_t) std::clamp (lane, 0, 3));
+}
 
 DisplayFifo& SynthEngine::getOscillatorDisplayFifo (int oscillator) noexcept
 {
@@ -74,6 +63,7 @@ void SynthEngine::prepare (double newSampleRate, int)
     const double rate = std::max (newSampleRate, 1.0);
     sampleRate = rate;
     settingsReader.prepare (rate);
+    noteInput.prepare (rate);
 
     for (auto& osc : oscillators)
     {
@@ -129,8 +119,7 @@ void SynthEngine::settleIdleChain()
 
 void SynthEngine::resetTimeline() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.rewind();
+    laneClock.rewind();
     displayCounter = 0;
     filterMotion.reset();
     cutoffFollowers.reset();
@@ -145,16 +134,13 @@ void SynthEngine::resetTimeline() noexcept
 
 void SynthEngine::resetRuntime() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.reset();
+    laneClock.reset();
+    noteInput.reset();
     displayCounter = 0;
     keyNote = midiNote = 36.0f;
     for (auto& glide : glides)
         glide.reset();
-    midiGlideEnabled.fill (false);
-    midiGlideCoef.fill (1.0f);
     midiLevel = midiLevelTarget = 0.0f;
-    midiNoteHeld = false;
     lastAccent = 0.0f;
     accentSweep.reset();
     body.reset();
@@ -162,8 +148,6 @@ void SynthEngine::resetRuntime() noexcept
     filterMotion.reset();
     cutoffFollowers.reset();
     gateHeld = false;
-    midiKey = -1;
-    pendingNoteOffKey = -1;
     dadorarGain = 0.0f;
 }
 
@@ -330,11 +314,10 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     // now, the others where the render reaches them, and any the host placed
     // past the block's end once its last sample is out.
     BlockMidi events{ midi.cbegin(), midi.cend(), std::max (numSamples, 0) };
-    beginBlockMidi (s);
+    if (noteInput.beginBlock() == NoteInput::Action::end)
+        handleNoteOff();
     applyMidiUntil (events, 0, s);
-
-    for (size_t k = 0; k < 4; ++k)
-        sequencerLanes[k].restartIfChanged (s.lanes[k]);
+    laneClock.restartIfChanged (s);
 
     if (numSamples > 0)
     {
@@ -354,115 +337,22 @@ void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
 }
 
 //==============================================================================
-int SynthEngine::BlockMidi::nextPosition() const noexcept
-{
-    return next == end ? std::numeric_limits<int>::max() : std::clamp ((*next).samplePosition, 0, numSamples);
-}
-
-void SynthEngine::beginBlockMidi (const BlockSettings& s)
-{
-    // A note-off held back from the previous block (its note started at the
-    // same sample) takes effect now, unless another note has taken over.
-    if (pendingNoteOffKey >= 0)
-    {
-        if (pendingNoteOffKey == midiKey && midiNoteHeld)
-            handleNoteOff (s);
-        pendingNoteOffKey = -1;
-    }
-    noteOnSample = -1;
-}
-
 void SynthEngine::applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s)
 {
-    while (midi.next != midi.end && midi.nextPosition() <= position)
+    for (; midi.next != midi.end && midi.nextPosition() <= position; ++midi.next)
     {
-        applyMidiEvent (*midi.next, midi.nextPosition(), s);
-        ++midi.next;
+        NoteInput::Start start;
+        const auto action = noteInput.read (*midi.next, midi.nextPosition(), s, gateHeld, start);
+        if (action == NoteInput::Action::start)
+            noteOn (start, s);
+        else if (action == NoteInput::Action::end)
+            handleNoteOff();
     }
 }
 
-bool SynthEngine::noteOnAhead (const BlockMidi& midi) noexcept
+void SynthEngine::handleNoteOff()
 {
-    // The buffer is sorted by position: the block's events come first.
-    for (auto it = midi.next; it != midi.end; ++it)
-    {
-        const auto event = *it;
-        if (event.samplePosition >= midi.numSamples)
-            break;
-        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
-            return true;
-    }
-    return false;
-}
-
-void SynthEngine::applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s)
-{
-    // Channel messages are at most three bytes; longer events (SysEx) are not
-    // notes, and copying them could allocate.
-    if (event.numBytes <= 0 || event.numBytes > 3)
-        return;
-
-    const auto message = event.getMessage();
-    if (message.isNoteOn())
-    {
-        startMidiNote (message.getNoteNumber(), message.getVelocity(), s);
-        noteOnSample = position;
-    }
-    else if (message.isNoteOff (true))
-    {
-        // Releasing a key that has already been replaced (legato playing)
-        // changes nothing: only the sounding key ends the note.
-        const int key = message.getNoteNumber();
-        if (key != midiKey || ! midiNoteHeld)
-            return;
-
-        // A note that starts and ends at one sample would never sound: its end
-        // moves to the start of the next block.
-        if (position == noteOnSample)
-            pendingNoteOffKey = key;
-        else
-            handleNoteOff (s);
-    }
-}
-
-void SynthEngine::startMidiNote (int key, int velocity, const BlockSettings& s)
-{
-    const int note = std::clamp (key + s.lanes[0].transpose, 0, 127);
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float t = s.glide[k];
-        if (gateHeld && t > 0.0055f)
-        {
-            midiGlideEnabled[k] = true;
-            midiGlideCoef[k] = glideCoefficient (t, sampleRate);
-        }
-        else
-        {
-            midiGlideEnabled[k] = false;
-            midiGlideCoef[k] = 1.0f;
-        }
-    }
-
-    std::array<bool, 4> laneOn{};
-    for (size_t k = 0; k < 4; ++k)
-        laneOn[k] = s.lanes[k].on;
-
-    const bool legato = std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
-    const float v = (float) velocity * (1.0f / 127.0f);
-    const bool accented = v >= 0.58f;
-    const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
-
-    noteOn (note, accented, legato, amount, laneOn);
-    midiKey = key;
-    pendingNoteOffKey = -1;
-}
-
-void SynthEngine::handleNoteOff (const BlockSettings&)
-{
-    midiNoteHeld = false;
-
-    if (anyLaneGateOpen())
+    if (laneClock.anyGateOpen())
     {
         gateHeld = true;
     }
@@ -477,69 +367,29 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
     midiLevelTarget = 0.0f;
 }
 
-void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn)
+void SynthEngine::noteOn (const NoteInput::Start& start, const BlockSettings& s)
 {
-    note = std::clamp (note, 0, 127);
-    midiNote = (float) note;
-    const float g = accentOn ? std::clamp (amount, 0.0f, 1.0f) : 0.0f;
+    midiNote = (float) start.note;
+    const float g = start.accented ? std::clamp (start.amount, 0.0f, 1.0f) : 0.0f;
     lastAccent = g;
 
-    for (int k = 0; k < 4; ++k)
-    {
-        if (laneOn[(size_t) k])
-            continue;
+    // MIDI plays the oscillators whose lane is off.
+    for (size_t k = 0; k < 4; ++k)
+        if (! s.lanes[k].on)
+            glides[k].start (midiNote, start.glideCoefficients[k], start.legato && start.glides[k]);
 
-        glides[(size_t) k].start (midiNote, midiGlideCoef[(size_t) k], legato && midiGlideEnabled[(size_t) k]);
-    }
+    accent.noteOn (start.accented, g, start.legato);
 
-    accent.noteOn (accentOn, g, legato);
-
-    dadorar1.noteOn (midiNote, legato);
-    dadorar2.noteOn (midiNote, legato);
+    dadorar1.noteOn (midiNote, start.legato);
+    dadorar2.noteOn (midiNote, start.legato);
 
     gateHeld = true;
-    midiNoteHeld = true;
-    modulation.noteOn (legato);
+    modulation.noteOn (start.legato);
     midiLevelTarget = lastAccent * 0.18f * accentVca.getAmount() + 0.64f;
 
     // The sample layers keep the note's level until their own release has ended
     // the sound, rather than falling with the oscillators' 26 ms gate.
     dadorarGain = midiLevelTarget;
-}
-
-//==============================================================================
-// Once per chunk of the sources stage.
-forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept
-{
-    // Only a lane's own advance() moves it, so a lane that neither runs nor
-    // moves towards rest at the chunk's start stays so to its end.
-    LaneVisits v;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const auto& lane = s.lanes[k];
-        const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
-        v.running |= (running ? 1u : 0u) << k;
-        v.visit |= (running || ! sequencerLanes[k].isAtRest() ? 1u : 0u) << k;
-    }
-    return v;
-}
-
-// Called on every sample of the sources stage, like the helpers below it.
-forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept
-{
-    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
-    for (unsigned bits = lanes.visit; bits != 0; bits &= bits - 1)
-    {
-        const auto k = (size_t) std::countr_zero (bits);
-        const bool running = ((lanes.running >> k) & 1u) != 0;
-        if (! running && sequencerLanes[k].isAtRest())
-            continue; // a lane that is off, come to rest in this chunk
-
-        const auto tick =
-            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca.getAmount(), levels);
-        if (tick.stepStarted || tick.ratchetHit)
-            playLaneTick (k, tick, s);
-    }
 }
 
 void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept
@@ -548,7 +398,7 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
     {
         // The step's note on oscillator k: a slide glides there in the lane's
         // slide time, anything else jumps.
-        const float glideFactor = glideCoefficient (s.lanes[k].slideTime, sampleRate);
+        const float glideFactor = PitchGlide::coefficientFor (s.lanes[k].slideTime, sampleRate);
         glides[k].start ((float) tick.note, tick.glide ? glideFactor : 1.0f, tick.legato && tick.glide);
 
         lastAccent = tick.accentLevel;
@@ -561,15 +411,10 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
         accent.noteOn (tick.ratchetAccent, s.accentAmount, false);
 }
 
-forcedinline bool SynthEngine::anyLaneGateOpen() const noexcept
-{
-    return std::any_of (sequencerLanes.begin(), sequencerLanes.end(),
-                        [] (const SequencerLane& lane) { return lane.isGateOpen(); });
-}
-
+// Called on every sample of the sources stage.
 forcedinline void SynthEngine::releaseIfNoGate() noexcept
 {
-    if (midiNoteHeld || anyLaneGateOpen())
+    if (noteInput.isHeld() || laneClock.anyGateOpen())
     {
         gateHeld = true;
     }
@@ -841,10 +686,12 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
 
 forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept
 {
-    const auto lanes = lanesToVisit (s, hostPlaying);
+    const auto lanes = laneClock.toVisit (s, hostPlaying, ! settlingIdle);
+    const float vcaAmount = accentVca.getAmount();
+    const auto playTick = [this, &s] (size_t k, const SequencerLane::Tick& tick) { playLaneTick (k, tick, s); };
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
-        advanceLanes (s, lanes);
+        laneClock.advance (s, lanes, vcaAmount, playTick);
 
         // Gate bookkeeping and the MIDI level.
         releaseIfNoGate();
@@ -858,7 +705,7 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
         updateFrequencies (chunk, s);
         chunk.frequencies[j] = chunk.lastFrequency;
         for (size_t m = 0; m < 4; ++m)
-            chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+            chunk.gates[j][m] = s.lanes[m].on ? laneClock.lane (m).getLevel() : midiLevel;
 
         accent.step();
         const float sweep = accentSweep.advance (accent.getAccentFollower());

@@ -9,6 +9,7 @@
 
 #include "engine/BlockSettings.h"
 #include "engine/DisplayFifo.h"
+#include "engine/NoteInput.h"
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
 #include "engine/dadorar/DadorarSampler.h"
@@ -17,8 +18,7 @@
 #include "engine/filters/MultimodeFilter.h"
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/oscillators/Oscillator.h"
-#include "engine/sequencer/PatternStore.h"
-#include "engine/sequencer/SequencerLane.h"
+#include "engine/sequencer/LaneClock.h"
 #include "engine/voice/AccentEnvelope.h"
 #include "engine/voice/AccentSweep.h"
 #include "engine/voice/AccentVca.h"
@@ -94,8 +94,8 @@ public:
     const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
     const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
     /** Current step index of lane 0..3 (-1 while stopped). */
-    int getLaneIndex (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].getIndex(); }
-    bool isLaneGateOpen (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].isGateOpen(); }
+    int getLaneIndex (int k) const noexcept { return laneClock.lane ((size_t) std::clamp (k, 0, 3)).getIndex(); }
+    bool isLaneGateOpen (int k) const noexcept { return laneClock.lane ((size_t) std::clamp (k, 0, 3)).isGateOpen(); }
     float getLastAccent() const noexcept { return lastAccent; }
 
     //==============================================================================
@@ -122,36 +122,15 @@ private:
     void applyUnitSettings (const BlockSettings& s);
     /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
     void applyVoiceSettings (const BlockSettings& s) noexcept;
-    /** The block's MIDI events, read in buffer order. Each takes effect at its
-        own sample: its position clamped to 0..numSamples, where numSamples
-        stands for just after the block's last sample. */
-    struct BlockMidi
-    {
-        juce::MidiBufferIterator next, end;
-        int numSamples = 0;
-
-        /** The sample at which the next event takes effect; INT_MAX when none is left. */
-        int nextPosition() const noexcept;
-    };
-    /** Opens a block's MIDI: a note-off held back from the last block ends its note now. */
-    void beginBlockMidi (const BlockSettings& s);
+    using BlockMidi = NoteInput::BlockMidi;
     /** Applies, in order, every event of midi due at or before sample `position`. */
     void applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s);
-    void applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s);
-    /** Whether a note-on lies ahead of midi's next event inside the block. */
-    static bool noteOnAhead (const BlockMidi& midi) noexcept;
-    void startMidiNote (int key, int velocity, const BlockSettings& s);
-    void handleNoteOff (const BlockSettings& s);
-    void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
-    /** The lanes a chunk advances (bit k for lane k), and which of them run. */
-    struct LaneVisits
-    {
-        unsigned visit = 0, running = 0;
-    };
-    LaneVisits lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept;
-    void advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept;
+    /** Plays a MIDI note: the glides of the oscillators without a lane, the
+        accent, the sample layers, the gate and the modulation. */
+    void noteOn (const NoteInput::Start& start, const BlockSettings& s);
+    void handleNoteOff();
+    /** A lane's step or ratchet on the voice: lane k's glide, the accent and the modulation. */
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
-    bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
     // Rendering, in stages over chunks of the block.
     /** Which units run in a block, worked out with its settings: the
@@ -268,9 +247,8 @@ private:
     Distortion distortion;
     FxRack postFx;
     std::array<FxRack, 4> oscillatorFx;
-    std::array<PatternStore, 4> patterns;
-    std::array<SequencerLane, 4> sequencerLanes{ SequencerLane (0x7F4A7C15u), SequencerLane (0x41C64E6Du),
-                                                 SequencerLane (0x9E3779B9u), SequencerLane (0x6A09E667u) };
+    LaneClock laneClock;
+    NoteInput noteInput;
     std::array<DisplayFifo, 4> oscillatorDisplays;
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
@@ -302,10 +280,7 @@ private:
     std::array<float, 4> restPitch{}, restFrequency{};
     std::array<bool, 4> restFrequencyKnown{};
     std::array<PitchGlide, 4> glides;
-    std::array<bool, 4> midiGlideEnabled{};
-    std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
-    bool midiNoteHeld = false;
     float lastAccent = 0.0f;
     AccentSweep accentSweep;
     AccentVca accentVca;
@@ -319,14 +294,9 @@ private:
     CutoffFollowers cutoffFollowers;
     bool gateHeld = false;
 
-    // MIDI bookkeeping: the key that sounds, the sample of this block at which
-    // it started (-1: before this block), a note-off held back to the next
-    // block so that a note that starts and ends at one sample still sounds, and
-    // the level the sample layers play at.
+    // Whether the chain settles after prepare (no lane runs), and the level the
+    // sample layers play at.
     bool settlingIdle = false;
-    int midiKey = -1;
-    int noteOnSample = -1;
-    int pendingNoteOffKey = -1;
     float dadorarGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthEngine)

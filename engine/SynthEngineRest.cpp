@@ -51,19 +51,13 @@ void SynthEngine::forgetRest() noexcept
 
 bool SynthEngine::nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept
 {
-    if (midiNoteHeld || gateHeld || pendingNoteOffKey >= 0 || s.motionDepth > 0.0f)
+    if (noteInput.isHeld() || gateHeld || noteInput.hasPendingNoteOff() || s.motionDepth > 0.0f)
         return false;
     if (! (std::abs (midiLevel) < tinyTail) || ! accentSweep.isQuietBelow (accentRest))
         return false;
 
-    // A running lane plays its next step on time only when it is rendered.
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const auto& lane = s.lanes[k];
-        const bool running = lane.on && ! (lane.hostSync && ! hostPlaying);
-        if (running || ! sequencerLanes[k].isStoppedBelow (tinyTail))
-            return false;
-    }
+    if (! laneClock.quietBelow (s, hostPlaying, tinyTail))
+        return false;
 
     if (! accent.isQuietBelow (accentRest))
         return false;
@@ -77,8 +71,7 @@ bool SynthEngine::nothingCanSound (const BlockSettings& s, bool hostPlaying) con
 
 void SynthEngine::flushTinyTails() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.settleIfBelow (tinyTail);
+    laneClock.settleIfBelow (tinyTail);
     flushTiny (midiLevel);
     accentSweep.flushBelow (accentRest);
     accent.flushBelow (accentRest);
@@ -133,7 +126,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     // other event of a quiet block changes nothing (no note is held to end). A
     // gain on its way to a new value renders its block: rest would skip the glide.
     if (restMode == RestMode::never || ! settingsHeld || gainRamps.moves().any() || ! nothingCanSound (s, hostPlaying)
-        || noteOnAhead (midi))
+        || midi.noteOnAhead())
     {
         forgetRest();
         return false;
@@ -308,7 +301,7 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
     auto& osc = oscillators[m];
     auto& glide = glides[m];
     const bool routed = routedToSlots (m, s, constants);
-    const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+    const float gate = s.lanes[m].on ? laneClock.lane (m).getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {
         glide.advance();
