@@ -723,6 +723,64 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
     }
 }
 
+forcedinline std::pair<float, float> SynthEngine::renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1,
+                                                                      bool ramp2) noexcept
+{
+    // A sample layer at rest gives silence: asked first, inline, it costs
+    // no call (the render itself stays out of line).
+    float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+    if (! dadorar1.isAtRest())
+    {
+        if (ramp1)
+            dadorar1.renderSample (oL1, oR1, gainRamps.dadorarLevel (0, chunk.ramp[j]));
+        else
+            dadorar1.renderSample (oL1, oR1);
+    }
+    if (! dadorar2.isAtRest())
+    {
+        if (ramp2)
+            dadorar2.renderSample (oL2, oR2, gainRamps.dadorarLevel (1, chunk.ramp[j]));
+        else
+            dadorar2.renderSample (oL2, oR2);
+    }
+    return { oL1 + oL2, oR1 + oR2 };
+}
+
+forcedinline void SynthEngine::feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL,
+                                             const std::array<float, 4>& rawR) noexcept
+{
+    // One value in four samples.
+    if (++displayCounter >= 4)
+    {
+        displayCounter = 0;
+        const auto n = (size_t) chunk.displayCount++;
+        for (size_t m = 0; m < 4; ++m)
+            chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
+    }
+}
+
+forcedinline std::pair<float, float> SynthEngine::mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s,
+                                                             bool ramped, const std::array<float, 4>& gatedL,
+                                                             const std::array<float, 4>& gatedR) const noexcept
+{
+    auto level = s.level;
+    float norm = s.norm;
+    if (ramped)
+    {
+        for (size_t m = 0; m < 4; ++m)
+            level[m] = gainRamps.level (m, chunk.ramp[j]);
+        norm = gainRamps.norm (chunk.ramp[j]);
+    }
+
+    float mixL = 0.0f, mixR = 0.0f;
+    for (size_t m = 0; m < 4; ++m)
+    {
+        mixL += level[m] * gatedL[m];
+        mixR += level[m] * gatedR[m];
+    }
+    return { mixL * norm, mixR * norm };
+}
+
 forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s,
                                                const RenderConstants& constants) noexcept
 {
@@ -736,51 +794,12 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
         renderOscillators (chunk, j, constants, rawL, rawR, gatedL, gatedR);
         if (slotsRun)
             runOscillatorSlots (s, constants, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
+        const auto [layersL, layersR] = renderSampleLayers (chunk, j, rampLayer1, rampLayer2);
+        feedDisplays (chunk, rawL, rawR);
 
-        // A sample layer at rest gives silence: asked first, inline, it costs
-        // no call (the render itself stays out of line).
-        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        if (! dadorar1.isAtRest())
-        {
-            if (rampLayer1)
-                dadorar1.renderSample (oL1, oR1, gainRamps.dadorarLevel (0, chunk.ramp[j]));
-            else
-                dadorar1.renderSample (oL1, oR1);
-        }
-        if (! dadorar2.isAtRest())
-        {
-            if (rampLayer2)
-                dadorar2.renderSample (oL2, oR2, gainRamps.dadorarLevel (1, chunk.ramp[j]));
-            else
-                dadorar2.renderSample (oL2, oR2);
-        }
-
-        // Display feed: one value in four samples.
-        if (++displayCounter >= 4)
-        {
-            displayCounter = 0;
-            const auto n = (size_t) chunk.displayCount++;
-            for (size_t m = 0; m < 4; ++m)
-                chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
-        }
-
-        auto level = s.level;
-        float norm = s.norm;
-        if (rampLevels)
-        {
-            for (size_t m = 0; m < 4; ++m)
-                level[m] = gainRamps.level (m, chunk.ramp[j]);
-            norm = gainRamps.norm (chunk.ramp[j]);
-        }
-
-        float mixL = 0.0f, mixR = 0.0f;
-        for (size_t m = 0; m < 4; ++m)
-        {
-            mixL += level[m] * gatedL[m];
-            mixR += level[m] * gatedR[m];
-        }
-        mixL = mixL * norm + (oL1 + oL2) * dadorarGain;
-        mixR = mixR * norm + (oR1 + oR2) * dadorarGain;
+        const auto [oscillatorsL, oscillatorsR] = mixLevels (chunk, j, s, rampLevels, gatedL, gatedR);
+        const float mixL = oscillatorsL + layersL * dadorarGain;
+        const float mixR = oscillatorsR + layersR * dadorarGain;
 
         // The driven mix; the pre-drive runs over the chunk later.
         chunk.filterInL[j] = chunk.driveGain[j] * mixL;

@@ -177,6 +177,14 @@ private:
     void advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept;
     /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
     void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    /** Sample j of both sample layers, summed per channel. */
+    std::pair<float, float> renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1, bool ramp2) noexcept;
+    /** The oscillator displays' feed: one value in four samples. */
+    void feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL, const std::array<float, 4>& rawR) noexcept;
+    /** Sample j of the gated oscillators at their levels and norm. */
+    std::pair<float, float> mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s, bool ramped,
+                                       const std::array<float, 4>& gatedL,
+                                       const std::array<float, 4>& gatedR) const noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Sample j of the oscillators, raw and gated. */
