@@ -233,26 +233,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     accent.setStack (s.accentCircuit.stack);
     applyVoiceSettings (s);
 
-    const auto& units = s.filterUnits;
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (units.trim);
-        f->setModel (units.model1);
-        f->setOversampling (units.oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (units.model2);
-        f->setOversampling (units.oversampling);
-    }
+    applyFilterSettings (s);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -274,6 +255,30 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
     distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
     distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
+}
+
+void SynthEngine::applyFilterSettings (const BlockSettings& s) noexcept
+{
+    const auto& units = s.filterUnits;
+    for (auto* f : { &filter1Left, &filter1Right })
+    {
+        f->setDrive (s.filterDrive);
+        f->setCharacter (s.character);
+        f->setCondition (s.condition);
+        f->setTrim (units.trim);
+        f->setModel (units.model1);
+        f->setOversampling (units.oversampling);
+    }
+    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
+    for (auto* f : { &filter2Left, &filter2Right })
+    {
+        f->setDrive (s.filter2Drive);
+        f->setCharacter (character2);
+        f->setCondition (s.condition);
+        f->setTrim (0.0f);
+        f->setModel (units.model2);
+        f->setOversampling (units.oversampling);
+    }
 }
 
 void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept

@@ -120,6 +120,8 @@ public:
 private:
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
+    /** Filter 2 takes a softer character than filter 1 and no trim. */
+    void applyFilterSettings (const BlockSettings& s) noexcept;
     /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
     void applyVoiceSettings (const BlockSettings& s) noexcept;
     using BlockMidi = NoteInput::BlockMidi;
