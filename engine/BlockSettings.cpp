@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ParameterIds.h"
+#include "engine/dsp/OnePole.h"
 #include "engine/dsp/Tempo.h"
 #include "engine/effects/Distortion.h"
 #include "engine/modulation/ModulatedValue.h"
@@ -23,10 +24,6 @@ namespace
     static_assert (std::size (sequencerDivisionBeats) == std::size (choices::stepDivisionNames));
     static_assert (std::size (patternLengthSteps) == std::size (choices::patternLengthNames));
 
-    float onePoleFactor (double rate, double seconds) noexcept
-    {
-        return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
-    }
 } // namespace
 
 //==============================================================================

@@ -21,44 +21,21 @@ namespace tarnwell
 {
 namespace
 {
-    // Period of the filter-motion LFO in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32.
-    constexpr float filterMotionRateBeats[] = { 8.0f, 4.0f, 2.0f, 1.0f, 1.5f, 0.5f };
-    static_assert (std::size (filterMotionRateBeats) == std::size (choices::filterMotionRateNames));
-
     // Settling the idle chain after prepare.
     constexpr double settleSeconds = 0.5;
     constexpr int maxSettleSamples = 96000;
     constexpr int settleBlockSamples = 512;
 
-    // A glide covers 99 % of its distance in its time: ln(100) = 4.6051702.
-    constexpr float ln100 = 4.6051702f;
-
-    float onePoleFactor (double rate, double seconds) noexcept
-    {
-        return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
-    }
-
     bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
-
-    /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
-        (at least 5 ms). */
-    float glideCoefficient (float seconds, double rate) noexcept
-    {
-        return (float) (1.0 - std::exp (-ln100 / (std::max (seconds, 0.005f) * rate)));
-    }
 
 } // namespace
 
 //==============================================================================
 SynthEngine::SynthEngine (const ParameterSource* parameterSource) :
     parameters (parameterSource), modulation (parameterSource), settingsReader (*parameterSource, modulation),
-    blockConstants (makeRenderConstants()), restSnapshot (std::make_unique<RestSnapshot>())
+    restSnapshot (std::make_unique<RestSnapshot>())
 {
     jassert (parameters != nullptr);
-
-    for (auto& store : patterns)
-        store.loadFactoryPatterns();
-
     resetRuntime();
 }
 
@@ -70,7 +47,10 @@ SynthEngine::~SynthEngine()
 }
 
 //==============================================================================
-PatternStore& SynthEngine::getPatternStore (int lane) noexcept { return patterns[(size_t) std::clamp (lane, 0, 3)]; }
+PatternStore& SynthEngine::getPatternStore (int lane) noexcept
+{
+    return laneClock.patternStore ((size_t) std::clamp (lane, 0, 3));
+}
 
 DisplayFifo& SynthEngine::getOscillatorDisplayFifo (int oscillator) noexcept
 {
@@ -83,6 +63,7 @@ void SynthEngine::prepare (double newSampleRate, int)
     const double rate = std::max (newSampleRate, 1.0);
     sampleRate = rate;
     settingsReader.prepare (rate);
+    noteInput.prepare (rate);
 
     for (auto& osc : oscillators)
     {
@@ -93,6 +74,10 @@ void SynthEngine::prepare (double newSampleRate, int)
     dadorar2.prepare (rate);
 
     accent.prepare (rate);
+    accentSweep.prepare (rate);
+    body.prepare (rate);
+    filterMotion.prepare (rate);
+    cutoffFollowers.prepare (rate);
 
     for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
         f->prepare (rate);
@@ -134,12 +119,11 @@ void SynthEngine::settleIdleChain()
 
 void SynthEngine::resetTimeline() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.rewind();
+    laneClock.rewind();
     displayCounter = 0;
     filterMotion.reset();
     cutoffFollowers.reset();
-    gainsKnown = false; // the first block after a reset starts at its own values
+    gainRamps.reset(); // the first block after a reset starts at its own values
 
     for (auto& osc : oscillators)
         osc.reset();
@@ -150,26 +134,20 @@ void SynthEngine::resetTimeline() noexcept
 
 void SynthEngine::resetRuntime() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.reset();
+    laneClock.reset();
+    noteInput.reset();
     displayCounter = 0;
     keyNote = midiNote = 36.0f;
     for (auto& glide : glides)
         glide.reset();
-    midiGlideEnabled.fill (false);
-    midiGlideCoef.fill (1.0f);
     midiLevel = midiLevelTarget = 0.0f;
-    midiNoteHeld = false;
     lastAccent = 0.0f;
-    accentVca = 0.62f;
     accentSweep.reset();
     body.reset();
     outputDcBlocker.reset();
     filterMotion.reset();
     cutoffFollowers.reset();
     gateHeld = false;
-    midiKey = -1;
-    pendingNoteOffKey = -1;
     dadorarGain = 0.0f;
 }
 
@@ -253,28 +231,9 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
 
     accent.setDecayTimes (s.accentCircuit.decay, s.accentCircuit.accentDecay);
     accent.setStack (s.accentCircuit.stack);
-    accentVca = s.accentCircuit.vca;
+    applyVoiceSettings (s);
 
-    const auto& units = s.filterUnits;
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (units.trim);
-        f->setModel (units.model1);
-        f->setOversampling (units.oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (units.model2);
-        f->setOversampling (units.oversampling);
-    }
+    applyFilterSettings (s);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -296,6 +255,41 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
     distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
     distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
+}
+
+void SynthEngine::applyFilterSettings (const BlockSettings& s) noexcept
+{
+    const auto& units = s.filterUnits;
+    for (auto* f : { &filter1Left, &filter1Right })
+    {
+        f->setDrive (s.filterDrive);
+        f->setCharacter (s.character);
+        f->setCondition (s.condition);
+        f->setTrim (units.trim);
+        f->setModel (units.model1);
+        f->setOversampling (units.oversampling);
+    }
+    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
+    for (auto* f : { &filter2Left, &filter2Right })
+    {
+        f->setDrive (s.filter2Drive);
+        f->setCharacter (character2);
+        f->setCondition (s.condition);
+        f->setTrim (0.0f);
+        f->setModel (units.model2);
+        f->setOversampling (units.oversampling);
+    }
+}
+
+void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
+{
+    accentSweep.setResonance (s.resonance);
+    accentVca.set (s.accentCircuit.vca, s.accentToDrive, s.acid, s.resonance, s.body);
+    cutoffTargets.set (s);
+    body.setBody (s.body);
+    filterMotion.set (s.fxTempo, s.motionRate, s.motionDepth, s.tension, s.motionShape, s.motionTarget);
+    outputSaturation.setShape (s.filterDrive, s.postFilterSat, s.preDrive, s.asymmetry);
+    limiter.setOutputGain (s.outputGain);
 }
 
 //==============================================================================
@@ -325,15 +319,14 @@ void SynthEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     // now, the others where the render reaches them, and any the host placed
     // past the block's end once its last sample is out.
     BlockMidi events{ midi.cbegin(), midi.cend(), std::max (numSamples, 0) };
-    beginBlockMidi (s);
+    if (noteInput.beginBlock() == NoteInput::Action::end)
+        handleNoteOff();
     applyMidiUntil (events, 0, s);
-
-    for (size_t k = 0; k < 4; ++k)
-        sequencerLanes[k].restartIfChanged (s.lanes[k]);
+    laneClock.restartIfChanged (s);
 
     if (numSamples > 0)
     {
-        startGainRamps (s, numSamples);
+        gainRamps.start (currentGains (s), numSamples);
         if (! renderQuietBlock (buffer, s, hostPlaying, events))
             render (buffer, s, hostPlaying, events);
     }
@@ -349,115 +342,22 @@ void SynthEngine::refreshBlockSettings (BlockSettings& s, double hostBpm)
 }
 
 //==============================================================================
-int SynthEngine::BlockMidi::nextPosition() const noexcept
-{
-    return next == end ? std::numeric_limits<int>::max() : std::clamp ((*next).samplePosition, 0, numSamples);
-}
-
-void SynthEngine::beginBlockMidi (const BlockSettings& s)
-{
-    // A note-off held back from the previous block (its note started at the
-    // same sample) takes effect now, unless another note has taken over.
-    if (pendingNoteOffKey >= 0)
-    {
-        if (pendingNoteOffKey == midiKey && midiNoteHeld)
-            handleNoteOff (s);
-        pendingNoteOffKey = -1;
-    }
-    noteOnSample = -1;
-}
-
 void SynthEngine::applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s)
 {
-    while (midi.next != midi.end && midi.nextPosition() <= position)
+    for (; midi.next != midi.end && midi.nextPosition() <= position; ++midi.next)
     {
-        applyMidiEvent (*midi.next, midi.nextPosition(), s);
-        ++midi.next;
+        NoteInput::Start start;
+        const auto action = noteInput.read (*midi.next, midi.nextPosition(), s, gateHeld, start);
+        if (action == NoteInput::Action::start)
+            noteOn (start, s);
+        else if (action == NoteInput::Action::end)
+            handleNoteOff();
     }
 }
 
-bool SynthEngine::noteOnAhead (const BlockMidi& midi) noexcept
+void SynthEngine::handleNoteOff()
 {
-    // The buffer is sorted by position: the block's events come first.
-    for (auto it = midi.next; it != midi.end; ++it)
-    {
-        const auto event = *it;
-        if (event.samplePosition >= midi.numSamples)
-            break;
-        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
-            return true;
-    }
-    return false;
-}
-
-void SynthEngine::applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s)
-{
-    // Channel messages are at most three bytes; longer events (SysEx) are not
-    // notes, and copying them could allocate.
-    if (event.numBytes <= 0 || event.numBytes > 3)
-        return;
-
-    const auto message = event.getMessage();
-    if (message.isNoteOn())
-    {
-        startMidiNote (message.getNoteNumber(), message.getVelocity(), s);
-        noteOnSample = position;
-    }
-    else if (message.isNoteOff (true))
-    {
-        // Releasing a key that has already been replaced (legato playing)
-        // changes nothing: only the sounding key ends the note.
-        const int key = message.getNoteNumber();
-        if (key != midiKey || ! midiNoteHeld)
-            return;
-
-        // A note that starts and ends at one sample would never sound: its end
-        // moves to the start of the next block.
-        if (position == noteOnSample)
-            pendingNoteOffKey = key;
-        else
-            handleNoteOff (s);
-    }
-}
-
-void SynthEngine::startMidiNote (int key, int velocity, const BlockSettings& s)
-{
-    const int note = std::clamp (key + s.lanes[0].transpose, 0, 127);
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float t = s.glide[k];
-        if (gateHeld && t > 0.0055f)
-        {
-            midiGlideEnabled[k] = true;
-            midiGlideCoef[k] = glideCoefficient (t, sampleRate);
-        }
-        else
-        {
-            midiGlideEnabled[k] = false;
-            midiGlideCoef[k] = 1.0f;
-        }
-    }
-
-    std::array<bool, 4> laneOn{};
-    for (size_t k = 0; k < 4; ++k)
-        laneOn[k] = s.lanes[k].on;
-
-    const bool legato = std::any_of (midiGlideEnabled.begin(), midiGlideEnabled.end(), [] (bool b) { return b; });
-    const float v = (float) velocity * (1.0f / 127.0f);
-    const bool accented = v >= 0.58f;
-    const float amount = accented ? ((v - 0.58f) * 0.45f / 0.42f + 0.55f) * s.accentAmount : 0.0f;
-
-    noteOn (note, accented, legato, amount, laneOn);
-    midiKey = key;
-    pendingNoteOffKey = -1;
-}
-
-void SynthEngine::handleNoteOff (const BlockSettings&)
-{
-    midiNoteHeld = false;
-
-    if (anyLaneGateOpen())
+    if (laneClock.anyGateOpen())
     {
         gateHeld = true;
     }
@@ -472,69 +372,29 @@ void SynthEngine::handleNoteOff (const BlockSettings&)
     midiLevelTarget = 0.0f;
 }
 
-void SynthEngine::noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn)
+void SynthEngine::noteOn (const NoteInput::Start& start, const BlockSettings& s)
 {
-    note = std::clamp (note, 0, 127);
-    midiNote = (float) note;
-    const float g = accentOn ? std::clamp (amount, 0.0f, 1.0f) : 0.0f;
+    midiNote = (float) start.note;
+    const float g = start.accented ? std::clamp (start.amount, 0.0f, 1.0f) : 0.0f;
     lastAccent = g;
 
-    for (int k = 0; k < 4; ++k)
-    {
-        if (laneOn[(size_t) k])
-            continue;
+    // MIDI plays the oscillators whose lane is off.
+    for (size_t k = 0; k < 4; ++k)
+        if (! s.lanes[k].on)
+            glides[k].start (midiNote, start.glideCoefficients[k], start.legato && start.glides[k]);
 
-        glides[(size_t) k].start (midiNote, midiGlideCoef[(size_t) k], legato && midiGlideEnabled[(size_t) k]);
-    }
+    accent.noteOn (start.accented, g, start.legato);
 
-    accent.noteOn (accentOn, g, legato);
-
-    dadorar1.noteOn (midiNote, legato);
-    dadorar2.noteOn (midiNote, legato);
+    dadorar1.noteOn (midiNote, start.legato);
+    dadorar2.noteOn (midiNote, start.legato);
 
     gateHeld = true;
-    midiNoteHeld = true;
-    modulation.noteOn (legato);
-    midiLevelTarget = lastAccent * 0.18f * accentVca + 0.64f;
+    modulation.noteOn (start.legato);
+    midiLevelTarget = lastAccent * 0.18f * accentVca.getAmount() + 0.64f;
 
     // The sample layers keep the note's level until their own release has ended
     // the sound, rather than falling with the oscillators' 26 ms gate.
     dadorarGain = midiLevelTarget;
-}
-
-//==============================================================================
-// Once per chunk of the sources stage.
-forcedinline SynthEngine::LaneVisits SynthEngine::lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept
-{
-    // Only a lane's own advance() moves it, so a lane that neither runs nor
-    // moves towards rest at the chunk's start stays so to its end.
-    LaneVisits v;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const auto& lane = s.lanes[k];
-        const bool running = ! settlingIdle && lane.on && ! (lane.hostSync && ! hostPlaying);
-        v.running |= (running ? 1u : 0u) << k;
-        v.visit |= (running || ! sequencerLanes[k].isAtRest() ? 1u : 0u) << k;
-    }
-    return v;
-}
-
-// Called on every sample of the sources stage, like the helpers below it.
-forcedinline void SynthEngine::advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept
-{
-    const SequencerLane::LevelCoefficients levels{ s.levelUp, s.levelDown, s.levelAccentDown };
-    for (unsigned bits = lanes.visit; bits != 0; bits &= bits - 1)
-    {
-        const auto k = (size_t) std::countr_zero (bits);
-        const bool running = ((lanes.running >> k) & 1u) != 0;
-        if (! running && sequencerLanes[k].isAtRest())
-            continue; // a lane that is off, come to rest in this chunk
-
-        const auto tick =
-            sequencerLanes[k].advance (s.lanes[k], running, patterns[k], s.accentAmount, accentVca, levels);
-        if (tick.stepStarted || tick.ratchetHit)
-            playLaneTick (k, tick, s);
-    }
 }
 
 void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept
@@ -543,7 +403,7 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
     {
         // The step's note on oscillator k: a slide glides there in the lane's
         // slide time, anything else jumps.
-        const float glideFactor = glideCoefficient (s.lanes[k].slideTime, sampleRate);
+        const float glideFactor = PitchGlide::coefficientFor (s.lanes[k].slideTime, sampleRate);
         glides[k].start ((float) tick.note, tick.glide ? glideFactor : 1.0f, tick.legato && tick.glide);
 
         lastAccent = tick.accentLevel;
@@ -556,15 +416,10 @@ void SynthEngine::playLaneTick (size_t k, const SequencerLane::Tick& tick, const
         accent.noteOn (tick.ratchetAccent, s.accentAmount, false);
 }
 
-forcedinline bool SynthEngine::anyLaneGateOpen() const noexcept
-{
-    return std::any_of (sequencerLanes.begin(), sequencerLanes.end(),
-                        [] (const SequencerLane& lane) { return lane.isGateOpen(); });
-}
-
+// Called on every sample of the sources stage.
 forcedinline void SynthEngine::releaseIfNoGate() noexcept
 {
-    if (midiNoteHeld || anyLaneGateOpen())
+    if (noteInput.isHeld() || laneClock.anyGateOpen())
     {
         gateHeld = true;
     }
@@ -577,19 +432,6 @@ forcedinline void SynthEngine::releaseIfNoGate() noexcept
 }
 
 //==============================================================================
-/** Values of the voice chain fixed for one block. */
-struct SynthEngine::RenderConstants
-{
-    float cutoffSweepScale, cutoffMacroOffset, filter2MacroOffset, motionScale, motionIncrement;
-    float accentDriveScale, bodyCoef, bodyMix, vcaAcidScale;
-    float sweepRiseCoef, sweepFallCoef, cutoff1Up, cutoff1Down, cutoff2Coef;
-    float satAmount, bias, tanhBias, asymmetryQ, asymmetryGain, tanhAsymmetryQ, finalGain;
-    bool asymmetryOn, postFxRuns;
-    // Which oscillators are heard, directly or through a routed slot (the others
-    // only keep their phases running), and which slots run on the oscillators.
-    std::array<bool, 4> oscHeard, slotRuns;
-};
-
 /** One chunk of the block between the stages: what the sources stage leaves for
     the filters and the output stage. */
 struct SynthEngine::Chunk
@@ -644,44 +486,13 @@ struct SynthEngine::Chunk
 
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
 {
-    const double rate = sampleRate;
-    RenderConstants constants{};
-    constants.cutoffSweepScale = s.resonance * 0.92f + 0.22f;
-    constants.cutoffMacroOffset = s.tension * 0.3f + s.acid * 0.42f;
-    constants.filter2MacroOffset = s.tension * 0.22f;
-    constants.motionScale = s.tension * 0.8f + 0.55f;
-    const float motionSpeed = (float) (s.fxTempo / 60.0);
-    const int motionRate = std::clamp (s.motionRate, 0, choices::lastIndex (choices::filterMotionRateNames));
-    constants.motionIncrement = motionSpeed / filterMotionRateBeats[motionRate] / (float) rate;
-    constants.accentDriveScale = s.accentToDrive * 0.42f + 0.12f + s.acid * 0.22f;
-    const float bodyCutoff = 105.0f + 115.0f * s.body;
-    constants.bodyCoef = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * bodyCutoff / rate));
-    constants.bodyMix = (s.resonance * 0.15f + 0.04f) * s.body;
-    constants.vcaAcidScale = s.acid * 0.3f + 0.34f;
-
-    // The accent sweep's one-pole takes one of two times, both fixed for the block.
-    constants.sweepRiseCoef = onePoleFactor (rate, s.resonance * 0.052f + 0.0035f);
-    constants.sweepFallCoef = onePoleFactor (rate, s.resonance * 0.12f + 0.11f);
-    constants.cutoff1Up = onePoleFactor (rate, 0.0014);
-    constants.cutoff1Down = onePoleFactor (rate, 0.00065);
-    constants.cutoff2Coef = onePoleFactor (rate, 0.001);
-
-    constants.satAmount = std::clamp (s.filterDrive * 0.16f + s.postFilterSat + s.preDrive * 0.06f, 0.0f, 1.0f);
-    constants.bias = s.asymmetry * 0.028f + 0.01f;
-    constants.tanhBias = fastTanh (constants.bias);
-    constants.asymmetryQ = s.asymmetry * 0.045f;
-    constants.asymmetryGain = s.asymmetry * 0.36f + 1.0f;
-    constants.tanhAsymmetryQ = fastTanh (constants.asymmetryQ);
-    constants.asymmetryOn = s.asymmetry > 0.001f;
-    constants.finalGain = s.outputGain * 0.84f;
-
+    RenderConstants constants;
     for (size_t n = 0; n < 4; ++n)
         constants.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
     for (size_t m = 0; m < 4; ++m)
         constants.oscHeard[m] = s.level[m] != 0.0f;
 
     // The post chain does nothing at all while none of its slots runs.
-    constants.postFxRuns = false;
     for (const auto& fx : s.postFx)
         constants.postFxRuns = constants.postFxRuns || (fx.on && fx.mix > FxRack::silentMix);
     return constants;
@@ -694,9 +505,9 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     const int numChannels = buffer.getNumChannels();
     float* outLeft = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    auto constants = *blockConstants;
-    if (gainMoves.any())
-        widenForGainRamps (constants, s);
+    auto constants = blockConstants;
+    if (gainRamps.moves().any())
+        gainRamps.widen (constants.oscHeard, constants.slotRuns, constants.postFxRuns, s);
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -716,7 +527,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     {
         applyMidiUntil (midi, chunkStart, s);
         chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
-        placeGainRamps (chunk);
+        chunk.ramped = gainRamps.place (chunk.ramp.data(), chunk.length);
         renderSources (chunk, s, constants, hostPlaying);
         renderFilters (chunk, s);
         nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
@@ -804,8 +615,7 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
             continue;
 
         const auto& fx = s.fx[(size_t) n];
-        const float slotMix =
-            ramp != nullptr ? glide (gainsFrom.fxMix[(size_t) n], gainsTo.fxMix[(size_t) n], *ramp) : fx.mix;
+        const float slotMix = ramp != nullptr ? gainRamps.fxMix ((size_t) n, *ramp) : fx.mix;
         const float mix = std::clamp (slotMix, 0.0f, 1.0f);
         for (int m = 0; m < 4; ++m)
         {
@@ -821,25 +631,7 @@ void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConsta
     }
 }
 
-forcedinline std::pair<float, float> SynthEngine::advanceFilterMotion (const BlockSettings& s,
-                                                                       const RenderConstants& constants) noexcept
-{
-    return filterMotion.advance (constants.motionIncrement, s.motionDepth, constants.motionScale, s.motionShape,
-                                 s.motionTarget);
-}
-
-forcedinline void SynthEngine::storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s,
-                                                     const RenderConstants& constants, float m1, float m2) noexcept
-{
-    chunk.cutoff1[j] = constants.cutoffSweepScale * accentSweep.getValue() * s.accentAmount * s.accentToCutoff
-                       + (accent.getMainEnvelope() * 3.15f - 0.62f) * s.envMod + (keyNote - 36.0f) / 12.0f * s.keyTrack
-                       + m1 + constants.cutoffMacroOffset;
-    chunk.cutoff2[j] = (keyNote - 36.0f) / 12.0f * s.filter2KeyTrack
-                       + (accent.getMainEnvelope() * 2.4f - 0.45f) * s.filter2EnvAmount + m2
-                       + constants.filter2MacroOffset;
-}
-
-void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
+void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept
 {
     // The cutoffs' exponents of the chunk become their targets, which the
     // cutoffs follow. Nothing else of the sources stage reads the cutoffs, so
@@ -849,11 +641,11 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s, const Ren
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         const float target1 = std::clamp (s.cutoff * chunk.cutoff1Power (chunk.cutoff1[j]), 22.0f, 18000.0f);
-        chunk.cutoff1[j] = followers.follow1 (target1, constants.cutoff1Up, constants.cutoff1Down);
+        chunk.cutoff1[j] = followers.follow1 (target1);
 
         // Filter 2 follows its own target also while it is off.
         const float target2 = std::clamp (s.filter2Cutoff * chunk.cutoff2Power (chunk.cutoff2[j]), 22.0f, 18000.0f);
-        chunk.cutoff2[j] = followers.follow2 (target2, constants.cutoff2Coef);
+        chunk.cutoff2[j] = followers.follow2 (target2);
     }
     cutoffFollowers = followers;
 }
@@ -868,11 +660,11 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     // one pass; but an oscillator's new frequency no longer waits on the
     // sample's chain of glide, exp2 and division.
     const RenderConstants constants = sharedConstants; // a local copy: nothing written below can alias it
-    advanceControls (chunk, s, constants, hostPlaying);
+    advanceControls (chunk, s, hostPlaying);
     mixOscillators (chunk, s, constants);
 
-    followCutoffs (chunk, s, constants);
-    preDriveSources (chunk, s, constants);
+    followCutoffs (chunk, s);
+    preDriveSources (chunk, s);
     stepUnheardOscillators (chunk, constants);
     for (size_t m = 0; m < 4; ++m)
         oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
@@ -897,13 +689,14 @@ void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConsta
     Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
 }
 
-forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
-                                                bool hostPlaying) noexcept
+forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept
 {
-    const auto lanes = lanesToVisit (s, hostPlaying);
+    const auto lanes = laneClock.toVisit (s, hostPlaying, ! settlingIdle);
+    const float vcaAmount = accentVca.getAmount();
+    const auto playTick = [this, &s] (size_t k, const SequencerLane::Tick& tick) { playLaneTick (k, tick, s); };
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
-        advanceLanes (s, lanes);
+        laneClock.advance (s, lanes, vcaAmount, playTick);
 
         // Gate bookkeeping and the MIDI level.
         releaseIfNoGate();
@@ -917,84 +710,101 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
         updateFrequencies (chunk, s);
         chunk.frequencies[j] = chunk.lastFrequency;
         for (size_t m = 0; m < 4; ++m)
-            chunk.gates[j][m] = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
+            chunk.gates[j][m] = s.lanes[m].on ? laneClock.lane (m).getLevel() : midiLevel;
 
         accent.step();
-        const float sweep =
-            accentSweep.advance (accent.getAccentFollower(), constants.sweepRiseCoef, constants.sweepFallCoef);
-
-        const auto [m1, m2] = advanceFilterMotion (s, constants);
-        storeCutoffExponents (chunk, j, s, constants, m1, m2);
+        const float sweep = accentSweep.advance (accent.getAccentFollower());
+        const auto [m1, m2] = filterMotion.advance();
+        chunk.cutoff1[j] = cutoffTargets.exponent1 (sweep, accent.getMainEnvelope(), keyNote, m1);
+        chunk.cutoff2[j] = cutoffTargets.exponent2 (accent.getMainEnvelope(), keyNote, m2);
 
         // The accent circuit's values as they stand at this sample: the mix's
         // drive, and those of the VCA for the later stages.
-        chunk.driveGain[j] = ((lastAccent * 0.07f + 0.035f) * accent.getAccentEnvelope() + 1.0f)
-                             * (constants.accentDriveScale * sweep * s.accentAmount + 1.0f);
-        chunk.vca[j] = (accent.getDriveCharge() * s.accentAmount * accentVca * constants.vcaAcidScale + 1.0f)
-                       * (accent.getAccentEnvelope() * 0.075f + 1.0f);
-        chunk.bodyGain[j] = (accent.getAccentEnvelope() * 0.08f + 1.0f) * constants.bodyMix;
+        const auto gains =
+            accentVca.at (lastAccent, accent.getAccentEnvelope(), sweep, accent.getDriveCharge(), s.accentAmount);
+        chunk.driveGain[j] = gains.drive;
+        chunk.vca[j] = gains.vca;
+        chunk.bodyGain[j] = gains.body;
     }
+}
+
+forcedinline std::pair<float, float> SynthEngine::renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1,
+                                                                      bool ramp2) noexcept
+{
+    // A sample layer at rest gives silence: asked first, inline, it costs
+    // no call (the render itself stays out of line).
+    float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
+    if (! dadorar1.isAtRest())
+    {
+        if (ramp1)
+            dadorar1.renderSample (oL1, oR1, gainRamps.dadorarLevel (0, chunk.ramp[j]));
+        else
+            dadorar1.renderSample (oL1, oR1);
+    }
+    if (! dadorar2.isAtRest())
+    {
+        if (ramp2)
+            dadorar2.renderSample (oL2, oR2, gainRamps.dadorarLevel (1, chunk.ramp[j]));
+        else
+            dadorar2.renderSample (oL2, oR2);
+    }
+    return { oL1 + oL2, oR1 + oR2 };
+}
+
+forcedinline void SynthEngine::feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL,
+                                             const std::array<float, 4>& rawR) noexcept
+{
+    // One value in four samples.
+    if (++displayCounter >= 4)
+    {
+        displayCounter = 0;
+        const auto n = (size_t) chunk.displayCount++;
+        for (size_t m = 0; m < 4; ++m)
+            chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
+    }
+}
+
+forcedinline std::pair<float, float> SynthEngine::mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s,
+                                                             bool ramped, const std::array<float, 4>& gatedL,
+                                                             const std::array<float, 4>& gatedR) const noexcept
+{
+    auto level = s.level;
+    float norm = s.norm;
+    if (ramped)
+    {
+        for (size_t m = 0; m < 4; ++m)
+            level[m] = gainRamps.level (m, chunk.ramp[j]);
+        norm = gainRamps.norm (chunk.ramp[j]);
+    }
+
+    float mixL = 0.0f, mixR = 0.0f;
+    for (size_t m = 0; m < 4; ++m)
+    {
+        mixL += level[m] * gatedL[m];
+        mixR += level[m] * gatedR[m];
+    }
+    return { mixL * norm, mixR * norm };
 }
 
 forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s,
                                                const RenderConstants& constants) noexcept
 {
     const bool slotsRun = std::any_of (constants.slotRuns.begin(), constants.slotRuns.end(), [] (bool b) { return b; });
-    const bool rampLevels = chunk.ramped && gainMoves.levels, rampFx = chunk.ramped && gainMoves.fx;
-    const bool rampLayer1 = chunk.ramped && gainMoves.dadorar[0], rampLayer2 = chunk.ramped && gainMoves.dadorar[1];
+    const auto& moves = gainRamps.moves();
+    const bool rampLevels = chunk.ramped && moves.levels, rampFx = chunk.ramped && moves.fx;
+    const bool rampLayer1 = chunk.ramped && moves.dadorar[0], rampLayer2 = chunk.ramped && moves.dadorar[1];
     for (size_t j = 0; j < (size_t) chunk.length; ++j)
     {
         std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
         renderOscillators (chunk, j, constants, rawL, rawR, gatedL, gatedR);
         if (slotsRun)
             runOscillatorSlots (s, constants, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
+        const auto [layersL, layersR] = renderSampleLayers (chunk, j, rampLayer1, rampLayer2);
+        feedDisplays (chunk, rawL, rawR);
 
-        // A sample layer at rest gives silence: asked first, inline, it costs
-        // no call (the render itself stays out of line).
-        float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-        if (! dadorar1.isAtRest())
-        {
-            if (rampLayer1)
-                dadorar1.renderSample (oL1, oR1,
-                                       glide (gainsFrom.dadorarLevel[0], gainsTo.dadorarLevel[0], chunk.ramp[j]));
-            else
-                dadorar1.renderSample (oL1, oR1);
-        }
-        if (! dadorar2.isAtRest())
-        {
-            if (rampLayer2)
-                dadorar2.renderSample (oL2, oR2,
-                                       glide (gainsFrom.dadorarLevel[1], gainsTo.dadorarLevel[1], chunk.ramp[j]));
-            else
-                dadorar2.renderSample (oL2, oR2);
-        }
-
-        // Display feed: one value in four samples.
-        if (++displayCounter >= 4)
-        {
-            displayCounter = 0;
-            const auto n = (size_t) chunk.displayCount++;
-            for (size_t m = 0; m < 4; ++m)
-                chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
-        }
-
-        auto level = s.level;
-        float norm = s.norm;
-        if (rampLevels)
-        {
-            for (size_t m = 0; m < 4; ++m)
-                level[m] = glide (gainsFrom.level[m], gainsTo.level[m], chunk.ramp[j]);
-            norm = glide (gainsFrom.norm, gainsTo.norm, chunk.ramp[j]);
-        }
-
-        float mixL = 0.0f, mixR = 0.0f;
-        for (size_t m = 0; m < 4; ++m)
-        {
-            mixL += level[m] * gatedL[m];
-            mixR += level[m] * gatedR[m];
-        }
-        mixL = mixL * norm + (oL1 + oL2) * dadorarGain;
-        mixR = mixR * norm + (oR1 + oR2) * dadorarGain;
+        const auto [oscillatorsL, oscillatorsR] = mixLevels (chunk, j, s, rampLevels, gatedL, gatedR);
+        const float mixL = oscillatorsL + layersL * dadorarGain;
+        const float mixR = oscillatorsR + layersR * dadorarGain;
 
         // The driven mix; the pre-drive runs over the chunk later.
         chunk.filterInL[j] = chunk.driveGain[j] * mixL;
@@ -1002,12 +812,11 @@ forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings
     }
 }
 
-void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept
+void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept
 {
     const auto length = (size_t) chunk.length;
     preDrive.process (chunk.filterInL.data(), chunk.filterInR.data(), length, s.preDrive, s.condition);
-    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length,
-                  constants.bodyCoef);
+    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
@@ -1115,14 +924,14 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
     static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
     const RenderConstants constants = sharedConstants;
     OutputSamples left, right;
-    saturateOutput (chunk, constants, left, right);
-    if (chunk.ramped && gainMoves.distortion)
+    saturateOutput (chunk, left, right);
+    if (chunk.ramped && gainRamps.moves().distortion)
     {
         OutputSamples mixes, levels;
         for (size_t j = 0; j < (size_t) chunk.length; ++j)
         {
-            mixes[j] = glide (gainsFrom.distortionMix, gainsTo.distortionMix, chunk.ramp[j]);
-            levels[j] = glide (gainsFrom.distortionLevel, gainsTo.distortionLevel, chunk.ramp[j]);
+            mixes[j] = gainRamps.distortionMix (chunk.ramp[j]);
+            levels[j] = gainRamps.distortionLevel (chunk.ramp[j]);
         }
         distortion.processBlock (left.data(), right.data(), chunk.length, mixes.data(), levels.data());
     }
@@ -1134,8 +943,7 @@ bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s,
                          outRight, offset);
 }
 
-void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
-                                  OutputSamples& right) noexcept
+void SynthEngine::saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept
 {
     const auto length = (size_t) chunk.length;
     for (size_t j = 0; j < length; ++j)
@@ -1144,10 +952,7 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& con
         right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
     }
 
-    const OutputSaturation::Shape shape{ constants.satAmount,  constants.bias,          constants.tanhBias,
-                                         constants.asymmetryQ, constants.asymmetryGain, constants.tanhAsymmetryQ,
-                                         constants.asymmetryOn };
-    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data(), shape);
+    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data());
 
     outputDcBlocker.process (left.data(), right.data(), length);
 }
@@ -1155,7 +960,7 @@ void SynthEngine::saturateOutput (const Chunk& chunk, const RenderConstants& con
 void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                                   const float* ramp) noexcept
 {
-    if (ramp == nullptr || ! gainMoves.fx)
+    if (ramp == nullptr || ! gainRamps.moves().fx)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
             postFx.process (left[j], right[j], s.postFx, s.fxTempo);
@@ -1166,7 +971,7 @@ void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int
     {
         std::array<float, 4> mixes;
         for (size_t n = 0; n < 4; ++n)
-            mixes[n] = glide (gainsFrom.fxMix[n], gainsTo.fxMix[n], ramp[j]);
+            mixes[n] = gainRamps.fxMix (n, ramp[j]);
         postFx.process (left[j], right[j], s.postFx, mixes, s.fxTempo);
     }
 }
@@ -1180,12 +985,12 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
 
     // A gliding output gain scales the samples here, and the gain below is then
     // 1, which leaves them as they are to the bit.
-    float finalGain = constants.finalGain;
-    if (ramp != nullptr && gainMoves.output)
+    float finalGain = limiter.getGain();
+    if (ramp != nullptr && gainRamps.moves().output)
     {
         for (size_t j = 0; j < (size_t) length; ++j)
         {
-            const float gain = glide (gainsFrom.finalGain, gainsTo.finalGain, ramp[j]);
+            const float gain = gainRamps.finalGain (ramp[j]);
             left[j] *= gain;
             right[j] *= gain;
         }
@@ -1197,221 +1002,21 @@ bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int l
                             at (outRight));
 }
 
-void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
-{
-    // Nothing sounds, and the filters, the accent circuit and the output stage
-    // stand still. What runs free runs on sample by sample as in render(), so
-    // that the engine wakes where it would stand had it never slept: the
-    // oscillators' phases and shaping state, the effect slots' modulation on
-    // their silent inputs, the sample layers' playheads and grain draws, the
-    // filter motion's phase (tempo-synced) and the display counter. Their output
-    // is silence or is not heard, so it is dropped.
-    const int numSamples = buffer.getNumSamples();
-    for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    // Every unit runs its own samples in the order render() gives them; no unit
-    // reads another's state here, so each runs through the block apart from
-    // the others.
-    const RenderConstants constants = *blockConstants;
-    for (int j = 0; j < numSamples; ++j)
-        filterMotion.advancePhase (constants.motionIncrement);
-
-    sleepOscillators (numSamples, s, constants);
-    if (numSamples > 0)
-        keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
-
-    for (auto* layer : { &dadorar1, &dadorar2 })
-    {
-        if (layer->isAtRest())
-            continue;
-        for (int j = 0; j < numSamples; ++j)
-        {
-            float l = 0.0f, r = 0.0f;
-            layer->renderSample (l, r);
-        }
-    }
-
-    // The output stage hands the post effects silence while at rest.
-    if (constants.postFxRuns)
-    {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            float l = 0.0f, r = 0.0f;
-            postFx.process (l, r, s.postFx, s.fxTempo);
-        }
-    }
-
-    displayCounter = (displayCounter + numSamples) % 4;
-}
-
-float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
-{
-    if (! restFrequencyKnown[m] || ! sameBits (pitch, restPitch[m]))
-    {
-        restFrequencyKnown[m] = true;
-        restPitch[m] = pitch;
-        restFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
-    }
-    return restFrequency[m];
-}
-
-void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                                  const RenderConstants& constants) noexcept
-{
-    // As runOscillatorSlots() runs the slots routed to oscillator m.
-    for (int n = 0; n < 4; ++n)
-    {
-        if (! constants.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
-            continue;
-
-        const auto& fx = s.fx[(size_t) n];
-        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
-        float wetL = gatedL, wetR = gatedR;
-        oscillatorFx[m].processSlot (oscillatorFx[m].getSlot (n), fx, wetL, wetR, s.fxTempo);
-        gatedL += (wetL - gatedL) * mix;
-        gatedR += (wetR - gatedR) * mix;
-    }
-}
-
-void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    // An oscillator that is unrouted and holds its pitch runs at one frequency
-    // for the block, and when unheard only its phases move. Every oscillator
-    // takes its own steps in order; none reads another's state.
-    std::array<bool, 4> atRest{};
-    for (size_t m = 0; m < 4; ++m)
-    {
-        atRest[m] = ! routedToSlots (m, s, constants) && ! glides[m].isGliding();
-        if (! atRest[m])
-        {
-            sleepOscillator (m, numSamples, s, constants);
-        }
-        else
-        {
-            // A held pitch gives the very frequency of the last block: setting
-            // it again would only make the lone voice work its numbers out anew.
-            glides[m].advance();
-            const float hz = restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]);
-            if (! sameBits (hz, oscillators[m].getFrequency()))
-                oscillators[m].setFrequency (hz);
-        }
-    }
-
-    // A heard oscillator's silent run keeps its recursions in registers over
-    // the whole block; the unheard ones' phases then take the block's steps,
-    // mostly in long strides.
-    for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && constants.oscHeard[m])
-            oscillators[m].renderSilently (numSamples);
-    for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && ! constants.oscHeard[m])
-            oscillators[m].advancePhases (numSamples);
-}
-
-bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept
-{
-    bool routed = false;
-    for (size_t n = 0; n < 4; ++n)
-        routed = routed || (constants.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
-    return routed;
-}
-
-void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s,
-                                   const RenderConstants& constants) noexcept
-{
-    // Routed or gliding: sample by sample, as renderOscillators() runs it.
-    auto& osc = oscillators[m];
-    auto& glide = glides[m];
-    const bool routed = routedToSlots (m, s, constants);
-    const float gate = s.lanes[m].on ? sequencerLanes[m].getLevel() : midiLevel;
-    for (int j = 0; j < numSamples; ++j)
-    {
-        glide.advance();
-        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
-
-        float rawL = 0.0f, rawR = 0.0f;
-        if (constants.oscHeard[m])
-            osc.renderStereo (rawL, rawR);
-        else
-            osc.advancePhases();
-        if (routed)
-            runRoutedSlots (m, rawL * gate, rawR * gate, s, constants);
-    }
-}
-
-void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { *blockConstants = renderConstants (s); }
+void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { blockConstants = renderConstants (s); }
 
 //==============================================================================
-SynthEngine::GainValues SynthEngine::currentGains (const BlockSettings& s) const noexcept
+GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexcept
 {
-    GainValues g;
+    GainRamps::Values g;
     g.level = s.level;
     g.norm = s.norm;
-    g.finalGain = blockConstants->finalGain;
+    g.finalGain = limiter.getGain();
     g.distortionMix = distortion.getMix();
     g.distortionLevel = distortion.getLevel();
     g.dadorarLevel = { dadorar1.getLevel(), dadorar2.getLevel() };
     for (size_t n = 0; n < 4; ++n)
         g.fxMix[n] = s.fx[n].mix;
     return g;
-}
-
-void SynthEngine::startGainRamps (const BlockSettings& s, int numSamples) noexcept
-{
-    // A value that stands still keeps its one value for the block, bit for bit
-    // as without ramps; one that moved glides there from where the last block
-    // left it, so host automation changes it without a step at the block edge.
-    gainsFrom = gainsKnown ? gainsTo : currentGains (s);
-    gainsTo = currentGains (s);
-    gainsKnown = true;
-    rampLength = numSamples;
-    rampPosition = 0;
-
-    const auto& a = gainsFrom;
-    const auto& b = gainsTo;
-    const auto moved = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) != 0; };
-    gainMoves.levels = moved (a.level, b.level) || moved (a.norm, b.norm);
-    gainMoves.output = moved (a.finalGain, b.finalGain);
-    gainMoves.distortion = moved (a.distortionMix, b.distortionMix) || moved (a.distortionLevel, b.distortionLevel);
-    gainMoves.fx = moved (a.fxMix, b.fxMix);
-    for (size_t n = 0; n < 2; ++n)
-        gainMoves.dadorar[n] = moved (a.dadorarLevel[n], b.dadorarLevel[n]);
-}
-
-void SynthEngine::placeGainRamps (Chunk& chunk) noexcept
-{
-    // Positions count from the start of the whole block, so a block rendered in
-    // several pieces glides as one rendered at once.
-    chunk.ramped = gainMoves.any();
-    if (chunk.ramped)
-    {
-        const float length = (float) std::max (rampLength, 1);
-        for (int j = 0; j < chunk.length; ++j)
-            chunk.ramp[(size_t) j] = std::min ((float) (rampPosition + j + 1) / length, 1.0f);
-    }
-    rampPosition += chunk.length;
-}
-
-void SynthEngine::widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept
-{
-    // A value on its way to or from zero is heard for the whole block.
-    for (size_t m = 0; m < 4; ++m)
-        constants.oscHeard[m] = constants.oscHeard[m] || gainsFrom.level[m] != 0.0f;
-    for (size_t n = 0; n < 4; ++n)
-    {
-        const bool wasMixed = gainsFrom.fxMix[n] > FxRack::silentMix;
-        constants.slotRuns[n] = constants.slotRuns[n] || (s.fx[n].on && s.fxRoute[n] != 0 && wasMixed);
-        constants.postFxRuns = constants.postFxRuns || (s.postFx[n].on && wasMixed);
-    }
-}
-
-SynthEngine::RenderConstantsPointer SynthEngine::makeRenderConstants()
-{
-    return { new RenderConstants{}, [] (RenderConstants* constants) { delete constants; } };
 }
 
 } // namespace tarnwell

@@ -9,6 +9,7 @@
 
 #include "engine/BlockSettings.h"
 #include "engine/DisplayFifo.h"
+#include "engine/NoteInput.h"
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
 #include "engine/dadorar/DadorarSampler.h"
@@ -17,14 +18,16 @@
 #include "engine/filters/MultimodeFilter.h"
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/oscillators/Oscillator.h"
-#include "engine/sequencer/PatternStore.h"
-#include "engine/sequencer/SequencerLane.h"
+#include "engine/sequencer/LaneClock.h"
 #include "engine/voice/AccentEnvelope.h"
 #include "engine/voice/AccentSweep.h"
+#include "engine/voice/AccentVca.h"
 #include "engine/voice/BodyFilter.h"
 #include "engine/voice/CutoffFollowers.h"
+#include "engine/voice/CutoffTargets.h"
 #include "engine/voice/DcBlocker.h"
 #include "engine/voice/FilterMotion.h"
+#include "engine/voice/GainRamps.h"
 #include "engine/voice/OutputLimiter.h"
 #include "engine/voice/OutputSaturation.h"
 #include "engine/voice/PitchGlide.h"
@@ -91,8 +94,8 @@ public:
     const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
     const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
     /** Current step index of lane 0..3 (-1 while stopped). */
-    int getLaneIndex (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].getIndex(); }
-    bool isLaneGateOpen (int k) const noexcept { return sequencerLanes[(size_t) std::clamp (k, 0, 3)].isGateOpen(); }
+    int getLaneIndex (int k) const noexcept { return laneClock.lane ((size_t) std::clamp (k, 0, 3)).getIndex(); }
+    bool isLaneGateOpen (int k) const noexcept { return laneClock.lane ((size_t) std::clamp (k, 0, 3)).isGateOpen(); }
     float getLastAccent() const noexcept { return lastAccent; }
 
     //==============================================================================
@@ -117,39 +120,30 @@ public:
 private:
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
-    /** The block's MIDI events, read in buffer order. Each takes effect at its
-        own sample: its position clamped to 0..numSamples, where numSamples
-        stands for just after the block's last sample. */
-    struct BlockMidi
-    {
-        juce::MidiBufferIterator next, end;
-        int numSamples = 0;
-
-        /** The sample at which the next event takes effect; INT_MAX when none is left. */
-        int nextPosition() const noexcept;
-    };
-    /** Opens a block's MIDI: a note-off held back from the last block ends its note now. */
-    void beginBlockMidi (const BlockSettings& s);
+    /** Filter 2 takes a softer character than filter 1 and no trim. */
+    void applyFilterSettings (const BlockSettings& s) noexcept;
+    /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
+    void applyVoiceSettings (const BlockSettings& s) noexcept;
+    using BlockMidi = NoteInput::BlockMidi;
     /** Applies, in order, every event of midi due at or before sample `position`. */
     void applyMidiUntil (BlockMidi& midi, int position, const BlockSettings& s);
-    void applyMidiEvent (const juce::MidiMessageMetadata& event, int position, const BlockSettings& s);
-    /** Whether a note-on lies ahead of midi's next event inside the block. */
-    static bool noteOnAhead (const BlockMidi& midi) noexcept;
-    void startMidiNote (int key, int velocity, const BlockSettings& s);
-    void handleNoteOff (const BlockSettings& s);
-    void noteOn (int note, bool accentOn, bool legato, float amount, const std::array<bool, 4>& laneOn);
-    /** The lanes a chunk advances (bit k for lane k), and which of them run. */
-    struct LaneVisits
-    {
-        unsigned visit = 0, running = 0;
-    };
-    LaneVisits lanesToVisit (const BlockSettings& s, bool hostPlaying) const noexcept;
-    void advanceLanes (const BlockSettings& s, LaneVisits lanes) noexcept;
+    /** Plays a MIDI note: the glides of the oscillators without a lane, the
+        accent, the sample layers, the gate and the modulation. */
+    void noteOn (const NoteInput::Start& start, const BlockSettings& s);
+    void handleNoteOff();
+    /** A lane's step or ratchet on the voice: lane k's glide, the accent and the modulation. */
     void playLaneTick (size_t k, const SequencerLane::Tick& tick, const BlockSettings& s) noexcept;
-    bool anyLaneGateOpen() const noexcept;
     void releaseIfNoGate() noexcept;
     // Rendering, in stages over chunks of the block.
-    struct RenderConstants;
+    /** Which units run in a block, worked out with its settings: the
+        oscillators that are heard, directly or through a routed slot (the
+        others only keep their phases running), the effect slots that run on
+        the oscillators, and whether the post chain does anything. */
+    struct RenderConstants
+    {
+        std::array<bool, 4> oscHeard{}, slotRuns{};
+        bool postFxRuns = false;
+    };
     struct Chunk;
     /** Renders the block in chunks, each MIDI event of midi applied at its own sample. */
     void render (juce::AudioBuffer<float>& buffer, const BlockSettings& s, bool hostPlaying, BlockMidi& midi) noexcept;
@@ -169,8 +163,7 @@ private:
                             float* outLeft, float* outRight, int offset) noexcept;
     using OutputSamples = std::array<float, 64>; // one chunk of one channel
     /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
-    void saturateOutput (const Chunk& chunk, const RenderConstants& constants, OutputSamples& left,
-                         OutputSamples& right) noexcept;
+    void saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept;
     /** Post effects, gain, limiter and the finite check; writes the output. */
     bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                        const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
@@ -179,14 +172,21 @@ private:
     void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
                          const float* ramp) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
-    void preDriveSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    void preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept;
     void advanceGlides() noexcept;
     /** The sources stage's first pass: lanes, gates, glides, the oscillators'
         frequencies and gates, the accent circuit and the cutoffs' exponents. */
-    void advanceControls (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
-                          bool hostPlaying) noexcept;
+    void advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept;
     /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
     void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    /** Sample j of both sample layers, summed per channel. */
+    std::pair<float, float> renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1, bool ramp2) noexcept;
+    /** The oscillator displays' feed: one value in four samples. */
+    void feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL, const std::array<float, 4>& rawR) noexcept;
+    /** Sample j of the gated oscillators at their levels and norm. */
+    std::pair<float, float> mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s, bool ramped,
+                                       const std::array<float, 4>& gatedL,
+                                       const std::array<float, 4>& gatedR) const noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
     /** Sample j of the oscillators, raw and gated. */
@@ -198,41 +198,11 @@ private:
     /** The effect slots routed to oscillators, on the gated samples. */
     void runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants, std::array<float, 4>& gatedL,
                              std::array<float, 4>& gatedR, const float* ramp) noexcept;
-    /** Advances the filter-motion LFO; returns its offsets of cutoff 1 and 2 in octaves. */
-    std::pair<float, float> advanceFilterMotion (const BlockSettings& s, const RenderConstants& constants) noexcept;
-    /** Sample j's exponents of the cutoffs' targets, into the chunk's cutoffs. */
-    void storeCutoffExponents (Chunk& chunk, size_t j, const BlockSettings& s, const RenderConstants& constants,
-                               float m1, float m2) noexcept;
     /** The cutoffs following their targets over the chunk. */
-    void followCutoffs (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
+    void followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept;
     void resetRuntime() noexcept;
-    // Gain ramps: the gain-type values glide across the block, sample by sample,
-    // from the previous block's values to this one's.
-    /** The block's gain-type values: oscillator levels and their norm, the output
-        gain, the distortion's mix and level, the sample layers' levels and the
-        effect slots' mixes. */
-    struct GainValues
-    {
-        std::array<float, 4> level{};
-        float norm = 0.0f, finalGain = 0.0f, distortionMix = 0.0f, distortionLevel = 0.0f;
-        std::array<float, 2> dadorarLevel{};
-        std::array<float, 4> fxMix{};
-    };
-    /** Which groups of them glide in this block. */
-    struct GainMoves
-    {
-        bool levels = false, output = false, distortion = false, fx = false;
-        std::array<bool, 2> dadorar{};
-        bool any() const noexcept { return levels || output || distortion || fx || dadorar[0] || dadorar[1]; }
-    };
-    GainValues currentGains (const BlockSettings& s) const noexcept;
-    /** Starts the block's ramps from the last block's values (none after a reset). */
-    void startGainRamps (const BlockSettings& s, int numSamples) noexcept;
-    /** Fills the chunk's ramp positions, when a value glides. */
-    void placeGainRamps (Chunk& chunk) noexcept;
-    /** The units that a gliding value keeps running for the block. */
-    void widenForGainRamps (RenderConstants& constants, const BlockSettings& s) const noexcept;
-    static float glide (float from, float to, float position) noexcept { return from + (to - from) * position; }
+    /** The block's gain-type values, where the gain ramps glide to. */
+    GainRamps::Values currentGains (const BlockSettings& s) const noexcept;
     // Per-block settings, re-read only when a parameter, a modulation offset or
     // the tempo has changed (BlockSettingsReader).
     void refreshBlockSettings (BlockSettings& s, double hostBpm);
@@ -287,9 +257,8 @@ private:
     Distortion distortion;
     FxRack postFx;
     std::array<FxRack, 4> oscillatorFx;
-    std::array<PatternStore, 4> patterns;
-    std::array<SequencerLane, 4> sequencerLanes{ SequencerLane (0x7F4A7C15u), SequencerLane (0x41C64E6Du),
-                                                 SequencerLane (0x9E3779B9u), SequencerLane (0x6A09E667u) };
+    LaneClock laneClock;
+    NoteInput noteInput;
     std::array<DisplayFifo, 4> oscillatorDisplays;
     DadorarSampler dadorar1, dadorar2;
     ModulationMatrix modulation;
@@ -300,17 +269,9 @@ private:
     bool settingsHeld = false;
 
     // The block's render constants, worked out with the settings.
-    using RenderConstantsPointer = std::unique_ptr<RenderConstants, void (*) (RenderConstants*)>;
-    static RenderConstantsPointer makeRenderConstants();
-    RenderConstantsPointer blockConstants;
+    RenderConstants blockConstants;
 
-    // The gain ramps of the block: from and to, what glides, the block's length
-    // and how much of it has been rendered (the ramp runs over the whole block,
-    // however it is rendered).
-    GainValues gainsFrom, gainsTo;
-    GainMoves gainMoves;
-    bool gainsKnown = false;
-    int rampLength = 0, rampPosition = 0;
+    GainRamps gainRamps;
 
     // Rest: whether this block rests, how long the output has been silent, and
     // the state a quiet block started from.
@@ -329,12 +290,11 @@ private:
     std::array<float, 4> restPitch{}, restFrequency{};
     std::array<bool, 4> restFrequencyKnown{};
     std::array<PitchGlide, 4> glides;
-    std::array<bool, 4> midiGlideEnabled{};
-    std::array<float, 4> midiGlideCoef{};
     float midiLevel = 0.0f, midiLevelTarget = 0.0f;
-    bool midiNoteHeld = false;
-    float lastAccent = 0.0f, accentVca = 0.62f;
+    float lastAccent = 0.0f;
     AccentSweep accentSweep;
+    AccentVca accentVca;
+    CutoffTargets cutoffTargets;
     BodyFilter body;
     DcBlocker outputDcBlocker;
     OutputSaturation outputSaturation;
@@ -344,14 +304,9 @@ private:
     CutoffFollowers cutoffFollowers;
     bool gateHeld = false;
 
-    // MIDI bookkeeping: the key that sounds, the sample of this block at which
-    // it started (-1: before this block), a note-off held back to the next
-    // block so that a note that starts and ends at one sample still sounds, and
-    // the level the sample layers play at.
+    // Whether the chain settles after prepare (no lane runs), and the level the
+    // sample layers play at.
     bool settlingIdle = false;
-    int midiKey = -1;
-    int noteOnSample = -1;
-    int pendingNoteOffKey = -1;
     float dadorarGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthEngine)

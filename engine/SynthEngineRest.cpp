@@ -1,6 +1,8 @@
-// Rest: the block that costs next to nothing because nothing can sound.
+// Rest: the block that costs next to nothing because nothing can sound, and
+// the sleep that runs what moves freely through it.
 #include "engine/SynthEngine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,8 @@ namespace
         VCA, count as at rest below this (-120 dB): they take seconds to reach zero
         on their own, and nothing below this level can be heard. */
     constexpr float accentRest = 1.0e-6f;
+
+    bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
 
     void flushTiny (float& x, float level = tinyTail) noexcept
     {
@@ -47,19 +51,13 @@ void SynthEngine::forgetRest() noexcept
 
 bool SynthEngine::nothingCanSound (const BlockSettings& s, bool hostPlaying) const noexcept
 {
-    if (midiNoteHeld || gateHeld || pendingNoteOffKey >= 0 || s.motionDepth > 0.0f)
+    if (noteInput.isHeld() || gateHeld || noteInput.hasPendingNoteOff() || s.motionDepth > 0.0f)
         return false;
     if (! (std::abs (midiLevel) < tinyTail) || ! accentSweep.isQuietBelow (accentRest))
         return false;
 
-    // A running lane plays its next step on time only when it is rendered.
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const auto& lane = s.lanes[k];
-        const bool running = lane.on && ! (lane.hostSync && ! hostPlaying);
-        if (running || ! sequencerLanes[k].isStoppedBelow (tinyTail))
-            return false;
-    }
+    if (! laneClock.quietBelow (s, hostPlaying, tinyTail))
+        return false;
 
     if (! accent.isQuietBelow (accentRest))
         return false;
@@ -73,8 +71,7 @@ bool SynthEngine::nothingCanSound (const BlockSettings& s, bool hostPlaying) con
 
 void SynthEngine::flushTinyTails() noexcept
 {
-    for (auto& lane : sequencerLanes)
-        lane.settleIfBelow (tinyTail);
+    laneClock.settleIfBelow (tinyTail);
     flushTiny (midiLevel);
     accentSweep.flushBelow (accentRest);
     accent.flushBelow (accentRest);
@@ -128,8 +125,8 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     // A note that starts inside the block makes it sound from there on. Any
     // other event of a quiet block changes nothing (no note is held to end). A
     // gain on its way to a new value renders its block: rest would skip the glide.
-    if (restMode == RestMode::never || ! settingsHeld || gainMoves.any() || ! nothingCanSound (s, hostPlaying)
-        || noteOnAhead (midi))
+    if (restMode == RestMode::never || ! settingsHeld || gainRamps.moves().any() || ! nothingCanSound (s, hostPlaying)
+        || midi.noteOnAhead())
     {
         forgetRest();
         return false;
@@ -171,6 +168,153 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
     if (lastCheck && quietSamples >= needed)
         resting = chainStandsStill (*restSnapshot);
     return true;
+}
+
+//==============================================================================
+void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
+{
+    // Nothing sounds, and the filters, the accent circuit and the output stage
+    // stand still. What runs free runs on sample by sample as in render(), so
+    // that the engine wakes where it would stand had it never slept: the
+    // oscillators' phases and shaping state, the effect slots' modulation on
+    // their silent inputs, the sample layers' playheads and grain draws, the
+    // filter motion's phase (tempo-synced) and the display counter. Their output
+    // is silence or is not heard, so it is dropped.
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // Every unit runs its own samples in the order render() gives them; no unit
+    // reads another's state here, so each runs through the block apart from
+    // the others.
+    const RenderConstants constants = blockConstants;
+    for (int j = 0; j < numSamples; ++j)
+        filterMotion.advancePhase();
+
+    sleepOscillators (numSamples, s, constants);
+    if (numSamples > 0)
+        keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
+
+    for (auto* layer : { &dadorar1, &dadorar2 })
+    {
+        if (layer->isAtRest())
+            continue;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            float l = 0.0f, r = 0.0f;
+            layer->renderSample (l, r);
+        }
+    }
+
+    // The output stage hands the post effects silence while at rest.
+    if (constants.postFxRuns)
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            float l = 0.0f, r = 0.0f;
+            postFx.process (l, r, s.postFx, s.fxTempo);
+        }
+    }
+
+    displayCounter = (displayCounter + numSamples) % 4;
+}
+
+float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
+{
+    if (! restFrequencyKnown[m] || ! sameBits (pitch, restPitch[m]))
+    {
+        restFrequencyKnown[m] = true;
+        restPitch[m] = pitch;
+        restFrequency[m] = std::clamp (midiNoteToHz (pitch), 5.0f, 22000.0f);
+    }
+    return restFrequency[m];
+}
+
+void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
+                                  const RenderConstants& constants) noexcept
+{
+    // As runOscillatorSlots() runs the slots routed to oscillator m.
+    for (int n = 0; n < 4; ++n)
+    {
+        if (! constants.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
+            continue;
+
+        const auto& fx = s.fx[(size_t) n];
+        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
+        float wetL = gatedL, wetR = gatedR;
+        oscillatorFx[m].processSlot (oscillatorFx[m].getSlot (n), fx, wetL, wetR, s.fxTempo);
+        gatedL += (wetL - gatedL) * mix;
+        gatedR += (wetR - gatedR) * mix;
+    }
+}
+
+void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // An oscillator that is unrouted and holds its pitch runs at one frequency
+    // for the block, and when unheard only its phases move. Every oscillator
+    // takes its own steps in order; none reads another's state.
+    std::array<bool, 4> atRest{};
+    for (size_t m = 0; m < 4; ++m)
+    {
+        atRest[m] = ! routedToSlots (m, s, constants) && ! glides[m].isGliding();
+        if (! atRest[m])
+        {
+            sleepOscillator (m, numSamples, s, constants);
+        }
+        else
+        {
+            // A held pitch gives the very frequency of the last block: setting
+            // it again would only make the lone voice work its numbers out anew.
+            glides[m].advance();
+            const float hz = restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]);
+            if (! sameBits (hz, oscillators[m].getFrequency()))
+                oscillators[m].setFrequency (hz);
+        }
+    }
+
+    // A heard oscillator's silent run keeps its recursions in registers over
+    // the whole block; the unheard ones' phases then take the block's steps,
+    // mostly in long strides.
+    for (size_t m = 0; m < 4; ++m)
+        if (atRest[m] && constants.oscHeard[m])
+            oscillators[m].renderSilently (numSamples);
+    for (size_t m = 0; m < 4; ++m)
+        if (atRest[m] && ! constants.oscHeard[m])
+            oscillators[m].advancePhases (numSamples);
+}
+
+bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept
+{
+    bool routed = false;
+    for (size_t n = 0; n < 4; ++n)
+        routed = routed || (constants.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
+    return routed;
+}
+
+void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s,
+                                   const RenderConstants& constants) noexcept
+{
+    // Routed or gliding: sample by sample, as renderOscillators() runs it.
+    auto& osc = oscillators[m];
+    auto& glide = glides[m];
+    const bool routed = routedToSlots (m, s, constants);
+    const float gate = s.lanes[m].on ? laneClock.lane (m).getLevel() : midiLevel;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        glide.advance();
+        osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
+
+        float rawL = 0.0f, rawR = 0.0f;
+        if (constants.oscHeard[m])
+            osc.renderStereo (rawL, rawR);
+        else
+            osc.advancePhases();
+        if (routed)
+            runRoutedSlots (m, rawL * gate, rawR * gate, s, constants);
+    }
 }
 
 } // namespace tarnwell

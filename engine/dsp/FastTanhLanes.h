@@ -115,5 +115,14 @@ inline __m128 fastTanh4 (__m128 x) noexcept
 #endif
     return fastTanh4OnSse2 (x);
 }
+
+namespace lanes4
+{
+    /** fastTanh() lane by lane on four-float lanes (see fastTanh4()). */
+    [[gnu::always_inline]] inline approx::Float4 tanh (approx::Float4 x) noexcept
+    {
+        return approx::Float4 (fastTanh4 (x));
+    }
+} // namespace lanes4
 #endif
 } // namespace tarnwell

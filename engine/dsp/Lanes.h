@@ -35,6 +35,18 @@ namespace lanes4
     /** Lane by lane a > b ? a : b, as std::max (b, a) selects (b where either is NaN). */
     [[gnu::always_inline]] inline Float4 max (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a, b)); }
 
+    /** Lane by lane |x|: the sign bit cleared. */
+    [[gnu::always_inline]] inline Float4 abs (Float4 x) noexcept
+    {
+        return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), x));
+    }
+
+    /** Bit i set where lane i of a is at most b (clear where either is NaN). */
+    [[gnu::always_inline]] inline int maskAtMost (Float4 a, Float4 b) noexcept
+    {
+        return _mm_movemask_ps (_mm_cmple_ps (a, b));
+    }
+
     /** Bit i set where lane i of a is at least b (clear where either is NaN). */
     [[gnu::always_inline]] inline int maskAtLeast (Float4 a, Float4 b) noexcept
     {

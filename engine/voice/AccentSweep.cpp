@@ -2,8 +2,16 @@
 
 #include <cmath>
 
+#include "engine/dsp/OnePole.h"
+
 namespace tarnwell
 {
+void AccentSweep::setResonance (float resonance) noexcept
+{
+    rise = onePoleFactor (rate, resonance * 0.052f + 0.0035f);
+    fall = onePoleFactor (rate, resonance * 0.12f + 0.11f);
+}
+
 void AccentSweep::flushBelow (float level) noexcept
 {
     if (std::abs (sweep) < level)

@@ -15,9 +15,22 @@ namespace tarnwell
 class BodyFilter
 {
 public:
-    /** The factor comes with each run: only clears the state. */
-    void prepare (double) noexcept { reset(); }
+    /** Keeps the rate for setBody() and clears the state. */
+    void prepare (double newRate) noexcept
+    {
+        rate = newRate;
+        reset();
+    }
     void reset() noexcept { state.fill (0.0f); }
+
+    /** The corner from the "body" control 0..1: 105 Hz + 115 Hz x body. */
+    void setBody (float body) noexcept;
+
+    /** Filters a run of both channels at the corner of setBody(). */
+    void process (const float* inL, const float* inR, float* outL, float* outR, std::size_t length) noexcept
+    {
+        process (inL, inR, outL, outR, length, corner);
+    }
 
     /** Filters a run of both channels with the one-pole factor coefficient. */
     void process (const float* inL, const float* inR, float* outL, float* outR, std::size_t length,
@@ -42,6 +55,8 @@ public:
     bool standsStill (const RestPoint& point) const noexcept;
 
 private:
+    double rate = 44100.0;
+    float corner = 0.0f; // the one-pole factor of the corner
     std::array<float, 2> state{};
 };
 

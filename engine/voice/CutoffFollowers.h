@@ -14,9 +14,14 @@ namespace tarnwell
 class CutoffFollowers
 {
 public:
-    /** The factors come with each sample: only clears the cutoffs. */
-    void prepare (double) noexcept { reset(); }
+    /** Works out the rates' factors (filter 1 rising in 1.4 ms and falling in
+        0.65 ms, filter 2 in 1 ms) and clears the cutoffs. */
+    void prepare (double rate) noexcept;
     void reset() noexcept { cutoff1 = cutoff2 = 0.0f; }
+
+    /** One sample of each cutoff towards its target at the factors of prepare(). */
+    float follow1 (float target) noexcept { return follow1 (target, rise1, fall1); }
+    float follow2 (float target) noexcept { return follow2 (target, coefficient2); }
 
     /** One sample of filter 1's cutoff towards target; returns it. */
     float follow1 (float target, float riseCoef, float fallCoef) noexcept
@@ -43,6 +48,7 @@ public:
     bool standsStill (const RestPoint& point) const noexcept;
 
 private:
+    float rise1 = 0.0f, fall1 = 0.0f, coefficient2 = 0.0f;
     float cutoff1 = 0.0f, cutoff2 = 0.0f;
 };
 

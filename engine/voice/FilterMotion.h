@@ -16,28 +16,44 @@ namespace tarnwell
 class FilterMotion
 {
 public:
-    /** The increment comes with each sample: only rewinds the phase. */
-    void prepare (double) noexcept { reset(); }
+    /** Keeps the rate for set() and rewinds the phase. */
+    void prepare (double newRate) noexcept
+    {
+        rate = newRate;
+        reset();
+    }
     void reset() noexcept { phase = 0.0f; }
 
-    /** Moves the phase on by increment (a share of a cycle), wrapping into 0..1. */
-    void advancePhase (float increment) noexcept
+    /** The block's settings: the tempo in BPM and the rate's choice index (its
+        period in beats: 1/2, 1/4, 1/8, 1/16, 3/16, 1/32), the depth, the
+        tension macro that scales it (0.55 + 0.8 x tension octaves at full
+        depth), the wave and the target. */
+    void set (double tempoBpm, int rateChoice, float newDepth, float tension, MotionShape newShape,
+              MotionTarget newTarget) noexcept;
+
+    /** One sample at the settings of set(). */
+    std::pair<float, float> advance() noexcept { return advance (increment, depth, scale, shape, target); }
+    /** Moves the phase on by one sample at the settings of set(). */
+    void advancePhase() noexcept { advancePhase (increment); }
+
+    /** Moves the phase on by step (a share of a cycle), wrapping into 0..1. */
+    void advancePhase (float step) noexcept
     {
-        phase += increment;
+        phase += step;
         if (phase >= 1.0f)
             phase -= std::floor (phase);
     }
 
     /** One sample: moves the phase on, then returns the offsets of cutoff 1 and
-        2 in octaves (none while depth is not above 0). */
-    std::pair<float, float> advance (float increment, float depth, float scale, MotionShape shape,
-                                     MotionTarget target) noexcept
+        2 in octaves (none while depthNow is not above 0). */
+    std::pair<float, float> advance (float step, float depthNow, float scaleNow, MotionShape waveShape,
+                                     MotionTarget where) noexcept
     {
-        advancePhase (increment);
-        lastDepth = depth;
-        if (! (depth > 0.0f))
+        advancePhase (step);
+        lastDepth = depthNow;
+        if (! (depthNow > 0.0f))
             return { 0.0f, 0.0f };
-        return spread (wave (shape, phase) * depth * scale, target);
+        return spread (wave (waveShape, phase) * depthNow * scaleNow, where);
     }
 
     float getPhase() const noexcept { return phase; }
@@ -85,6 +101,10 @@ private:
         }
     }
 
+    double rate = 44100.0;
+    float increment = 0.0f, depth = 0.0f, scale = 0.0f;
+    MotionShape shape{};
+    MotionTarget target{};
     float phase = 0.0f, lastDepth = 0.0f;
 };
 

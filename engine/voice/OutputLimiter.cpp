@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/dsp/FastApprox.h"
+#include "engine/dsp/Lanes.h"
 
 namespace tarnwell
 {
@@ -41,20 +41,21 @@ std::size_t OutputLimiter::processBelowKnee (const float* left, const float* rig
 {
     std::size_t j = 0;
 #if TARNWELL_HAS_SSE2
-    const auto limitLevel = _mm_set1_ps (limiterOn ? kneeLevel : std::numeric_limits<float>::max());
-    const auto signMask = _mm_set1_ps (-0.0f), gains = _mm_set1_ps (gain);
+    const auto limitLevel = lanes4::broadcast (limiterOn ? kneeLevel : std::numeric_limits<float>::max());
+    const auto gains = lanes4::broadcast (gain);
     for (; j + 4 <= length; j += 4)
     {
-        const auto yL = _mm_mul_ps (_mm_loadu_ps (left + j), gains);
-        const auto yR = _mm_mul_ps (_mm_loadu_ps (right + j), gains);
-        const auto inside = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signMask, yL), limitLevel),
-                                        _mm_cmple_ps (_mm_andnot_ps (signMask, yR), limitLevel));
-        if (_mm_movemask_ps (inside) != 15)
+        const auto yL = lanes4::load (left + j) * gains;
+        const auto yR = lanes4::load (right + j) * gains;
+        // A NaN compares false, so it leaves the run too.
+        const int inside =
+            lanes4::maskAtMost (lanes4::abs (yL), limitLevel) & lanes4::maskAtMost (lanes4::abs (yR), limitLevel);
+        if (inside != 15)
             break;
         if (outLeft != nullptr)
-            _mm_storeu_ps (outLeft + j, yL);
+            lanes4::store (outLeft + j, yL);
         if (outRight != nullptr)
-            _mm_storeu_ps (outRight + j, yR);
+            lanes4::store (outRight + j, yR);
     }
 #else
     (void) left, (void) right, (void) length, (void) gain, (void) limiterOn, (void) outLeft, (void) outRight;

@@ -20,6 +20,10 @@ public:
     void prepare (double) noexcept {}
     void reset() noexcept {}
 
+    /** The block's gain from the output gain control: 0.84 x outputGain. */
+    void setOutputGain (float outputGain) noexcept { blockGain = outputGain * 0.84f; }
+    float getGain() const noexcept { return blockGain; }
+
     /** One sample through the limiter. */
     static float limit (float x) noexcept { return softLimit (x, kneeLevel, ceilingLevel); }
 
@@ -33,6 +37,8 @@ public:
     static bool standsStill() noexcept { return true; }
 
 private:
+    float blockGain = 0.0f;
+
     /** Four samples at a time while all of them are finite and, with the limiter
         on, at or below its knee, where it passes them unchanged: then the output
         is the scaled input, as in process(). Returns where it stopped. */

@@ -9,7 +9,8 @@ namespace tarnwell
 /** The saturation after the filters, with the accented VCA and the asymmetry
     stage: (tanh(g x + b) - tanh(b)) / (1 + 0.38 a) with g = 1 + 1.65 a for an
     amount a and a small bias b, times the VCA gain, then, when the asymmetry is
-    on, tanh(h v + q) - tanh(q). Any thread; keeps no state. */
+    on, tanh(h v + q) - tanh(q). Audio thread; keeps no state between samples,
+    only the block's curve. */
 class OutputSaturation
 {
 public:
@@ -24,6 +25,17 @@ public:
     /** Nothing to size or clear. */
     void prepare (double) noexcept {}
     void reset() noexcept {}
+
+    /** The block's curve: its amount from the filter drive, the post-filter
+        saturation and the pre-drive, its bias and asymmetry from the asymmetry
+        control 0..1. */
+    void setShape (float filterDrive, float postFilterSaturation, float preDrive, float asymmetry) noexcept;
+
+    /** Both channels of a run in place on the curve of setShape(). */
+    void process (float* left, float* right, std::size_t length, const float* vca) const noexcept
+    {
+        process (left, right, length, vca, curve);
+    }
 
     /** The saturation of one sample, tanhBias = tanh(bias) given by the caller. */
     static float saturate (float amount, float bias, float tanhBias, float x) noexcept
@@ -40,6 +52,9 @@ public:
 
     /** Keeps no state: always stands still. */
     static bool standsStill() noexcept { return true; }
+
+private:
+    Shape curve{};
 };
 
 } // namespace tarnwell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -21,8 +22,16 @@ public:
         gliding = false;
     }
 
+    /** One-pole factor of a glide that covers 99 % of its distance in `seconds`
+        (at least 5 ms) at rate. */
+    static float coefficientFor (float seconds, double rate) noexcept
+    {
+        constexpr float ln100 = 4.6051702f; // ln(100)
+        return (float) (1.0 - std::exp (-ln100 / (std::max (seconds, 0.005f) * rate)));
+    }
+
     /** Sets a new target note: glides there with the one-pole coefficient (see
-        the engine's glide coefficient), or jumps at once. */
+        coefficientFor()), or jumps at once. */
     void start (float note, float glideCoefficient, bool glide) noexcept
     {
         target = note;

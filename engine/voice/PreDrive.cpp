@@ -1,10 +1,8 @@
 #include "engine/voice/PreDrive.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "engine/dsp/FastApprox.h"
 #include "engine/dsp/FastTanhLanes.h"
+#include "engine/dsp/Lanes.h"
+#include "engine/dsp/StereoRun.h"
 
 namespace tarnwell
 {
@@ -19,10 +17,10 @@ void PreDrive::processRun (float* x, std::size_t length, float d, float cond) no
         const float gain = d * 4.2f + 1.0f, b = d * 0.05f + 0.014f + cond * 0.016f, scale = d * 0.44f + 0.9f;
         for (; j + 4 <= length; j += 4)
         {
-            const auto xd = gain * approx::Float4 (_mm_loadu_ps (x + j));
-            const auto lower = approx::Float4 (fastTanh4 (0.94f * xd - 0.62f * b));
-            const auto upper = approx::Float4 (fastTanh4 (xd + b));
-            _mm_storeu_ps (x + j, (lower * 0.46f + upper * 0.54f) / scale);
+            const auto xd = gain * lanes4::load (x + j);
+            const auto lower = lanes4::tanh (0.94f * xd - 0.62f * b);
+            const auto upper = lanes4::tanh (xd + b);
+            lanes4::store (x + j, (lower * 0.46f + upper * 0.54f) / scale);
         }
     }
 #endif
@@ -32,12 +30,7 @@ void PreDrive::processRun (float* x, std::size_t length, float d, float cond) no
 
 void PreDrive::process (float* left, float* right, std::size_t length, float drive, float condition) noexcept
 {
-    const bool mono = std::memcmp (left, right, length * sizeof (float)) == 0;
-    processRun (left, length, drive, condition);
-    if (mono)
-        std::copy_n (left, length, right);
-    else
-        processRun (right, length, drive, condition);
+    processBothChannels (left, right, length, [=] (float* x) { processRun (x, length, drive, condition); });
 }
 
 } // namespace tarnwell
