@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/dsp/Lanes.h"
+
 namespace tarnwell
 {
 namespace
@@ -343,15 +345,15 @@ namespace
     template <class F>
     TARNWELL_LANES_INLINE void sqrtLanes (F& x) noexcept
     {
-        if constexpr (sizeof (F) == sizeof (__m128))
+        if constexpr (sizeof (F) == sizeof (lanes4::Float4))
         {
-            x = (F) _mm_sqrt_ps ((__m128) x);
+            x = (F) lanes4::sqrt ((lanes4::Float4) x);
         }
         else
         {
             typedef float Wide __attribute__ ((vector_size (16)));
             const Wide wide = __builtin_shufflevector (x, x, 0, 1, 0, 1);
-            const auto root = (Wide) _mm_sqrt_ps ((__m128) wide);
+            const auto root = (Wide) lanes4::sqrt (wide);
             x = __builtin_shufflevector (root, root, 0, 1);
         }
     }
@@ -360,8 +362,8 @@ namespace
     template <class I>
     TARNWELL_LANES_INLINE bool allLanes (const I& mask) noexcept
     {
-        if constexpr (sizeof (I) == sizeof (__m128))
-            return _mm_movemask_ps ((__m128) mask) == 15;
+        if constexpr (sizeof (I) == sizeof (lanes4::Float4))
+            return lanes4::signBits ((lanes4::Float4) mask) == 15;
         else
             return (mask[0] & mask[1]) != 0;
     }
