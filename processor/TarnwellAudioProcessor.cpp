@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 #include "editor/TarnwellAudioProcessorEditor.h"
+#include "engine/dsp/FlushDenormals.h"
 #include "processor/ParameterLayout.h"
 #include "state/ExtendedState.h"
 
@@ -18,42 +15,6 @@ TarnwellAudioProcessor::TarnwellAudioProcessor() :
 }
 
 TarnwellAudioProcessor::~TarnwellAudioProcessor() = default;
-
-//==============================================================================
-namespace
-{
-/** juce::ScopedNoDenormals, inline, and writing the control register only
-    when its flush-to-zero and denormals-are-zero bits are not set already (as
-    most hosts run their audio threads): writing it costs more than a short
-    block's rendering would suggest. */
-class FlushDenormals
-{
-public:
-#if defined(__SSE__) || defined(_M_X64)
-    FlushDenormals() noexcept : saved (_mm_getcsr())
-    {
-        if ((saved & flushBits) != flushBits)
-            _mm_setcsr (saved | flushBits);
-    }
-
-    ~FlushDenormals()
-    {
-        if ((saved & flushBits) != flushBits)
-            _mm_setcsr (saved);
-    }
-
-    FlushDenormals (const FlushDenormals&) = delete;
-    FlushDenormals& operator= (const FlushDenormals&) = delete;
-
-private:
-    static constexpr unsigned int flushBits = 0x8040; // FTZ and DAZ
-    const unsigned int saved;
-#else
-private:
-    juce::ScopedNoDenormals noDenormals;
-#endif
-};
-} // namespace
 
 //==============================================================================
 const juce::String TarnwellAudioProcessor::getName() const { return "KELSTRON"; }
@@ -113,7 +74,7 @@ void TarnwellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (restoredSamplesPending.load (std::memory_order_relaxed) && isNonRealtime())
         awaitRestoredSamples();
 
-    const FlushDenormals flushDenormals;
+    const tarnwell::FlushDenormals flushDenormals;
     buffer.clear();
 
     const auto timing = readHostTiming (getPlayHead());

@@ -109,6 +109,19 @@ private:
         the display may be reading it. */
     void resetPlayback() noexcept;
     void spawnGrain() noexcept;
+    /** The granular voice's sample: a grain spawned when one is due, the grains summed,
+        the scan moved on. */
+    [[gnu::always_inline]] inline void renderGrains (float& left, float& right) noexcept;
+    /** Every active grain's windowed, panned sample added into sumLeft and sumRight, the
+        grain moved on; returns how many played. */
+    [[gnu::always_inline]] inline int sumGrains (float& sumLeft, float& sumRight) noexcept;
+    /** The sample voice's sample at the play head, which then moves on. */
+    [[gnu::always_inline]] inline void renderPlayhead (float& left, float& right, double regionLength) noexcept;
+    /** Play position x past the loop window's end wrapped into it, or, without the loop,
+        held at the region's end with the gate closed. */
+    [[gnu::always_inline]] inline double keepInWindow (double x) noexcept;
+    /** Every grain's position (or -1 where idle) to the display. */
+    [[gnu::always_inline]] inline void showGrainMarkers (double regionLength) noexcept;
 
     /** Channel channel of the sample at frame position x, linearly interpolated; x
         clamped to 0..n - 2. Needs a sample of at least 2 frames. */
@@ -169,113 +182,133 @@ inline void DadorarPlayer::renderSample (float& left, float& right, float level)
     const double regionLength = std::max (regionEnd - regionStart, 1.0);
 
     if (settings.granular)
-    {
-        grainCountdown -= 1.0;
-
-        if (grainCountdown <= 0.0)
-        {
-            spawnGrain();
-            grainCountdown += sampleRate / (double) juce::jlimit (0.5f, 60.0f, settings.grainDensity);
-        }
-
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        int played = 0;
-
-        for (auto& grain : grains)
-        {
-            if (! grain.active)
-                continue;
-
-            // Hann window over the grain's length.
-            const auto window = 0.5f
-                                - 0.5f
-                                      * (float) std::cos (juce::MathConstants<double>::twoPi * (double) grain.age
-                                                          / (double) std::max (grain.length - 1, 1));
-            const auto value = (readSample (0, grain.position) + readSample (1, grain.position)) * 0.5f * window;
-            // Constant-power pan of the grain's own offset plus the layer's pan.
-            const auto p = juce::jlimit (-1.0f, 1.0f, grain.pan + settings.pan);
-            sumLeft += std::sqrt ((1.0f - p) * 0.5f) * value;
-            sumRight += std::sqrt ((1.0f + p) * 0.5f) * value;
-
-            ++grain.age;
-            grain.position += grain.rate;
-
-            if (grain.age >= grain.length || grain.position < regionStart || grain.position >= regionEnd)
-                grain.active = false;
-
-            ++played;
-        }
-
-        // Uncorrelated grains add in power: 1/sqrt(k) keeps the loudness steady.
-        if (played > 0)
-        {
-            const auto norm = 1.0f / std::sqrt ((float) played);
-            left = sumLeft * norm;
-            right = sumRight * norm;
-        }
-
-        // At stretch 1 the scan crosses the region in 4 seconds.
-        if (! settings.freeze)
-        {
-            scanPosition += (double) juce::jlimit (0.0f, 2.0f, settings.stretch) / (4.0 * sampleRate);
-
-            if (scanPosition > 1.0)
-                scanPosition -= 1.0;
-        }
-
-        display.setPosition (
-            (float) juce::jlimit (0.0, 1.0, fractionalPart ((double) settings.position + scanPosition)));
-    }
+        renderGrains (left, right);
     else
+        renderPlayhead (left, right, regionLength);
+
+    showGrainMarkers (regionLength);
+
+    const auto gain = juce::jlimit (0.0f, 1.5f, level) * envelope;
+    left *= gain;
+    right *= gain;
+
+    display.pushOutput (left, right);
+}
+
+inline void DadorarPlayer::renderGrains (float& left, float& right) noexcept
+{
+    grainCountdown -= 1.0;
+
+    if (grainCountdown <= 0.0)
     {
-        auto x = playhead;
-
-        // Mid/side width, then constant-power pan.
-        const auto a = readSample (0, x);
-        const auto b = readSample (1, x);
-        const auto mid = (a + b) * 0.5f;
-        const auto side = (a - b) * 0.5f * juce::jlimit (0.0f, 2.0f, settings.width);
-        const auto g = juce::jlimit (-1.0f, 1.0f, settings.pan);
-        left = std::sqrt ((1.0f - g) * 0.5f) * (mid + side);
-        right = std::sqrt ((1.0f + g) * 0.5f) * (mid - side);
-
-        const auto step = playbackRate * (double) juce::jlimit (0.05f, 2.0f, settings.stretch);
-        x += settings.reverse ? -step : step;
-
-        const auto windowStart = settings.loop ? loopStart : regionStart;
-        const auto windowEnd = settings.loop ? loopEnd : regionEnd;
-        const auto span = std::max (windowEnd - windowStart, 1.0);
-
-        if (! settings.reverse && x >= windowEnd)
-        {
-            if (settings.loop)
-            {
-                x = windowStart + std::fmod (x - windowStart, span);
-            }
-            else
-            {
-                // Hold the region's last frame while the envelope releases.
-                gate = 0.0f;
-                x = windowEnd - 1.0;
-            }
-        }
-        else if (settings.reverse && x < windowStart)
-        {
-            if (settings.loop)
-            {
-                x = windowEnd - std::fmod (windowEnd - x, span);
-            }
-            else
-            {
-                x = windowStart;
-                gate = 0.0f;
-            }
-        }
-
-        playhead = x;
-        display.setPosition ((float) juce::jlimit (0.0, 1.0, (x - regionStart) / regionLength));
+        spawnGrain();
+        grainCountdown += sampleRate / (double) juce::jlimit (0.5f, 60.0f, settings.grainDensity);
     }
 
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    const int played = sumGrains (sumLeft, sumRight);
+
+    // Uncorrelated grains add in power: 1/sqrt(k) keeps the loudness steady.
+    if (played > 0)
+    {
+        const auto norm = 1.0f / std::sqrt ((float) played);
+        left = sumLeft * norm;
+        right = sumRight * norm;
+    }
+
+    // At stretch 1 the scan crosses the region in 4 seconds.
+    if (! settings.freeze)
+    {
+        scanPosition += (double) juce::jlimit (0.0f, 2.0f, settings.stretch) / (4.0 * sampleRate);
+
+        if (scanPosition > 1.0)
+            scanPosition -= 1.0;
+    }
+
+    display.setPosition ((float) juce::jlimit (0.0, 1.0, fractionalPart ((double) settings.position + scanPosition)));
+}
+
+inline int DadorarPlayer::sumGrains (float& sumLeft, float& sumRight) noexcept
+{
+    int played = 0;
+
+    for (auto& grain : grains)
+    {
+        if (! grain.active)
+            continue;
+
+        // Hann window over the grain's length.
+        const auto window = 0.5f
+                            - 0.5f
+                                  * (float) std::cos (juce::MathConstants<double>::twoPi * (double) grain.age
+                                                      / (double) std::max (grain.length - 1, 1));
+        const auto value = (readSample (0, grain.position) + readSample (1, grain.position)) * 0.5f * window;
+        // Constant-power pan of the grain's own offset plus the layer's pan.
+        const auto p = juce::jlimit (-1.0f, 1.0f, grain.pan + settings.pan);
+        sumLeft += std::sqrt ((1.0f - p) * 0.5f) * value;
+        sumRight += std::sqrt ((1.0f + p) * 0.5f) * value;
+
+        ++grain.age;
+        grain.position += grain.rate;
+
+        if (grain.age >= grain.length || grain.position < regionStart || grain.position >= regionEnd)
+            grain.active = false;
+
+        ++played;
+    }
+    return played;
+}
+
+inline void DadorarPlayer::renderPlayhead (float& left, float& right, double regionLength) noexcept
+{
+    auto x = playhead;
+
+    // Mid/side width, then constant-power pan.
+    const auto a = readSample (0, x);
+    const auto b = readSample (1, x);
+    const auto mid = (a + b) * 0.5f;
+    const auto side = (a - b) * 0.5f * juce::jlimit (0.0f, 2.0f, settings.width);
+    const auto g = juce::jlimit (-1.0f, 1.0f, settings.pan);
+    left = std::sqrt ((1.0f - g) * 0.5f) * (mid + side);
+    right = std::sqrt ((1.0f + g) * 0.5f) * (mid - side);
+
+    const auto step = playbackRate * (double) juce::jlimit (0.05f, 2.0f, settings.stretch);
+    x += settings.reverse ? -step : step;
+
+    playhead = keepInWindow (x);
+    display.setPosition ((float) juce::jlimit (0.0, 1.0, (playhead - regionStart) / regionLength));
+}
+
+inline double DadorarPlayer::keepInWindow (double x) noexcept
+{
+    const auto windowStart = settings.loop ? loopStart : regionStart;
+    const auto windowEnd = settings.loop ? loopEnd : regionEnd;
+    const auto span = std::max (windowEnd - windowStart, 1.0);
+
+    if (! settings.reverse && x >= windowEnd)
+    {
+        if (settings.loop)
+            return windowStart + std::fmod (x - windowStart, span);
+
+        // Hold the region's last frame while the envelope releases.
+        gate = 0.0f;
+        return windowEnd - 1.0;
+    }
+
+    if (settings.reverse && x < windowStart)
+    {
+        if (settings.loop)
+            return windowEnd - std::fmod (windowEnd - x, span);
+
+        gate = 0.0f;
+        return windowStart;
+    }
+
+    return x;
+}
+
+inline void DadorarPlayer::showGrainMarkers (double regionLength) noexcept
+{
     for (size_t i = 0; i < grains.size(); ++i)
     {
         const auto& grain = grains[i];
@@ -283,12 +316,6 @@ inline void DadorarPlayer::renderSample (float& left, float& right, float level)
             grain.active ? (float) juce::jlimit (0.0, 1.0, (grain.position - regionStart) / regionLength) : -1.0f;
         display.setGrainMarker (i, marker);
     }
-
-    const auto gain = juce::jlimit (0.0f, 1.5f, level) * envelope;
-    left *= gain;
-    right *= gain;
-
-    display.pushOutput (left, right);
 }
 
 } // namespace tarnwell

@@ -54,4 +54,18 @@ namespace lanes4
     }
 } // namespace lanes4
 #endif
+
+#if TARNWELL_HAS_SSE2
+// The filter's run of coefficients: two more single-instruction operations.
+namespace lanes4
+{
+    /** std::sqrt() of every lane, correctly rounded as the scalar one. */
+    [[gnu::always_inline]] inline Float4 sqrt (Float4 v) noexcept { return Float4 (_mm_sqrt_ps (v)); }
+
+    /** Bit i set where lane i of v has its sign bit set: for a mask of
+        comparisons, where lane i is true. */
+    [[gnu::always_inline]] inline int signBits (Float4 v) noexcept { return _mm_movemask_ps (v); }
+} // namespace lanes4
+#endif
+
 } // namespace tarnwell

@@ -184,6 +184,133 @@ void FxRack::processSlot (FxSlot& state, const FxSlotSettings& settings, float& 
 }
 
 //==============================================================================
+namespace
+{
+    /** A delay-line program's numbers for one sample. */
+    struct DelayTiming
+    {
+        double timeMs = 0.0; // double: the Delay category reaches 8.1 s
+        float feedback = 0.0f;
+        float stereoOffset = 0.0f; // the right side's time over the left's, as a fraction either way
+    };
+
+    /** The delay time and feedback of a delay-line program from its knobs, its LFO (before
+        this sample's advance) and the tempo; moves the LFO of the categories that have one
+        on by a sample. */
+    [[gnu::always_inline]] inline DelayTiming delayTiming (FxSlot& state, FxCategory category, int variant, float a,
+                                                           float b, float c, float d, double bpm,
+                                                           double sampleRate) noexcept
+    {
+        const float u = std::sin (twoPi * state.lfoPhase); // the LFO before this sample's advance
+        const auto v = static_cast<float> (variant);
+        DelayTiming timing;
+        timing.stereoOffset = (d - 0.5f) * 0.08f;
+
+        switch (category)
+        {
+            case FxCategory::delay:
+                timing.timeMs =
+                    60000.0 / fxTempoFromHost (bpm) * delayProgramBeats[(size_t) variant] * (0.65 + 0.7 * a);
+                timing.feedback = variant == 9 ? 0.94f : 0.18f + 0.7f * b; // "Freeze" holds its loop whatever B is
+                timing.stereoOffset = (d - 0.5f) * 0.18f;
+                break;
+            case FxCategory::echo:
+                // Tape wow on top of the echo time: D sets its depth, the rate is echoWowHz.
+                timing.timeMs = (3.0f * d + 0.15f) * (0.1f * v + 0.5f) * u + (0.045f * v + 0.8f) * (620.0f * a + 45.0f);
+                timing.feedback = 0.24f + 0.62f * b;
+                advanceLfo (state, echoWowHz (variant), sampleRate);
+                break;
+            case FxCategory::reverb:
+                timing.timeMs = (0.065f * v + 0.75f) * (130.0f * a + 22.0f);
+                timing.feedback = juce::jlimit (0.25f, 0.965f, 0.48f + 0.46f * b + (variant == 8 ? 0.08f : 0.0f));
+                break;
+            case FxCategory::chorus:
+                advanceLfo (state, 5.5f * a * a + 0.08f + 0.03f * v, sampleRate);
+                timing.timeMs = (6.0f * b + 0.5f) * u + 13.0f * (b + 0.25f) + 5.0f;
+                timing.feedback = 0.03f + 0.18f * c;
+                break;
+            case FxCategory::flanger:
+                advanceLfo (state, 3.0f * a * a + 0.03f, sampleRate);
+                timing.timeMs = (5.0f * b + 0.4f) * u + 7.0f * (b + 0.2f) + 0.7f;
+                timing.feedback = (0.2f + 0.72f * c) * (variant == 5 ? -1.0f : 1.0f); // "Negative" inverts the loop
+                break;
+            case FxCategory::space:
+            case FxCategory::phaser: // the other categories never reach this function
+            case FxCategory::mod:
+            case FxCategory::filter:
+            case FxCategory::loFi:
+            case FxCategory::count:
+                advanceLfo (state, 1.5f * d * d + 0.04f, sampleRate);
+                timing.timeMs = variant <= 6 ? 38.0f * b + 2.0f : 7.0f * u * d + 38.0f * b + 2.0f;
+                timing.feedback = variant == 4 ? 0.28f : 0.0f; // only "Ambience" recirculates
+                break;
+        }
+        return timing;
+    }
+
+    /** The one-pole tone on the delayed pair (C opens it), then C's blend from mostly
+        filtered to raw; Echo keeps the dark tape tone alone. */
+    [[gnu::always_inline]] inline void toneDelayed (FxSlot& state, FxCategory category, float c, float wetLeft,
+                                                    float wetRight, float& toneLeft, float& toneRight) noexcept
+    {
+        const float toneCoef = 0.45f * c * c + 0.01f;
+        state.toneLeft = cleanSample (state.toneLeft + (wetLeft - state.toneLeft) * toneCoef);
+        state.toneRight = cleanSample (state.toneRight + (wetRight - state.toneRight) * toneCoef);
+        toneLeft = state.toneLeft;
+        toneRight = state.toneRight;
+
+        if (category != FxCategory::echo)
+        {
+            toneLeft = (0.35f + 0.65f * c) * wetLeft + (0.65f - 0.65f * c) * toneLeft;
+            toneRight = (0.35f + 0.65f * c) * wetRight + (0.65f - 0.65f * c) * toneRight;
+        }
+    }
+
+    /** Writes the input plus the fed-back toned pair into the lines and moves the write
+        position on. */
+    [[gnu::always_inline]] inline void writeDelay (FxSlot& state, float cross, float feedback, float toneLeft,
+                                                   float toneRight, float left, float right, int length) noexcept
+    {
+        const float sendLeft = ((1.0f - cross) * toneLeft + cross * toneRight) * feedback + left;
+        const float sendRight = ((1.0f - cross) * toneRight + cross * toneLeft) * feedback + right;
+
+        // x / (|x| + 1) saturates the write softly and keeps every stored sample inside (-1, 1),
+        // so even "Freeze" and "Infinite" cannot run away.
+        const auto writeIndex = static_cast<size_t> (state.writeIndex);
+        state.delayLeft[writeIndex] = cleanSample (sendLeft / (std::abs (sendLeft) + 1.0f));
+        state.delayRight[writeIndex] = cleanSample (sendRight / (std::abs (sendRight) + 1.0f));
+        state.writeIndex = state.writeIndex + 1 == length ? 0 : state.writeIndex + 1;
+    }
+
+    /** The slot's output: Reverb's two further taps, Space's dry mid under the delays, or
+        the toned pair alone. */
+    [[gnu::always_inline]] inline void delayOutput (const FxSlot& state, FxCategory category, float a,
+                                                    double delaySamples, float wetLeft, float wetRight, float toneLeft,
+                                                    float toneRight, float& left, float& right) noexcept
+    {
+        if (category == FxCategory::reverb)
+        {
+            // Two further taps, read after the write, thicken the single loop into a diffuse tail.
+            const float earlyLeft = readDelayInterpolated (state.delayLeft, state.writeIndex, 0.71 * delaySamples);
+            const float earlyRight = readDelayInterpolated (state.delayRight, state.writeIndex, 0.53 * delaySamples);
+            left = 0.3f * earlyLeft + 0.52f * toneLeft + 0.18f * earlyRight;
+            right = 0.3f * earlyRight + 0.52f * toneRight + 0.18f * earlyLeft;
+        }
+        else if (category == FxCategory::space)
+        {
+            // The dry mid, narrowed by A, with the slightly offset delays on top of it.
+            const float mid = (1.0f - (1.8f * a + 0.2f) * 0.25f) * (left + right) * 0.5f;
+            left = mid + wetLeft;
+            right = mid + wetRight;
+        }
+        else
+        {
+            left = toneLeft;
+            right = toneRight;
+        }
+    }
+} // namespace
+
 void FxRack::processDelayLine (FxSlot& state, FxCategory category, int variant, float a, float b, float c, float d,
                                float& left, float& right, double bpm) const noexcept
 {
@@ -196,104 +323,20 @@ void FxRack::processDelayLine (FxSlot& state, FxCategory category, int variant, 
     if (static_cast<unsigned> (state.writeIndex) >= static_cast<unsigned> (length))
         state.writeIndex = 0;
 
-    const float u = std::sin (twoPi * state.lfoPhase); // the LFO before this sample's advance
-    const auto v = static_cast<float> (variant);
-    float stereoOffset = (d - 0.5f) * 0.08f;
-
-    // Delay time in milliseconds (double: the Delay category reaches 8.1 s) and feedback.
-    double timeMs = 0.0;
-    float feedback = 0.0f;
-
-    switch (category)
-    {
-        case FxCategory::delay:
-            timeMs = 60000.0 / fxTempoFromHost (bpm) * delayProgramBeats[(size_t) variant] * (0.65 + 0.7 * a);
-            feedback = variant == 9 ? 0.94f : 0.18f + 0.7f * b; // "Freeze" holds its loop whatever B is
-            stereoOffset = (d - 0.5f) * 0.18f;
-            break;
-        case FxCategory::echo:
-            // Tape wow on top of the echo time: D sets its depth, the rate is echoWowHz.
-            timeMs = (3.0f * d + 0.15f) * (0.1f * v + 0.5f) * u + (0.045f * v + 0.8f) * (620.0f * a + 45.0f);
-            feedback = 0.24f + 0.62f * b;
-            advanceLfo (state, echoWowHz (variant), sampleRate);
-            break;
-        case FxCategory::reverb:
-            timeMs = (0.065f * v + 0.75f) * (130.0f * a + 22.0f);
-            feedback = juce::jlimit (0.25f, 0.965f, 0.48f + 0.46f * b + (variant == 8 ? 0.08f : 0.0f));
-            break;
-        case FxCategory::chorus:
-            advanceLfo (state, 5.5f * a * a + 0.08f + 0.03f * v, sampleRate);
-            timeMs = (6.0f * b + 0.5f) * u + 13.0f * (b + 0.25f) + 5.0f;
-            feedback = 0.03f + 0.18f * c;
-            break;
-        case FxCategory::flanger:
-            advanceLfo (state, 3.0f * a * a + 0.03f, sampleRate);
-            timeMs = (5.0f * b + 0.4f) * u + 7.0f * (b + 0.2f) + 0.7f;
-            feedback = (0.2f + 0.72f * c) * (variant == 5 ? -1.0f : 1.0f); // "Negative" inverts the loop
-            break;
-        case FxCategory::space:
-        case FxCategory::phaser: // the other categories never reach this function
-        case FxCategory::mod:
-        case FxCategory::filter:
-        case FxCategory::loFi:
-        case FxCategory::count:
-            advanceLfo (state, 1.5f * d * d + 0.04f, sampleRate);
-            timeMs = variant <= 6 ? 38.0f * b + 2.0f : 7.0f * u * d + 38.0f * b + 2.0f;
-            feedback = variant == 4 ? 0.28f : 0.0f; // only "Ambience" recirculates
-            break;
-    }
-
-    const double delaySamples = timeMs * 0.001 * sampleRate;
+    const auto timing = delayTiming (state, category, variant, a, b, c, d, bpm, sampleRate);
+    const double delaySamples = timing.timeMs * 0.001 * sampleRate;
     const float wetLeft =
-        readDelayInterpolated (state.delayLeft, state.writeIndex, (1.0 - stereoOffset) * delaySamples);
+        readDelayInterpolated (state.delayLeft, state.writeIndex, (1.0 - timing.stereoOffset) * delaySamples);
     const float wetRight =
-        readDelayInterpolated (state.delayRight, state.writeIndex, (1.0 + stereoOffset) * delaySamples);
+        readDelayInterpolated (state.delayRight, state.writeIndex, (1.0 + timing.stereoOffset) * delaySamples);
 
-    // One-pole tone on the delayed signal; C opens it.
-    const float toneCoef = 0.45f * c * c + 0.01f;
-    state.toneLeft = cleanSample (state.toneLeft + (wetLeft - state.toneLeft) * toneCoef);
-    state.toneRight = cleanSample (state.toneRight + (wetRight - state.toneRight) * toneCoef);
-    float toneLeft = state.toneLeft, toneRight = state.toneRight;
-
-    if (category != FxCategory::echo)
-    {
-        // C blends from mostly filtered to raw; Echo keeps the dark tape tone alone.
-        toneLeft = (0.35f + 0.65f * c) * wetLeft + (0.65f - 0.65f * c) * toneLeft;
-        toneRight = (0.35f + 0.65f * c) * wetRight + (0.65f - 0.65f * c) * toneRight;
-    }
+    float toneLeft, toneRight;
+    toneDelayed (state, category, c, wetLeft, wetRight, toneLeft, toneRight);
 
     // Ping-pong cross feedback for the Delay variants from "Dotted 1-8" on.
     const float cross = (category == FxCategory::delay && variant >= 3) ? 0.45f : 0.0f;
-    const float sendLeft = ((1.0f - cross) * toneLeft + cross * toneRight) * feedback + left;
-    const float sendRight = ((1.0f - cross) * toneRight + cross * toneLeft) * feedback + right;
-
-    // x / (|x| + 1) saturates the write softly and keeps every stored sample inside (-1, 1),
-    // so even "Freeze" and "Infinite" cannot run away.
-    const auto writeIndex = static_cast<size_t> (state.writeIndex);
-    state.delayLeft[writeIndex] = cleanSample (sendLeft / (std::abs (sendLeft) + 1.0f));
-    state.delayRight[writeIndex] = cleanSample (sendRight / (std::abs (sendRight) + 1.0f));
-    state.writeIndex = state.writeIndex + 1 == length ? 0 : state.writeIndex + 1;
-
-    if (category == FxCategory::reverb)
-    {
-        // Two further taps, read after the write, thicken the single loop into a diffuse tail.
-        const float earlyLeft = readDelayInterpolated (state.delayLeft, state.writeIndex, 0.71 * delaySamples);
-        const float earlyRight = readDelayInterpolated (state.delayRight, state.writeIndex, 0.53 * delaySamples);
-        left = 0.3f * earlyLeft + 0.52f * toneLeft + 0.18f * earlyRight;
-        right = 0.3f * earlyRight + 0.52f * toneRight + 0.18f * earlyLeft;
-    }
-    else if (category == FxCategory::space)
-    {
-        // The dry mid, narrowed by A, with the slightly offset delays on top of it.
-        const float mid = (1.0f - (1.8f * a + 0.2f) * 0.25f) * (left + right) * 0.5f;
-        left = mid + wetLeft;
-        right = mid + wetRight;
-    }
-    else
-    {
-        left = toneLeft;
-        right = toneRight;
-    }
+    writeDelay (state, cross, timing.feedback, toneLeft, toneRight, left, right, length);
+    delayOutput (state, category, a, delaySamples, wetLeft, wetRight, toneLeft, toneRight, left, right);
 }
 
 void FxRack::processPhaser (FxSlot& state, int variant, float a, float b, float c, float d, float& left,

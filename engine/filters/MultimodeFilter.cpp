@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/dsp/Lanes.h"
+
 namespace tarnwell
 {
 namespace
@@ -343,15 +345,15 @@ namespace
     template <class F>
     TARNWELL_LANES_INLINE void sqrtLanes (F& x) noexcept
     {
-        if constexpr (sizeof (F) == sizeof (__m128))
+        if constexpr (sizeof (F) == sizeof (lanes4::Float4))
         {
-            x = (F) _mm_sqrt_ps ((__m128) x);
+            x = (F) lanes4::sqrt ((lanes4::Float4) x);
         }
         else
         {
             typedef float Wide __attribute__ ((vector_size (16)));
             const Wide wide = __builtin_shufflevector (x, x, 0, 1, 0, 1);
-            const auto root = (Wide) _mm_sqrt_ps ((__m128) wide);
+            const auto root = (Wide) lanes4::sqrt (wide);
             x = __builtin_shufflevector (root, root, 0, 1);
         }
     }
@@ -360,8 +362,8 @@ namespace
     template <class I>
     TARNWELL_LANES_INLINE bool allLanes (const I& mask) noexcept
     {
-        if constexpr (sizeof (I) == sizeof (__m128))
-            return _mm_movemask_ps ((__m128) mask) == 15;
+        if constexpr (sizeof (I) == sizeof (lanes4::Float4))
+            return lanes4::signBits ((lanes4::Float4) mask) == 15;
         else
             return (mask[0] & mask[1]) != 0;
     }
@@ -781,16 +783,50 @@ void MultimodeFilter::runSharedStretch (const ParameterRun& run, const float* in
         runSharedSamples<4> (run, in, outL, outR, begin, end);
 }
 
+void MultimodeFilter::reloadSharedLadder (ladder::Ladder<ladder::Float4>& lanes, const ParameterRun& run, int j,
+                                          float firstInput, const ladder::Float4 (&silentQuotient)[4],
+                                          const ladder::Float4 (&silentNumerator)[4]) noexcept
+{
+    using V = ladder::Float4;
+    const auto lanesOf = [] (float v) { return V{ v, v, v, v }; };
+    setParameters (run, j);
+    for (size_t k = 0; k < 4; ++k)
+        lanes.coef[k] = lanesOf (stageCoefFor (k));
+    lanes.loopScale = lanesOf (feedbackShape * loopFeedback);
+    lanes.begin (lanesOf (firstInput));
+    lanes.derive (silentQuotient, silentNumerator);
+}
+
+template <int steps, typename SubInput>
+float MultimodeFilter::runSharedSubSteps (ladder::Ladder<ladder::Float4>& lanes, bool everySubStep,
+                                          const SubInput& subInput) noexcept
+{
+    using V = ladder::Float4;
+    float y = 0.0f;
+    for (int i = 1; i <= steps; ++i)
+    {
+        V stage[4], next{};
+        if (i < steps)
+        {
+            const auto v = subInput (i + 1);
+            next = V{ v, v, v, v };
+        }
+        lanes.subStep (stage, i < steps, next);
+        if (i == steps || everySubStep)
+            y = modelOutput (subInput (i), stage[0][0], stage[1][0], stage[2][0], stage[3][0]);
+    }
+    return y;
+}
+
 template <int steps>
 void MultimodeFilter::runSharedSamples (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
                                         int end) noexcept
 {
     using V = ladder::Float4;
-    // A local whose address never leaves this function, so that no store
-    // through the filter or the outputs can touch it: its states can stay in
-    // registers.
+    // A local whose address never leaves this function (its helpers are
+    // inlined), so that no store through the filter or the outputs can touch
+    // it: its states can stay in registers.
     ladder::Ladder<V> lanes;
-    const auto lanesOf = [] (float v) { return V{ v, v, v, v }; };
     const auto pairsOf = [] (const std::array<float, 2>& v) { return V{ v[0], v[1], v[0], v[1] }; };
 
     // The silent terms, as loadLadder() lays them out: fixed with the settings.
@@ -812,30 +848,14 @@ void MultimodeFilter::runSharedSamples (const ParameterRun& run, const float* in
         const auto subInput = [&] (int i) { return last + step * (float) i / n; };
 
         if (j == begin)
-            loadLadder (lanes, { this, this }, lanesOf (subInput (1)));
+        {
+            const auto v = subInput (1);
+            loadLadder (lanes, { this, this }, V{ v, v, v, v });
+        }
         else
-        {
-            // What loadLadder() sets from the coefficients, the first stage's
-            // arguments (the chain's work first), then derive().
-            setParameters (run, j);
-            for (size_t k = 0; k < 4; ++k)
-                lanes.coef[k] = lanesOf (stageCoefFor (k));
-            lanes.loopScale = lanesOf (feedbackShape * loopFeedback);
-            lanes.begin (lanesOf (subInput (1)));
-            lanes.derive (silentQuotient, silentNumerator);
-        }
-        float y = 0.0f;
-        for (int i = 1; i <= steps; ++i)
-        {
-            V stage[4], next{};
-            if (i < steps)
-                next = lanesOf (subInput (i + 1));
-            lanes.subStep (stage, i < steps, next);
-            if (i == steps || everySubStep)
-                y = modelOutput (subInput (i), stage[0][0], stage[1][0], stage[2][0], stage[3][0]);
-        }
+            reloadSharedLadder (lanes, run, j, subInput (1), silentQuotient, silentNumerator);
 
-        const auto out = finishChannel (x, y);
+        const auto out = finishChannel (x, runSharedSubSteps<steps> (lanes, everySubStep, subInput));
         outL[j] = out;
         outR[j] = out;
     }

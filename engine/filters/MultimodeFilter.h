@@ -302,18 +302,8 @@ public:
 
         const auto al = std::isfinite (aLeft) ? aLeft : 0.0f, ar = std::isfinite (aRight) ? aRight : 0.0f;
         const auto cl = std::isfinite (cLeft) ? cLeft : 0.0f, cr = std::isfinite (cRight) ? cRight : 0.0f;
-        const bool firstShared = canShareWork (a, b, al, ar);
-        if (! firstShared)
-        {
-            a.unlinkIfLinked();
-            b.unlinkIfLinked();
-        }
-        const bool secondShared = canShareWork (c, d, cl, cr);
-        if (! secondShared)
-        {
-            c.unlinkIfLinked();
-            d.unlinkIfLinked();
-        }
+        const bool firstShared = shareOrUnlink (a, b, al, ar);
+        const bool secondShared = shareOrUnlink (c, d, cl, cr);
 
         if (firstShared && secondShared)
         {
@@ -347,6 +337,20 @@ public:
             cLeft = out[2];
             cRight = out[3];
         }
+    }
+
+    /** canShareWork() on a pair and its (finite) inputs; where it cannot share,
+        both filters are unlinked. */
+    [[gnu::always_inline]] static bool shareOrUnlink (MultimodeFilter& left, MultimodeFilter& right, float l,
+                                                      float r) noexcept
+    {
+        const bool shared = canShareWork (left, right, l, r);
+        if (! shared)
+        {
+            left.unlinkIfLinked();
+            right.unlinkIfLinked();
+        }
+        return shared;
     }
 
     /** The saturating curve of every stage: 0.515 tanh(g (a + b)) + 0.485 tanh(0.96
@@ -577,12 +581,9 @@ private:
 
         for (size_t c = 0; c < L; ++c)
         {
-            std::array<MultimodeFilter*, perLadder> members;
-            for (size_t s = 0; s < perLadder; ++s)
-                members[s] = f[slot (c, s)];
             V first;
             fillInputs (first, c, 1);
-            loadLadder (ladders[c], members, first);
+            loadLadder (ladders[c], ladderMembers<V> (f, c), first);
         }
 
         for (int j = 1; j <= steps; ++j)
@@ -606,12 +607,20 @@ private:
             }
 
         for (size_t c = 0; c < L; ++c)
-        {
-            std::array<MultimodeFilter*, perLadder> members;
-            for (size_t s = 0; s < perLadder; ++s)
-                members[s] = f[slot (c, s)];
-            storeLadder (ladders[c], members);
-        }
+            storeLadder (ladders[c], ladderMembers<V> (f, c));
+    }
+
+    /** The filters of ladder c when f fills the ladders in order; the last one
+        repeated in the slots past the end of f. */
+    template <typename V, size_t N>
+    [[gnu::always_inline]] static std::array<MultimodeFilter*, ladder::Ladder<V>::numFilters>
+    ladderMembers (const std::array<MultimodeFilter*, N>& f, size_t c) noexcept
+    {
+        constexpr size_t perLadder = (size_t) ladder::Ladder<V>::numFilters;
+        std::array<MultimodeFilter*, perLadder> members;
+        for (size_t s = 0; s < perLadder; ++s)
+            members[s] = f[std::min (c * perLadder + s, N - 1)];
+        return members;
     }
 
 #if TARNWELL_AVX_DISPATCH
@@ -658,6 +667,18 @@ private:
     template <int steps>
     void runSharedSamples (const ParameterRun& run, const float* in, float* outL, float* outR, int begin,
                            int end) noexcept;
+    /** What loadLadder() sets from the coefficients, for sample j of a run after
+        its first: the parameters of sample j, the first stage's arguments for
+        firstInput, then the derived terms. */
+    [[gnu::always_inline]] inline void reloadSharedLadder (ladder::Ladder<ladder::Float4>& lanes,
+                                                           const ParameterRun& run, int j, float firstInput,
+                                                           const ladder::Float4 (&silentQuotient)[4],
+                                                           const ladder::Float4 (&silentNumerator)[4]) noexcept;
+    /** The sub-steps of one sample on a ladder loaded for it; subInput (i) is the
+        input of sub-step i. Returns the output of the last sub-step. */
+    template <int steps, typename SubInput>
+    [[gnu::always_inline]] inline float runSharedSubSteps (ladder::Ladder<ladder::Float4>& lanes, bool everySubStep,
+                                                           const SubInput& subInput) noexcept;
 
     float modelOutput (float x, float y1, float y2, float y3, float y4) noexcept
     {

@@ -45,6 +45,12 @@ namespace
         return std::isfinite (value) ? value : 0.0f;
     }
 
+    /** The raw value of parameter id; nullptr without a source or where it lacks the parameter. */
+    std::atomic<float>* findValue (const ParameterSource* parameters, const char* id) noexcept
+    {
+        return parameters != nullptr ? parameters->find (id).value : nullptr;
+    }
+
     bool readSwitch (const std::atomic<float>* parameter) noexcept { return read (parameter) > 0.5f; }
 
     /** A choice read as the nearest index, clamped to first..last. */
@@ -107,6 +113,11 @@ namespace
         }
     }
 
+    static_assert (ModulationMatrix::numRoutesPerSource == 4);
+
+    /** Whether any of a source's four routes targets a destination. */
+    bool anyRouteOn (const int* routes) noexcept { return (routes[0] | routes[1] | routes[2] | routes[3]) != 0; }
+
     /** Stores value into every point of a curve. */
     template <typename Curve>
     void fillCurve (Curve& curve, float value) noexcept
@@ -137,46 +148,8 @@ ModulationMatrix::ModulationMatrix (const ParameterSource* parameters)
 {
     jassert (parameters != nullptr);
 
-    const auto raw = [parameters] (const char* id) -> std::atomic<float>*
-    { return parameters != nullptr ? parameters->find (id).value : nullptr; };
-
-    for (int e = 0; e < numEnvelopes; ++e)
-    {
-        auto& p = envelopeParameters[(size_t) e];
-        p.attack = raw (ids::envAttack[e]);
-        p.decay = raw (ids::envDecay[e]);
-        p.sustain = raw (ids::envSustain[e]);
-        p.release = raw (ids::envRelease[e]);
-        p.curve = raw (ids::envCurve[e]);
-        p.retrigger = raw (ids::envRetrig[e]);
-        p.drawMode = raw (ids::envDrawMode[e]);
-        p.drawTime = raw (ids::envDrawTime[e]);
-        p.drawLoop = raw (ids::envDrawLoop[e]);
-
-        for (int r = 0; r < numRoutesPerSource; ++r)
-        {
-            p.destination[(size_t) r] = raw (ids::envDest[e][r]);
-            p.amount[(size_t) r] = raw (ids::envAmount[e][r]);
-        }
-    }
-
-    for (int l = 0; l < numLfos; ++l)
-    {
-        auto& p = lfoParameters[(size_t) l];
-        p.rate = raw (ids::lfoRate[l]);
-        p.sync = raw (ids::lfoSync[l]);
-        p.division = raw (ids::lfoDivision[l]);
-        p.shape = raw (ids::lfoShape[l]);
-        p.phase = raw (ids::lfoPhase[l]);
-        p.fade = raw (ids::lfoFade[l]);
-        p.retrigger = raw (ids::lfoRetrig[l]);
-
-        for (int r = 0; r < numRoutesPerSource; ++r)
-        {
-            p.destination[(size_t) r] = raw (ids::lfoDest[l][r]);
-            p.amount[(size_t) r] = raw (ids::lfoAmount[l][r]);
-        }
-    }
+    findEnvelopeParameters (parameters);
+    findLfoParameters (parameters);
 
     changeCount = parameters != nullptr ? parameters->getChangeCount() : nullptr;
 
@@ -194,6 +167,50 @@ ModulationMatrix::ModulationMatrix (const ParameterSource* parameters)
     // Envelopes start idle and every LFO at phase 0, full depth, random values 0 and the base seed (the member
     // initialisers); reset() gives each LFO its own seed.
     resetAllCurves();
+}
+
+void ModulationMatrix::findEnvelopeParameters (const ParameterSource* parameters) noexcept
+{
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        auto& p = envelopeParameters[(size_t) e];
+        p.attack = findValue (parameters, ids::envAttack[e]);
+        p.decay = findValue (parameters, ids::envDecay[e]);
+        p.sustain = findValue (parameters, ids::envSustain[e]);
+        p.release = findValue (parameters, ids::envRelease[e]);
+        p.curve = findValue (parameters, ids::envCurve[e]);
+        p.retrigger = findValue (parameters, ids::envRetrig[e]);
+        p.drawMode = findValue (parameters, ids::envDrawMode[e]);
+        p.drawTime = findValue (parameters, ids::envDrawTime[e]);
+        p.drawLoop = findValue (parameters, ids::envDrawLoop[e]);
+
+        for (int r = 0; r < numRoutesPerSource; ++r)
+        {
+            p.destination[(size_t) r] = findValue (parameters, ids::envDest[e][r]);
+            p.amount[(size_t) r] = findValue (parameters, ids::envAmount[e][r]);
+        }
+    }
+}
+
+void ModulationMatrix::findLfoParameters (const ParameterSource* parameters) noexcept
+{
+    for (int l = 0; l < numLfos; ++l)
+    {
+        auto& p = lfoParameters[(size_t) l];
+        p.rate = findValue (parameters, ids::lfoRate[l]);
+        p.sync = findValue (parameters, ids::lfoSync[l]);
+        p.division = findValue (parameters, ids::lfoDivision[l]);
+        p.shape = findValue (parameters, ids::lfoShape[l]);
+        p.phase = findValue (parameters, ids::lfoPhase[l]);
+        p.fade = findValue (parameters, ids::lfoFade[l]);
+        p.retrigger = findValue (parameters, ids::lfoRetrig[l]);
+
+        for (int r = 0; r < numRoutesPerSource; ++r)
+        {
+            p.destination[(size_t) r] = findValue (parameters, ids::lfoDest[l][r]);
+            p.amount[(size_t) r] = findValue (parameters, ids::lfoAmount[l][r]);
+        }
+    }
 }
 
 ModulationMatrix::~ModulationMatrix() = default;
@@ -425,24 +442,41 @@ void ModulationMatrix::readLfoSetups (float dt, float bpm) noexcept
     }
 }
 
+struct ModulationMatrix::LfoLanes
+{
+    // Eight lanes: the LFOs' and three spare ones that stand still.
+    static constexpr size_t count = 8;
+    alignas (16) std::array<float, count> phase{}, increment{}, fade{}, fadeStep{};
+    std::array<bool, numLfos> randomShape{};
+    bool fading = false;
+};
+
 void ModulationMatrix::stepLfos (int numSamples) noexcept
 {
     // The LFOs run side by side, one lane each (the spare lanes stand still), so
     // their phase sums, each a chain of dependent additions, overlap instead of
     // following one another. Every lane adds, wraps and fades as one LFO alone would.
-    constexpr size_t lanes = 8;
-    alignas (16) std::array<float, lanes> phase{}, increment{}, fade{}, fadeStep{};
-    std::array<bool, numLfos> randomShape{};
-    bool fading = false;
+    LfoLanes lanes;
+    loadLfoLanes (numSamples, lanes);
+    runLfoLanes (numSamples, lanes);
 
+    for (size_t l = 0; l < (size_t) numLfos; ++l)
+    {
+        lfos[l].phase = lanes.phase[l];
+        lfos[l].fadeGain = lanes.fade[l];
+    }
+}
+
+void ModulationMatrix::loadLfoLanes (int numSamples, LfoLanes& lanes) noexcept
+{
     for (size_t l = 0; l < (size_t) numLfos; ++l)
     {
         const auto& setup = lfoSetups[l];
         auto& lfo = lfos[l];
         lfoValueKnown[l] = false;
-        randomShape[l] = setup.randomShape;
-        phase[l] = lfo.phase;
-        increment[l] = setup.increment;
+        lanes.randomShape[l] = setup.randomShape;
+        lanes.phase[l] = lfo.phase;
+        lanes.increment[l] = setup.increment;
 
         // Without a fade the gain is 1 from the first sample on; with one it
         // climbs until it holds at 1.
@@ -453,21 +487,27 @@ void ModulationMatrix::stepLfos (int numSamples) noexcept
         }
         else
         {
-            fadeStep[l] = setup.fadeStep;
-            fading = fading || lfo.fadeGain < 1.0f;
+            lanes.fadeStep[l] = setup.fadeStep;
+            lanes.fading = lanes.fading || lfo.fadeGain < 1.0f;
         }
-        fade[l] = lfo.fadeGain;
+        lanes.fade[l] = lfo.fadeGain;
     }
-    for (size_t l = (size_t) numLfos; l < lanes; ++l)
-        fade[l] = 1.0f;
+    for (size_t l = (size_t) numLfos; l < LfoLanes::count; ++l)
+        lanes.fade[l] = 1.0f;
+}
 
 #if TARNWELL_HAS_SSE2
+void ModulationMatrix::runLfoLanes (int numSamples, LfoLanes& lanes) noexcept
+{
+    // Two four-lane halves that stay in registers but when a phase wraps.
     using lanes4::loadAligned, lanes4::storeAligned;
+    auto& phase = lanes.phase;
+    const auto fading = lanes.fading;
     const auto one = lanes4::broadcast (1.0f);
-    const auto increment0 = loadAligned (increment.data()), increment1 = loadAligned (increment.data() + 4);
-    const auto fadeStep0 = loadAligned (fadeStep.data()), fadeStep1 = loadAligned (fadeStep.data() + 4);
+    const auto increment0 = loadAligned (lanes.increment.data()), increment1 = loadAligned (lanes.increment.data() + 4);
+    const auto fadeStep0 = loadAligned (lanes.fadeStep.data()), fadeStep1 = loadAligned (lanes.fadeStep.data() + 4);
     auto phase0 = loadAligned (phase.data()), phase1 = loadAligned (phase.data() + 4);
-    auto fade0 = loadAligned (fade.data()), fade1 = loadAligned (fade.data() + 4);
+    auto fade0 = loadAligned (lanes.fade.data()), fade1 = loadAligned (lanes.fade.data() + 4);
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -478,7 +518,7 @@ void ModulationMatrix::stepLfos (int numSamples) noexcept
         {
             storeAligned (phase.data(), phase0);
             storeAligned (phase.data() + 4, phase1);
-            wrapLfoPhases (wrapped, phase.data(), randomShape);
+            wrapLfoPhases (wrapped, phase.data(), lanes.randomShape);
             phase0 = loadAligned (phase.data());
             phase1 = loadAligned (phase.data() + 4);
         }
@@ -493,31 +533,29 @@ void ModulationMatrix::stepLfos (int numSamples) noexcept
 
     storeAligned (phase.data(), phase0);
     storeAligned (phase.data() + 4, phase1);
-    storeAligned (fade.data(), fade0);
-    storeAligned (fade.data() + 4, fade1);
+    storeAligned (lanes.fade.data(), fade0);
+    storeAligned (lanes.fade.data() + 4, fade1);
+}
 #else
+void ModulationMatrix::runLfoLanes (int numSamples, LfoLanes& lanes) noexcept
+{
+    auto& phase = lanes.phase;
     for (int s = 0; s < numSamples; ++s)
     {
         int wrapped = 0;
-        for (size_t l = 0; l < lanes; ++l)
+        for (size_t l = 0; l < LfoLanes::count; ++l)
         {
-            phase[l] += increment[l];
+            phase[l] += lanes.increment[l];
             wrapped |= phase[l] >= 1.0f ? 1 << l : 0;
         }
         if (wrapped != 0)
-            wrapLfoPhases (wrapped, phase.data(), randomShape);
-        if (fading)
-            for (size_t l = 0; l < lanes; ++l)
-                fade[l] = std::min (1.0f, fade[l] + fadeStep[l]);
-    }
-#endif
-
-    for (size_t l = 0; l < (size_t) numLfos; ++l)
-    {
-        lfos[l].phase = phase[l];
-        lfos[l].fadeGain = fade[l];
+            wrapLfoPhases (wrapped, phase.data(), lanes.randomShape);
+        if (lanes.fading)
+            for (size_t l = 0; l < LfoLanes::count; ++l)
+                lanes.fade[l] = std::min (1.0f, lanes.fade[l] + lanes.fadeStep[l]);
     }
 }
+#endif
 
 void ModulationMatrix::wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept
 {
@@ -613,34 +651,42 @@ void ModulationMatrix::computeRouting() noexcept
 
 void ModulationMatrix::routeSources() noexcept
 {
-    const auto& targets = routeTargets;
-
     // With every route off, every offset and flag is 0: written once, then left
     // as it is until a route is switched on.
     if (! routesOn)
     {
-        if (! offsetsAtZero)
-            for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
-            {
-                destinationOffsets[k].store (0.0f, relaxed);
-                displayOffsets[k].store (0.0f, relaxed);
-                destinationModulated[k].store (false, relaxed);
-            }
-        offsetsAtZero = true;
+        zeroOffsets();
         return;
     }
     offsetsAtZero = false;
 
     std::array<float, destinationCapacity> sums{};
     std::array<bool, numModulationDestinations> flags{};
-    const auto routed = [&targets] (size_t first)
-    { return (targets[first] | targets[first + 1] | targets[first + 2] | targets[first + 3]) != 0; };
+    addEnvelopeRoutes (sums, flags);
+    addLfoRoutes (sums, flags);
+    publishOffsets (sums, flags);
+}
 
+void ModulationMatrix::zeroOffsets() noexcept
+{
+    if (! offsetsAtZero)
+        for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
+        {
+            destinationOffsets[k].store (0.0f, relaxed);
+            displayOffsets[k].store (0.0f, relaxed);
+            destinationModulated[k].store (false, relaxed);
+        }
+    offsetsAtZero = true;
+}
+
+void ModulationMatrix::addEnvelopeRoutes (std::array<float, destinationCapacity>& sums,
+                                          std::array<bool, numModulationDestinations>& flags) const noexcept
+{
     // A source without a route adds nothing, so its value is not worked out.
     for (size_t e = 0; e < envelopes.size(); ++e)
     {
-        const auto first = e * numRoutesPerSource;
-        if (! routed (first))
+        const auto* targets = routeTargets.data() + e * numRoutesPerSource;
+        if (! anyRouteOn (targets))
             continue;
 
         const auto& p = envelopeParameters[e];
@@ -650,13 +696,17 @@ void ModulationMatrix::routeSources() noexcept
         if (! readSwitch (p.drawMode))
             source = applyEnvelopeCurve (source, read (p.curve));
 
-        addRoutes (targets.data() + first, p.amount, source, sums, flags);
+        addRoutes (targets, p.amount, source, sums, flags);
     }
+}
 
+void ModulationMatrix::addLfoRoutes (std::array<float, destinationCapacity>& sums,
+                                     std::array<bool, numModulationDestinations>& flags) noexcept
+{
     for (size_t l = 0; l < lfos.size(); ++l)
     {
-        const auto first = (numEnvelopes + l) * numRoutesPerSource;
-        if (! routed (first))
+        const auto* targets = routeTargets.data() + (numEnvelopes + l) * numRoutesPerSource;
+        if (! anyRouteOn (targets))
             continue;
 
         auto& lfo = lfos[l];
@@ -665,9 +715,13 @@ void ModulationMatrix::routeSources() noexcept
             lfo.value = lfoValue (l, lfo);
             lfoValueKnown[l] = true;
         }
-        addRoutes (targets.data() + first, lfoParameters[l].amount, lfo.value * lfoRouteDepth, sums, flags);
+        addRoutes (targets, lfoParameters[l].amount, lfo.value * lfoRouteDepth, sums, flags);
     }
+}
 
+void ModulationMatrix::publishOffsets (const std::array<float, destinationCapacity>& sums,
+                                       const std::array<bool, numModulationDestinations>& flags) noexcept
+{
     for (size_t k = 0; k < (size_t) numModulationDestinations; ++k)
     {
         const auto offset = juce::jlimit (-1.0f, 1.0f, sums[k]);

@@ -270,8 +270,28 @@ private:
     void readLfoSetups (float dt, float bpm) noexcept;
     /** Steps the five LFOs side by side through the block. */
     void stepLfos (int numSamples) noexcept;
+    /** The LFOs' phases, increments and fades as stepLfos() runs them, one lane each. */
+    struct LfoLanes;
+    /** Fills lanes from the LFOs and their setups (setting the gain of an LFO without a fade to 1 when the block
+        has samples). */
+    void loadLfoLanes (int numSamples, LfoLanes& lanes) noexcept;
+    /** Runs lanes through the block, wrapping the phases that reach 1. */
+    void runLfoLanes (int numSamples, LfoLanes& lanes) noexcept;
     /** computeRouting() on the route targets last read. */
     void routeSources() noexcept;
+    /** Sets every offset, display offset and flag to 0, unless they hold 0 already. */
+    void zeroOffsets() noexcept;
+    /** Adds every routed envelope's (curved) value to the sums of its targets. */
+    void addEnvelopeRoutes (std::array<float, destinationCapacity>& sums,
+                            std::array<bool, numModulationDestinations>& flags) const noexcept;
+    /** Adds every routed LFO's value to the sums of its targets, working the value out when not known yet. */
+    void addLfoRoutes (std::array<float, destinationCapacity>& sums,
+                       std::array<bool, numModulationDestinations>& flags) noexcept;
+    /** Stores the clamped sums as the offsets and display offsets, and the flags. */
+    void publishOffsets (const std::array<float, destinationCapacity>& sums,
+                         const std::array<bool, numModulationDestinations>& flags) noexcept;
+    void findEnvelopeParameters (const ParameterSource* parameters) noexcept;
+    void findLfoParameters (const ParameterSource* parameters) noexcept;
     /** Wraps the phases of the LFOs whose bit is set in wrapped (as stepLfos() holds them). */
     void wrapLfoPhases (int wrapped, float* phases, const std::array<bool, numLfos>& randomShape) noexcept;
     /** LFO index's output for the phase and fade it stands at, with the shape and phase offset of its last step. */

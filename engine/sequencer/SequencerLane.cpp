@@ -90,34 +90,11 @@ int SequencerLane::nextStepIndex (int length, PlayMode playMode) noexcept
         case PlayMode::reverse:
             return (cur + n - 1) % n;
 
-        case PlayMode::forwardAndReverse: // the end steps are not repeated
-        {
-            const int c = cur + direction;
-            if (c >= n)
-            {
-                direction = -1;
-                return std::max (n - 2, 0);
-            }
-            if (c < 0)
-            {
-                direction = 1;
-                return std::min (n - 1, 1);
-            }
-            return c;
-        }
+        case PlayMode::forwardAndReverse:
+            return bounceStep (cur, n);
 
-        case PlayMode::invert: // outside-in
-        {
-            const int e = ++invertCounter;
-            const int h = e / 2;
-            const int candidate = (e % 2 == 1) ? n - h - 1 : h;
-            if (h >= (n + 1) / 2)
-            {
-                invertCounter = 0;
-                return 0;
-            }
-            return std::clamp (candidate, 0, n - 1);
-        }
+        case PlayMode::invert:
+            return outsideInStep (n);
 
         case PlayMode::random:
             return (int) (xorshift32 (seed) % (uint32_t) n);
@@ -127,6 +104,36 @@ int SequencerLane::nextStepIndex (int length, PlayMode playMode) noexcept
         default:
             return (cur + 1) % n;
     }
+}
+
+int SequencerLane::bounceStep (int cur, int n) noexcept
+{
+    // The end steps are not repeated.
+    const int c = cur + direction;
+    if (c >= n)
+    {
+        direction = -1;
+        return std::max (n - 2, 0);
+    }
+    if (c < 0)
+    {
+        direction = 1;
+        return std::min (n - 1, 1);
+    }
+    return c;
+}
+
+int SequencerLane::outsideInStep (int n) noexcept
+{
+    const int e = ++invertCounter;
+    const int h = e / 2;
+    const int candidate = (e % 2 == 1) ? n - h - 1 : h;
+    if (h >= (n + 1) / 2)
+    {
+        invertCounter = 0;
+        return 0;
+    }
+    return std::clamp (candidate, 0, n - 1);
 }
 
 void SequencerLane::startStep (Tick& tick, const Settings& s, const PatternStore& patterns, float accentAmount,

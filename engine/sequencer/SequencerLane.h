@@ -98,6 +98,10 @@ public:
 
 private:
     void stop() noexcept;
+    /** Forward and reverse after step cur of n, turning at the ends without repeating them. */
+    int bounceStep (int cur, int n) noexcept;
+    /** Outside-in over n steps: first, last, second, second to last and so on, then from the start. */
+    int outsideInStep (int n) noexcept;
     void startStep (Tick& tick, const Settings& s, const PatternStore& patterns, float accentAmount,
                     float accentVca) noexcept;
     void followStep (Tick& tick, float accentVca) noexcept;
