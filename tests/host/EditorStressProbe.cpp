@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ProbeBundle.h"
 #include "WindowGrab.h"
 
 #include <atomic>
@@ -116,22 +117,9 @@ int main (int argc, char** argv)
     const int cycles = argc > 2 ? juce::String (argv[2]).getIntValue() : 50;
     const bool audio = argc > 3 && juce::String (argv[3]) == "audio";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.size() != 1)
-    {
-        std::cerr << "no plug-in in " << bundle.getFullPathName() << "\n";
-        return 2;
-    }
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], sampleRateHz, blockSize, error);
+    auto plugin = tarnwell::probe::loadPreparedBundle (bundle, sampleRateHz, blockSize);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 2;
-    }
-    plugin->prepareToPlay (sampleRateHz, blockSize);
 
     juce::Random random (90210);
     {

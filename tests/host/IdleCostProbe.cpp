@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ProbeBundle.h"
 #include "WindowGrab.h"
 #include "support/ViewTestSupport.h"
 
@@ -170,22 +171,9 @@ int main (int argc, char** argv)
         for (int p = 0; p < numPages; ++p)
             pages.add (p);
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.size() != 1)
-    {
-        std::cerr << "no plug-in in " << bundle.getFullPathName() << "\n";
-        return 2;
-    }
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], sampleRateHz, blockSize, error);
+    auto plugin = tarnwell::probe::loadPreparedBundle (bundle, sampleRateHz, blockSize);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 2;
-    }
-    plugin->prepareToPlay (sampleRateHz, blockSize);
 
     const long messageTid = (long) syscall (SYS_gettid);
     {
