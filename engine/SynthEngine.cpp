@@ -79,8 +79,7 @@ void SynthEngine::prepare (double newSampleRate, int)
     filterMotion.prepare (rate);
     cutoffFollowers.prepare (rate);
 
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->prepare (rate);
+    filters.prepare (rate);
 
     distortion.prepare (rate);
 
@@ -160,8 +159,7 @@ void SynthEngine::reset()
     dadorar1.reset();
     dadorar2.reset();
 
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->reset();
+    filters.reset();
 
     accent.reset();
     distortion.reset();
@@ -177,8 +175,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 {
     // Only reachable through a fault upstream; clearing the recursive states keeps
     // one bad value from silencing the instrument for good.
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->reset();
+    filters.reset();
     distortion.reset();
     postFx.reset();
     for (auto& rack : oscillatorFx)
@@ -233,7 +230,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     accent.setStack (s.accentCircuit.stack);
     applyVoiceSettings (s);
 
-    applyFilterSettings (s);
+    filters.set (s);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -255,30 +252,6 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
     distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
     distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
-}
-
-void SynthEngine::applyFilterSettings (const BlockSettings& s) noexcept
-{
-    const auto& units = s.filterUnits;
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (units.trim);
-        f->setModel (units.model1);
-        f->setOversampling (units.oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (units.model2);
-        f->setOversampling (units.oversampling);
-    }
 }
 
 void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
@@ -529,7 +502,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
         chunk.ramped = gainRamps.place (chunk.ramp.data(), chunk.length);
         renderSources (chunk, s, constants, hostPlaying);
-        renderFilters (chunk, s);
+        renderFilters (chunk);
         nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
     }
 
@@ -819,101 +792,11 @@ void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s) noexcep
     body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length);
 }
 
-void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
+void SynthEngine::renderFilters (Chunk& chunk) noexcept
 {
-    static_assert (Chunk::maxSamples <= MultimodeFilter::ParameterRun::maxLength, "a chunk's cutoffs fit one run");
-
-    // While filter 2 is off its coefficients are left alone: nothing reads them
-    // until it runs again, and they are then worked out from the cutoffs of its
-    // samples, as they would have been anyway.
-    if (! s.filter2On)
-    {
-        MultimodeFilter::ParameterRun run1;
-        MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length,
-                                              s.resonance, run1);
-        MultimodeFilter::processChannelsRun (filter1Left, filter1Right, run1, chunk.filterInL.data(),
-                                             chunk.filterInR.data(), chunk.filterOutL.data(), chunk.filterOutR.data(),
-                                             chunk.length);
-        return;
-    }
-
-    if (s.routing == FilterRouting::serial)
-        renderSerialFilters (chunk, s);
-    else
-        renderParallelFilters (chunk, s);
-}
-
-// The filters' coefficients for the whole chunk are worked out before they run,
-// in one pass over its cutoffs (see MultimodeFilter::ParameterRun): the same
-// numbers as sample by sample, for a fraction of the cost.
-
-void SynthEngine::renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept
-{
-    MultimodeFilter::ParameterRun run1, run2;
-    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
-                                          run1);
-    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
-                                          s.filter2Resonance, run2);
-
-    for (int j = 0; j < chunk.length; ++j)
-    {
-        const auto jj = (size_t) j;
-        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, j);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, j);
-        float f1L = chunk.filterInL[jj], f1R = chunk.filterInR[jj];
-        float f2L = f1L, f2R = f1R;
-        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, f1L, f1R, filter2Left, filter2Right, f2L, f2R);
-        chunk.filterOutL[jj] = f1L + (f2L - f1L) * s.filter2Mix;
-        chunk.filterOutR[jj] = f1R + (f2R - f1R) * s.filter2Mix;
-    }
-}
-
-void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept
-{
-    MultimodeFilter::ParameterRun run1, run2;
-    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
-                                          run1);
-    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
-                                          s.filter2Resonance, run2);
-
-    // Filter 2 runs one sample behind filter 1, on filter 1's previous output,
-    // so that the two filters' chains of stages run side by side. Every filter
-    // still sees its own samples in order with their own cutoffs.
-    const auto runFirst = [&] (size_t j, float& l, float& r)
-    {
-        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, (int) j);
-        l = chunk.filterInL[j];
-        r = chunk.filterInR[j];
-    };
-    const auto finish = [&] (size_t j, float f2L, float f2R)
-    {
-        const float f1L = chunk.filterOutL[j], f1R = chunk.filterOutR[j];
-        chunk.filterOutL[j] = f1L + (f2L - f1L) * s.filter2Mix;
-        chunk.filterOutR[j] = f1R + (f2R - f1R) * s.filter2Mix;
-    };
-
-    float l = 0.0f, r = 0.0f;
-    runFirst (0, l, r);
-    MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
-    chunk.filterOutL[0] = l;
-    chunk.filterOutR[0] = r;
-
-    for (size_t j = 1; j < (size_t) chunk.length; ++j)
-    {
-        runFirst (j, l, r);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) j - 1);
-        float f2L = chunk.filterOutL[j - 1], f2R = chunk.filterOutR[j - 1];
-        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, l, r, filter2Left, filter2Right, f2L, f2R);
-        finish (j - 1, f2L, f2R);
-        chunk.filterOutL[j] = l;
-        chunk.filterOutR[j] = r;
-    }
-
-    const auto last = (size_t) chunk.length - 1;
-    MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) last);
-    float f2L = chunk.filterOutL[last], f2R = chunk.filterOutR[last];
-    MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-    finish (last, f2L, f2R);
+    static_assert (Chunk::maxSamples <= FilterPair::maxRunLength, "a chunk's cutoffs fit one run");
+    filters.process ({ chunk.filterInL.data(), chunk.filterInR.data(), chunk.cutoff1.data(), chunk.cutoff2.data(),
+                       chunk.filterOutL.data(), chunk.filterOutR.data(), chunk.length });
 }
 
 bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,

@@ -27,6 +27,7 @@
 #include "engine/voice/CutoffTargets.h"
 #include "engine/voice/DcBlocker.h"
 #include "engine/voice/FilterMotion.h"
+#include "engine/voice/FilterPair.h"
 #include "engine/voice/GainRamps.h"
 #include "engine/voice/OutputLimiter.h"
 #include "engine/voice/OutputSaturation.h"
@@ -120,8 +121,6 @@ public:
 private:
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
-    /** Filter 2 takes a softer character than filter 1 and no trim. */
-    void applyFilterSettings (const BlockSettings& s) noexcept;
     /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
     void applyVoiceSettings (const BlockSettings& s) noexcept;
     using BlockMidi = NoteInput::BlockMidi;
@@ -152,11 +151,8 @@ private:
         the cutoffs, up to the filter inputs. */
     void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                         bool hostPlaying) noexcept;
-    void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Both filters on the filter input, filter 2's share mixed in. */
-    void renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Filter 2 on filter 1's output, its share mixed in. */
-    void renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** The filter pair over the chunk's filter input and cutoffs. */
+    void renderFilters (Chunk& chunk) noexcept;
     /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
         limiter; returns whether a non-finite sample was caught. */
     bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
@@ -213,7 +209,7 @@ private:
         where it stood (see SynthEngineRest.cpp), rendering on would change nothing. */
     struct RestSnapshot
     {
-        std::array<MultimodeFilter::RestPoint, 4> filters;
+        FilterPair::RestPoint filters;
         Distortion::RestPoint distortion;
         AccentEnvelope::RestPoint accent;
         std::array<PitchGlide::RestPoint, 4> glides;
@@ -253,7 +249,7 @@ private:
     const ParameterSource* parameters;
     std::array<Oscillator, 4> oscillators;
     AccentEnvelope accent;
-    MultimodeFilter filter1Left, filter1Right, filter2Left, filter2Right;
+    FilterPair filters;
     Distortion distortion;
     FxRack postFx;
     std::array<FxRack, 4> oscillatorFx;

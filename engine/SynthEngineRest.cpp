@@ -85,9 +85,7 @@ std::array<float, 5> SynthEngine::voiceValues() const noexcept
 
 void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
 {
-    const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
-    for (size_t f = 0; f < 4; ++f)
-        filters[f]->markRestPoint (snapshot.filters[f]);
+    filters.markRestPoint (snapshot.filters);
     distortion.markRestPoint (snapshot.distortion);
     accent.markRestPoint (snapshot.accent);
     for (size_t m = 0; m < 4; ++m)
@@ -101,10 +99,8 @@ void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
 
 bool SynthEngine::chainStandsStill (const RestSnapshot& snapshot) const noexcept
 {
-    const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
-    for (size_t f = 0; f < 4; ++f)
-        if (! filters[f]->standsStill (snapshot.filters[f]))
-            return false;
+    if (! filters.standsStill (snapshot.filters))
+        return false;
     for (size_t m = 0; m < 4; ++m)
         if (! glides[m].standsStill (snapshot.glides[m]))
             return false;
