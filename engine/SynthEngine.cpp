@@ -81,9 +81,7 @@ void SynthEngine::prepare (double newSampleRate, int)
 
     filters.prepare (rate);
 
-    distortion.prepare (rate);
-
-    postFx.prepare (rate);
+    output.prepare (rate);
     for (auto& rack : oscillatorFx)
         rack.prepare (rate);
 
@@ -143,7 +141,6 @@ void SynthEngine::resetRuntime() noexcept
     lastAccent = 0.0f;
     accentSweep.reset();
     body.reset();
-    outputDcBlocker.reset();
     filterMotion.reset();
     cutoffFollowers.reset();
     gateHeld = false;
@@ -162,8 +159,7 @@ void SynthEngine::reset()
     filters.reset();
 
     accent.reset();
-    distortion.reset();
-    postFx.reset();
+    output.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
 
@@ -176,12 +172,10 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     // Only reachable through a fault upstream; clearing the recursive states keeps
     // one bad value from silencing the instrument for good.
     filters.reset();
-    distortion.reset();
-    postFx.reset();
+    output.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
     body.reset();
-    outputDcBlocker.reset();
     accentSweep.reset();
     cutoffFollowers.reset();
     accent.reset();
@@ -244,14 +238,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
                        std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
     }
 
-    const auto& d = s.distortion;
-    distortion.setType (d.type);
-    distortion.setMix (d.mix);
-    distortion.setDrive (d.drive);
-    distortion.setOn (d.on);
-    distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
-    distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
-    distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
+    output.set (s);
 }
 
 void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
@@ -261,8 +248,6 @@ void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
     cutoffTargets.set (s);
     body.setBody (s.body);
     filterMotion.set (s.fxTempo, s.motionRate, s.motionDepth, s.tension, s.motionShape, s.motionTarget);
-    outputSaturation.setShape (s.filterDrive, s.postFilterSat, s.preDrive, s.asymmetry);
-    limiter.setOutputGain (s.outputGain);
 }
 
 //==============================================================================
@@ -503,7 +488,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         chunk.ramped = gainRamps.place (chunk.ramp.data(), chunk.length);
         renderSources (chunk, s, constants, hostPlaying);
         renderFilters (chunk);
-        nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
+        nonFinite = renderOutput (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
     }
 
     if (nonFinite)
@@ -799,90 +784,20 @@ void SynthEngine::renderFilters (Chunk& chunk) noexcept
                        chunk.filterOutL.data(), chunk.filterOutR.data(), chunk.length });
 }
 
-bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
-                                     float* outLeft, float* outRight, int offset) noexcept
+bool SynthEngine::renderOutput (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                float* outLeft, float* outRight, int offset) noexcept
 {
-    // Each unit runs through the whole chunk in turn, its settings' branches
-    // taken once for the run rather than on every sample.
-    static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
-    const RenderConstants constants = sharedConstants;
-    OutputSamples left, right;
-    saturateOutput (chunk, left, right);
-    if (chunk.ramped && gainRamps.moves().distortion)
-    {
-        OutputSamples mixes, levels;
-        for (size_t j = 0; j < (size_t) chunk.length; ++j)
-        {
-            mixes[j] = gainRamps.distortionMix (chunk.ramp[j]);
-            levels[j] = gainRamps.distortionLevel (chunk.ramp[j]);
-        }
-        distortion.processBlock (left.data(), right.data(), chunk.length, mixes.data(), levels.data());
-    }
-    else
-    {
-        distortion.processBlock (left.data(), right.data(), chunk.length);
-    }
-    return finishOutput (left, right, chunk.length, s, constants, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft,
-                         outRight, offset);
-}
-
-void SynthEngine::saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept
-{
-    const auto length = (size_t) chunk.length;
-    for (size_t j = 0; j < length; ++j)
-    {
-        left[j] = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
-        right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
-    }
-
-    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data());
-
-    outputDcBlocker.process (left.data(), right.data(), length);
-}
-
-void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                  const float* ramp) noexcept
-{
-    if (ramp == nullptr || ! gainRamps.moves().fx)
-    {
-        for (size_t j = 0; j < (size_t) length; ++j)
-            postFx.process (left[j], right[j], s.postFx, s.fxTempo);
-        return;
-    }
-
-    for (size_t j = 0; j < (size_t) length; ++j)
-    {
-        std::array<float, 4> mixes;
-        for (size_t n = 0; n < 4; ++n)
-            mixes[n] = gainRamps.fxMix (n, ramp[j]);
-        postFx.process (left[j], right[j], s.postFx, mixes, s.fxTempo);
-    }
-}
-
-bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
-                                int offset) noexcept
-{
-    if (constants.postFxRuns)
-        runPostEffects (left, right, length, s, ramp);
-
-    // A gliding output gain scales the samples here, and the gain below is then
-    // 1, which leaves them as they are to the bit.
-    float finalGain = limiter.getGain();
-    if (ramp != nullptr && gainRamps.moves().output)
-    {
-        for (size_t j = 0; j < (size_t) length; ++j)
-        {
-            const float gain = gainRamps.finalGain (ramp[j]);
-            left[j] *= gain;
-            right[j] *= gain;
-        }
-        finalGain = 1.0f;
-    }
-
+    static_assert (Chunk::maxSamples <= OutputStage::maxRunLength, "a chunk fits one run");
+    const OutputStage::Run run{ chunk.filterOutL.data(),
+                                chunk.filterOutR.data(),
+                                chunk.bodyL.data(),
+                                chunk.bodyR.data(),
+                                chunk.bodyGain.data(),
+                                chunk.vca.data(),
+                                chunk.ramped ? chunk.ramp.data() : nullptr,
+                                chunk.length };
     const auto at = [offset] (float* out) { return out != nullptr ? out + offset : nullptr; };
-    return limiter.process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
-                            at (outRight));
+    return output.process (run, s, gainRamps, constants.postFxRuns, at (outLeft), at (outRight));
 }
 
 void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { blockConstants = renderConstants (s); }
@@ -893,9 +808,9 @@ GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexc
     GainRamps::Values g;
     g.level = s.level;
     g.norm = s.norm;
-    g.finalGain = limiter.getGain();
-    g.distortionMix = distortion.getMix();
-    g.distortionLevel = distortion.getLevel();
+    g.finalGain = output.getGain();
+    g.distortionMix = output.getDistortionMix();
+    g.distortionLevel = output.getDistortionLevel();
     g.dadorarLevel = { dadorar1.getLevel(), dadorar2.getLevel() };
     for (size_t n = 0; n < 4; ++n)
         g.fxMix[n] = s.fx[n].mix;
