@@ -79,12 +79,9 @@ void SynthEngine::prepare (double newSampleRate, int)
     filterMotion.prepare (rate);
     cutoffFollowers.prepare (rate);
 
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->prepare (rate);
+    filters.prepare (rate);
 
-    distortion.prepare (rate);
-
-    postFx.prepare (rate);
+    output.prepare (rate);
     for (auto& rack : oscillatorFx)
         rack.prepare (rate);
 
@@ -144,7 +141,6 @@ void SynthEngine::resetRuntime() noexcept
     lastAccent = 0.0f;
     accentSweep.reset();
     body.reset();
-    outputDcBlocker.reset();
     filterMotion.reset();
     cutoffFollowers.reset();
     gateHeld = false;
@@ -160,12 +156,10 @@ void SynthEngine::reset()
     dadorar1.reset();
     dadorar2.reset();
 
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->reset();
+    filters.reset();
 
     accent.reset();
-    distortion.reset();
-    postFx.reset();
+    output.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
 
@@ -177,14 +171,11 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
 {
     // Only reachable through a fault upstream; clearing the recursive states keeps
     // one bad value from silencing the instrument for good.
-    for (auto* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->reset();
-    distortion.reset();
-    postFx.reset();
+    filters.reset();
+    output.reset();
     for (auto& rack : oscillatorFx)
         rack.reset();
     body.reset();
-    outputDcBlocker.reset();
     accentSweep.reset();
     cutoffFollowers.reset();
     accent.reset();
@@ -233,7 +224,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
     accent.setStack (s.accentCircuit.stack);
     applyVoiceSettings (s);
 
-    applyFilterSettings (s);
+    filters.set (s);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -247,38 +238,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
                        std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
     }
 
-    const auto& d = s.distortion;
-    distortion.setType (d.type);
-    distortion.setMix (d.mix);
-    distortion.setDrive (d.drive);
-    distortion.setOn (d.on);
-    distortion.setLevel (Distortion::levelFromDecibels (d.levelDecibels));
-    distortion.setToneCoef (Distortion::toneCoefficient (d.tone, distortion.getSampleRate()));
-    distortion.setMakeup (Distortion::makeupFor (d.type, d.drive));
-}
-
-void SynthEngine::applyFilterSettings (const BlockSettings& s) noexcept
-{
-    const auto& units = s.filterUnits;
-    for (auto* f : { &filter1Left, &filter1Right })
-    {
-        f->setDrive (s.filterDrive);
-        f->setCharacter (s.character);
-        f->setCondition (s.condition);
-        f->setTrim (units.trim);
-        f->setModel (units.model1);
-        f->setOversampling (units.oversampling);
-    }
-    const float character2 = std::clamp (s.character * 0.45f + 0.35f, 0.0f, 1.0f);
-    for (auto* f : { &filter2Left, &filter2Right })
-    {
-        f->setDrive (s.filter2Drive);
-        f->setCharacter (character2);
-        f->setCondition (s.condition);
-        f->setTrim (0.0f);
-        f->setModel (units.model2);
-        f->setOversampling (units.oversampling);
-    }
+    output.set (s);
 }
 
 void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
@@ -288,8 +248,6 @@ void SynthEngine::applyVoiceSettings (const BlockSettings& s) noexcept
     cutoffTargets.set (s);
     body.setBody (s.body);
     filterMotion.set (s.fxTempo, s.motionRate, s.motionDepth, s.tension, s.motionShape, s.motionTarget);
-    outputSaturation.setShape (s.filterDrive, s.postFilterSat, s.preDrive, s.asymmetry);
-    limiter.setOutputGain (s.outputGain);
 }
 
 //==============================================================================
@@ -529,8 +487,8 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
         chunk.length = std::min ({ Chunk::maxSamples, numSamples - chunkStart, midi.nextPosition() - chunkStart });
         chunk.ramped = gainRamps.place (chunk.ramp.data(), chunk.length);
         renderSources (chunk, s, constants, hostPlaying);
-        renderFilters (chunk, s);
-        nonFinite = renderOutputStage (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
+        renderFilters (chunk);
+        nonFinite = renderOutput (chunk, s, constants, outLeft, outRight, chunkStart) || nonFinite;
     }
 
     if (nonFinite)
@@ -819,187 +777,27 @@ void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s) noexcep
     body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length);
 }
 
-void SynthEngine::renderFilters (Chunk& chunk, const BlockSettings& s) noexcept
+void SynthEngine::renderFilters (Chunk& chunk) noexcept
 {
-    static_assert (Chunk::maxSamples <= MultimodeFilter::ParameterRun::maxLength, "a chunk's cutoffs fit one run");
-
-    // While filter 2 is off its coefficients are left alone: nothing reads them
-    // until it runs again, and they are then worked out from the cutoffs of its
-    // samples, as they would have been anyway.
-    if (! s.filter2On)
-    {
-        MultimodeFilter::ParameterRun run1;
-        MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length,
-                                              s.resonance, run1);
-        MultimodeFilter::processChannelsRun (filter1Left, filter1Right, run1, chunk.filterInL.data(),
-                                             chunk.filterInR.data(), chunk.filterOutL.data(), chunk.filterOutR.data(),
-                                             chunk.length);
-        return;
-    }
-
-    if (s.routing == FilterRouting::serial)
-        renderSerialFilters (chunk, s);
-    else
-        renderParallelFilters (chunk, s);
+    static_assert (Chunk::maxSamples <= FilterPair::maxRunLength, "a chunk's cutoffs fit one run");
+    filters.process ({ chunk.filterInL.data(), chunk.filterInR.data(), chunk.cutoff1.data(), chunk.cutoff2.data(),
+                       chunk.filterOutL.data(), chunk.filterOutR.data(), chunk.length });
 }
 
-// The filters' coefficients for the whole chunk are worked out before they run,
-// in one pass over its cutoffs (see MultimodeFilter::ParameterRun): the same
-// numbers as sample by sample, for a fraction of the cost.
-
-void SynthEngine::renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept
+bool SynthEngine::renderOutput (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
+                                float* outLeft, float* outRight, int offset) noexcept
 {
-    MultimodeFilter::ParameterRun run1, run2;
-    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
-                                          run1);
-    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
-                                          s.filter2Resonance, run2);
-
-    for (int j = 0; j < chunk.length; ++j)
-    {
-        const auto jj = (size_t) j;
-        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, j);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, j);
-        float f1L = chunk.filterInL[jj], f1R = chunk.filterInR[jj];
-        float f2L = f1L, f2R = f1R;
-        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, f1L, f1R, filter2Left, filter2Right, f2L, f2R);
-        chunk.filterOutL[jj] = f1L + (f2L - f1L) * s.filter2Mix;
-        chunk.filterOutR[jj] = f1R + (f2R - f1R) * s.filter2Mix;
-    }
-}
-
-void SynthEngine::renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept
-{
-    MultimodeFilter::ParameterRun run1, run2;
-    MultimodeFilter::computeParameterRun (filter1Left, filter1Right, chunk.cutoff1.data(), chunk.length, s.resonance,
-                                          run1);
-    MultimodeFilter::computeParameterRun (filter2Left, filter2Right, chunk.cutoff2.data(), chunk.length,
-                                          s.filter2Resonance, run2);
-
-    // Filter 2 runs one sample behind filter 1, on filter 1's previous output,
-    // so that the two filters' chains of stages run side by side. Every filter
-    // still sees its own samples in order with their own cutoffs.
-    const auto runFirst = [&] (size_t j, float& l, float& r)
-    {
-        MultimodeFilter::setParameters (filter1Left, filter1Right, run1, (int) j);
-        l = chunk.filterInL[j];
-        r = chunk.filterInR[j];
-    };
-    const auto finish = [&] (size_t j, float f2L, float f2R)
-    {
-        const float f1L = chunk.filterOutL[j], f1R = chunk.filterOutR[j];
-        chunk.filterOutL[j] = f1L + (f2L - f1L) * s.filter2Mix;
-        chunk.filterOutR[j] = f1R + (f2R - f1R) * s.filter2Mix;
-    };
-
-    float l = 0.0f, r = 0.0f;
-    runFirst (0, l, r);
-    MultimodeFilter::processChannels (filter1Left, filter1Right, l, r);
-    chunk.filterOutL[0] = l;
-    chunk.filterOutR[0] = r;
-
-    for (size_t j = 1; j < (size_t) chunk.length; ++j)
-    {
-        runFirst (j, l, r);
-        MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) j - 1);
-        float f2L = chunk.filterOutL[j - 1], f2R = chunk.filterOutR[j - 1];
-        MultimodeFilter::processTwoPairs (filter1Left, filter1Right, l, r, filter2Left, filter2Right, f2L, f2R);
-        finish (j - 1, f2L, f2R);
-        chunk.filterOutL[j] = l;
-        chunk.filterOutR[j] = r;
-    }
-
-    const auto last = (size_t) chunk.length - 1;
-    MultimodeFilter::setParameters (filter2Left, filter2Right, run2, (int) last);
-    float f2L = chunk.filterOutL[last], f2R = chunk.filterOutR[last];
-    MultimodeFilter::processChannels (filter2Left, filter2Right, f2L, f2R);
-    finish (last, f2L, f2R);
-}
-
-bool SynthEngine::renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
-                                     float* outLeft, float* outRight, int offset) noexcept
-{
-    // Each unit runs through the whole chunk in turn, its settings' branches
-    // taken once for the run rather than on every sample.
-    static_assert (std::tuple_size_v<OutputSamples> == Chunk::maxSamples);
-    const RenderConstants constants = sharedConstants;
-    OutputSamples left, right;
-    saturateOutput (chunk, left, right);
-    if (chunk.ramped && gainRamps.moves().distortion)
-    {
-        OutputSamples mixes, levels;
-        for (size_t j = 0; j < (size_t) chunk.length; ++j)
-        {
-            mixes[j] = gainRamps.distortionMix (chunk.ramp[j]);
-            levels[j] = gainRamps.distortionLevel (chunk.ramp[j]);
-        }
-        distortion.processBlock (left.data(), right.data(), chunk.length, mixes.data(), levels.data());
-    }
-    else
-    {
-        distortion.processBlock (left.data(), right.data(), chunk.length);
-    }
-    return finishOutput (left, right, chunk.length, s, constants, chunk.ramped ? chunk.ramp.data() : nullptr, outLeft,
-                         outRight, offset);
-}
-
-void SynthEngine::saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept
-{
-    const auto length = (size_t) chunk.length;
-    for (size_t j = 0; j < length; ++j)
-    {
-        left[j] = chunk.filterOutL[j] + chunk.bodyGain[j] * chunk.bodyL[j];
-        right[j] = chunk.filterOutR[j] + chunk.bodyGain[j] * chunk.bodyR[j];
-    }
-
-    outputSaturation.process (left.data(), right.data(), length, chunk.vca.data());
-
-    outputDcBlocker.process (left.data(), right.data(), length);
-}
-
-void SynthEngine::runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                  const float* ramp) noexcept
-{
-    if (ramp == nullptr || ! gainRamps.moves().fx)
-    {
-        for (size_t j = 0; j < (size_t) length; ++j)
-            postFx.process (left[j], right[j], s.postFx, s.fxTempo);
-        return;
-    }
-
-    for (size_t j = 0; j < (size_t) length; ++j)
-    {
-        std::array<float, 4> mixes;
-        for (size_t n = 0; n < 4; ++n)
-            mixes[n] = gainRamps.fxMix (n, ramp[j]);
-        postFx.process (left[j], right[j], s.postFx, mixes, s.fxTempo);
-    }
-}
-
-bool SynthEngine::finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                                const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
-                                int offset) noexcept
-{
-    if (constants.postFxRuns)
-        runPostEffects (left, right, length, s, ramp);
-
-    // A gliding output gain scales the samples here, and the gain below is then
-    // 1, which leaves them as they are to the bit.
-    float finalGain = limiter.getGain();
-    if (ramp != nullptr && gainRamps.moves().output)
-    {
-        for (size_t j = 0; j < (size_t) length; ++j)
-        {
-            const float gain = gainRamps.finalGain (ramp[j]);
-            left[j] *= gain;
-            right[j] *= gain;
-        }
-        finalGain = 1.0f;
-    }
-
+    static_assert (Chunk::maxSamples <= OutputStage::maxRunLength, "a chunk fits one run");
+    const OutputStage::Run run{ chunk.filterOutL.data(),
+                                chunk.filterOutR.data(),
+                                chunk.bodyL.data(),
+                                chunk.bodyR.data(),
+                                chunk.bodyGain.data(),
+                                chunk.vca.data(),
+                                chunk.ramped ? chunk.ramp.data() : nullptr,
+                                chunk.length };
     const auto at = [offset] (float* out) { return out != nullptr ? out + offset : nullptr; };
-    return limiter.process (left.data(), right.data(), (size_t) length, finalGain, s.limiterOn, at (outLeft),
-                            at (outRight));
+    return output.process (run, s, gainRamps, constants.postFxRuns, at (outLeft), at (outRight));
 }
 
 void SynthEngine::refreshRenderConstants (const BlockSettings& s) noexcept { blockConstants = renderConstants (s); }
@@ -1010,9 +808,9 @@ GainRamps::Values SynthEngine::currentGains (const BlockSettings& s) const noexc
     GainRamps::Values g;
     g.level = s.level;
     g.norm = s.norm;
-    g.finalGain = limiter.getGain();
-    g.distortionMix = distortion.getMix();
-    g.distortionLevel = distortion.getLevel();
+    g.finalGain = output.getGain();
+    g.distortionMix = output.getDistortionMix();
+    g.distortionLevel = output.getDistortionLevel();
     g.dadorarLevel = { dadorar1.getLevel(), dadorar2.getLevel() };
     for (size_t n = 0; n < 4; ++n)
         g.fxMix[n] = s.fx[n].mix;

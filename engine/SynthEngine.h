@@ -13,7 +13,6 @@
 #include "engine/ParameterChoices.h"
 #include "engine/ParameterHandle.h"
 #include "engine/dadorar/DadorarSampler.h"
-#include "engine/effects/Distortion.h"
 #include "engine/effects/FxRack.h"
 #include "engine/filters/MultimodeFilter.h"
 #include "engine/modulation/ModulationMatrix.h"
@@ -25,11 +24,10 @@
 #include "engine/voice/BodyFilter.h"
 #include "engine/voice/CutoffFollowers.h"
 #include "engine/voice/CutoffTargets.h"
-#include "engine/voice/DcBlocker.h"
 #include "engine/voice/FilterMotion.h"
+#include "engine/voice/FilterPair.h"
 #include "engine/voice/GainRamps.h"
-#include "engine/voice/OutputLimiter.h"
-#include "engine/voice/OutputSaturation.h"
+#include "engine/voice/OutputStage.h"
 #include "engine/voice/PitchGlide.h"
 #include "engine/voice/PreDrive.h"
 
@@ -120,9 +118,7 @@ public:
 private:
     /** Hands the block's settings to the units that hold their own. */
     void applyUnitSettings (const BlockSettings& s);
-    /** Filter 2 takes a softer character than filter 1 and no trim. */
-    void applyFilterSettings (const BlockSettings& s) noexcept;
-    /** Those of the voice chain's own units: accent, cutoffs, body, motion, saturation and gain. */
+    /** Those of the voice chain's own units: accent, cutoffs, body and motion. */
     void applyVoiceSettings (const BlockSettings& s) noexcept;
     using BlockMidi = NoteInput::BlockMidi;
     /** Applies, in order, every event of midi due at or before sample `position`. */
@@ -152,25 +148,12 @@ private:
         the cutoffs, up to the filter inputs. */
     void renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
                         bool hostPlaying) noexcept;
-    void renderFilters (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Both filters on the filter input, filter 2's share mixed in. */
-    void renderParallelFilters (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Filter 2 on filter 1's output, its share mixed in. */
-    void renderSerialFilters (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Saturation, VCA, asymmetry, DC blocker, distortion, post effects, gain and
-        limiter; returns whether a non-finite sample was caught. */
-    bool renderOutputStage (const Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
-                            float* outLeft, float* outRight, int offset) noexcept;
-    using OutputSamples = std::array<float, 64>; // one chunk of one channel
-    /** Saturation, VCA, asymmetry and the DC blocker over the chunk. */
-    void saturateOutput (const Chunk& chunk, OutputSamples& left, OutputSamples& right) noexcept;
-    /** Post effects, gain, limiter and the finite check; writes the output. */
-    bool finishOutput (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                       const RenderConstants& constants, const float* ramp, float* outLeft, float* outRight,
-                       int offset) noexcept;
-    /** The post effects over the chunk, their mixes gliding when ramp is given. */
-    void runPostEffects (OutputSamples& left, OutputSamples& right, int length, const BlockSettings& s,
-                         const float* ramp) noexcept;
+    /** The filter pair over the chunk's filter input and cutoffs. */
+    void renderFilters (Chunk& chunk) noexcept;
+    /** The output stage over the chunk, written to the outputs at offset;
+        returns whether a non-finite sample was caught. */
+    bool renderOutput (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants, float* outLeft,
+                       float* outRight, int offset) noexcept;
     /** The pre-drive and the body filter over the chunk's driven mix. */
     void preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept;
     void advanceGlides() noexcept;
@@ -213,13 +196,12 @@ private:
         where it stood (see SynthEngineRest.cpp), rendering on would change nothing. */
     struct RestSnapshot
     {
-        std::array<MultimodeFilter::RestPoint, 4> filters;
-        Distortion::RestPoint distortion;
+        FilterPair::RestPoint filters;
         AccentEnvelope::RestPoint accent;
         std::array<PitchGlide::RestPoint, 4> glides;
         AccentSweep::RestPoint sweep;
         BodyFilter::RestPoint body;
-        DcBlocker::RestPoint dcBlocker;
+        OutputStage::RestPoint output;
         CutoffFollowers::RestPoint cutoffs;
         std::array<float, 5> voice;
     };
@@ -253,9 +235,8 @@ private:
     const ParameterSource* parameters;
     std::array<Oscillator, 4> oscillators;
     AccentEnvelope accent;
-    MultimodeFilter filter1Left, filter1Right, filter2Left, filter2Right;
-    Distortion distortion;
-    FxRack postFx;
+    FilterPair filters;
+    OutputStage output;
     std::array<FxRack, 4> oscillatorFx;
     LaneClock laneClock;
     NoteInput noteInput;
@@ -296,10 +277,7 @@ private:
     AccentVca accentVca;
     CutoffTargets cutoffTargets;
     BodyFilter body;
-    DcBlocker outputDcBlocker;
-    OutputSaturation outputSaturation;
     PreDrive preDrive;
-    OutputLimiter limiter;
     FilterMotion filterMotion;
     CutoffFollowers cutoffFollowers;
     bool gateHeld = false;

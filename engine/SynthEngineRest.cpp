@@ -75,7 +75,7 @@ void SynthEngine::flushTinyTails() noexcept
     flushTiny (midiLevel);
     accentSweep.flushBelow (accentRest);
     accent.flushBelow (accentRest);
-    outputDcBlocker.flushOutputBelow (tinyTail);
+    output.flushTailsBelow (tinyTail);
 }
 
 std::array<float, 5> SynthEngine::voiceValues() const noexcept
@@ -85,37 +85,31 @@ std::array<float, 5> SynthEngine::voiceValues() const noexcept
 
 void SynthEngine::markRestPoints (RestSnapshot& snapshot) const noexcept
 {
-    const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
-    for (size_t f = 0; f < 4; ++f)
-        filters[f]->markRestPoint (snapshot.filters[f]);
-    distortion.markRestPoint (snapshot.distortion);
+    filters.markRestPoint (snapshot.filters);
+    output.markRestPoint (snapshot.output);
     accent.markRestPoint (snapshot.accent);
     for (size_t m = 0; m < 4; ++m)
         glides[m].markRestPoint (snapshot.glides[m]);
     accentSweep.markRestPoint (snapshot.sweep);
     body.markRestPoint (snapshot.body);
-    outputDcBlocker.markRestPoint (snapshot.dcBlocker);
     cutoffFollowers.markRestPoint (snapshot.cutoffs);
     snapshot.voice = voiceValues();
 }
 
 bool SynthEngine::chainStandsStill (const RestSnapshot& snapshot) const noexcept
 {
-    const MultimodeFilter* filters[] = { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
-    for (size_t f = 0; f < 4; ++f)
-        if (! filters[f]->standsStill (snapshot.filters[f]))
-            return false;
+    if (! filters.standsStill (snapshot.filters))
+        return false;
     for (size_t m = 0; m < 4; ++m)
         if (! glides[m].standsStill (snapshot.glides[m]))
             return false;
 
-    // The pre-drive, the saturation and the limiter keep no state; the filter
-    // motion's phase runs on through rest, and only its depth counts.
-    const bool statelessStill = preDrive.standsStill() && outputSaturation.standsStill() && limiter.standsStill();
-    return statelessStill && filterMotion.standsStill() && distortion.standsStill (snapshot.distortion)
+    // The pre-drive keeps no state; the filter motion's phase runs on through
+    // rest, and only its depth counts.
+    return preDrive.standsStill() && filterMotion.standsStill() && output.standsStill (snapshot.output)
            && accent.standsStill (snapshot.accent) && accentSweep.standsStill (snapshot.sweep)
-           && body.standsStill (snapshot.body) && outputDcBlocker.standsStill (snapshot.dcBlocker)
-           && cutoffFollowers.standsStill (snapshot.cutoffs) && rest::sameStates (voiceValues(), snapshot.voice);
+           && body.standsStill (snapshot.body) && cutoffFollowers.standsStill (snapshot.cutoffs)
+           && rest::sameStates (voiceValues(), snapshot.voice);
 }
 
 //==============================================================================
@@ -156,7 +150,7 @@ bool SynthEngine::renderQuietBlock (juce::AudioBuffer<float>& buffer, const Bloc
         fxRuns = fxRuns || (fx.on && fx.mix > FxRack::silentMix);
     const int numSamples = buffer.getNumSamples();
     const int64_t needed =
-        fxRuns ? (int64_t) std::ceil (FxRack::maxDelaySeconds * postFx.getSampleRate()) + FxRack::delayPaddingSamples
+        fxRuns ? (int64_t) std::ceil (FxRack::maxDelaySeconds * output.getSampleRate()) + FxRack::delayPaddingSamples
                : (int64_t) numSamples;
     const bool lastCheck = quietSamples + numSamples >= needed;
     if (lastCheck)
@@ -208,13 +202,7 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
 
     // The output stage hands the post effects silence while at rest.
     if (constants.postFxRuns)
-    {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            float l = 0.0f, r = 0.0f;
-            postFx.process (l, r, s.postFx, s.fxTempo);
-        }
-    }
+        output.runSilence (numSamples, s);
 
     displayCounter = (displayCounter + numSamples) % 4;
 }
