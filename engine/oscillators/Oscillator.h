@@ -508,8 +508,7 @@ private:
     /** The shaped path of two or more voices (a lone voice takes
         renderLoneVoice(); five or more voices where the processor has AVX take
         renderVoicesOnEightLanes()), sums panned. */
-    forcedinline void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft,
-                                          float& sumRight) noexcept
+    void renderShapedVoices (int numVoices, const ShapeSettings& shape, float& sumLeft, float& sumRight) noexcept
     {
 #if TARNWELL_HAS_SSE2
         if (waveform == 0)
