@@ -438,36 +438,50 @@ private:
     }
 
 #if TARNWELL_AVX_DISPATCH
-    /** renderVoices() for five or more voices on eight lanes, the increments
-        worked out here too when they are stale: one call per sample, into
-        which the kernels are inlined. Only where approx::cpuHasAvx. */
-    TARNWELL_LANE_KERNEL_AVX void renderVoicesOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
+    /** renderVoices() for five or more voices on eight lanes: one call per
+        sample into a kernel of its own per waveform, each small enough to
+        keep its numbers in registers. Only where approx::cpuHasAvx. */
+    forcedinline void renderVoicesOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
     {
-        using Eight = lanes::Eight;
+        if (! analog)
+            renderWavetableOnEightLanes (numVoices, sumLeft, sumRight);
+        else if (waveform == 0)
+            renderShapedOnEightLanes<true> (numVoices, sumLeft, sumRight);
+        else
+            renderShapedOnEightLanes<false> (numVoices, sumLeft, sumRight);
+    }
+
+    /** The increments of the lanes eight voices of numVoices take, worked out
+        again when they are stale. */
+    template <bool shaped>
+    [[gnu::always_inline]] TARNWELL_TARGET_AVX void refreshIncrementsOnEightLanes (int numVoices) noexcept
+    {
         const int count = numVoices > 8 ? numLanes : 8;
         const auto frequencyBits = std::bit_cast<std::uint32_t> (frequency);
-        if (! incrementsCurrent (count, frequencyBits))
-        {
-            if (analog)
-                oscillator::unisonIncrements<Eight, true> (voices, count, frequency, sampleRate);
-            else
-                oscillator::unisonIncrements<Eight, false> (voices, count, frequency, sampleRate);
-            markIncrementsCurrent (count, frequencyBits, analog);
-        }
-
-        if (analog)
-        {
-            const auto shape = makeShapeSettings();
-            if (waveform == 0)
-                oscillator::renderShapedUnison<Eight, true> (voices, numVoices, shape, sumLeft, sumRight);
-            else
-                oscillator::renderShapedUnison<Eight, false> (voices, numVoices, shape, sumLeft, sumRight);
+        if (incrementsCurrent (count, frequencyBits))
             return;
-        }
+        oscillator::unisonIncrements<lanes::Eight, shaped> (voices, count, frequency, sampleRate);
+        markIncrementsCurrent (count, frequencyBits, shaped);
+    }
 
+    /** The shaped saw (or square) of five or more voices on eight lanes, the
+        kernels inlined. */
+    template <bool saw>
+    TARNWELL_LANE_KERNEL_AVX void renderShapedOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
+    {
+        refreshIncrementsOnEightLanes<true> (numVoices);
+        const auto shape = makeShapeSettings();
+        oscillator::renderShapedUnison<lanes::Eight, saw> (voices, numVoices, shape, sumLeft, sumRight);
+    }
+
+    /** The wavetable path of five or more voices on eight lanes, the kernels
+        inlined; tables longer than the frames hold take four lanes. */
+    TARNWELL_LANE_KERNEL_AVX void renderWavetableOnEightLanes (int numVoices, float& sumLeft, float& sumRight) noexcept
+    {
+        refreshIncrementsOnEightLanes<false> (numVoices);
         const auto m = wavetableMorph();
         if (m.length <= oscillator::WavetableFrames::maxTableLength)
-            oscillator::renderWavetableUnison<Eight> (voices, numVoices, m, &frames, sumLeft, sumRight);
+            oscillator::renderWavetableUnison<lanes::Eight> (voices, numVoices, m, &frames, sumLeft, sumRight);
         else
             renderWavetableVoices (numVoices, m, sumLeft, sumRight);
     }
