@@ -54,7 +54,7 @@ PatternStore& SynthEngine::getPatternStore (int lane) noexcept
 
 DisplayFifo& SynthEngine::getOscillatorDisplayFifo (int oscillator) noexcept
 {
-    return oscillatorDisplays[(size_t) std::clamp (oscillator, 0, 3)];
+    return sources.display ((size_t) std::clamp (oscillator, 0, 3));
 }
 
 //==============================================================================
@@ -65,11 +65,7 @@ void SynthEngine::prepare (double newSampleRate, int)
     settingsReader.prepare (rate);
     noteInput.prepare (rate);
 
-    for (auto& osc : oscillators)
-    {
-        osc.prepare (rate);
-    }
-
+    sources.prepare (rate);
     dadorar1.prepare (rate);
     dadorar2.prepare (rate);
 
@@ -82,8 +78,6 @@ void SynthEngine::prepare (double newSampleRate, int)
     filters.prepare (rate);
 
     output.prepare (rate);
-    for (auto& rack : oscillatorFx)
-        rack.prepare (rate);
 
     modulation.prepare (rate);
     reset();
@@ -117,15 +111,10 @@ void SynthEngine::settleIdleChain()
 void SynthEngine::resetTimeline() noexcept
 {
     laneClock.rewind();
-    displayCounter = 0;
     filterMotion.reset();
     cutoffFollowers.reset();
     gainRamps.reset(); // the first block after a reset starts at its own values
-
-    for (auto& osc : oscillators)
-        osc.reset();
-    for (auto& fifo : oscillatorDisplays)
-        fifo.reset();
+    sources.resetTimeline();
     modulation.reset();
 }
 
@@ -133,7 +122,6 @@ void SynthEngine::resetRuntime() noexcept
 {
     laneClock.reset();
     noteInput.reset();
-    displayCounter = 0;
     keyNote = midiNote = 36.0f;
     for (auto& glide : glides)
         glide.reset();
@@ -160,8 +148,7 @@ void SynthEngine::reset()
 
     accent.reset();
     output.reset();
-    for (auto& rack : oscillatorFx)
-        rack.reset();
+    sources.resetEffects();
 
     // Oscillator phases, display FIFOs and the modulation sources.
     resetTimeline();
@@ -173,8 +160,7 @@ void SynthEngine::recoverFromNonFiniteState() noexcept
     // one bad value from silencing the instrument for good.
     filters.reset();
     output.reset();
-    for (auto& rack : oscillatorFx)
-        rack.reset();
+    sources.resetEffects();
     body.reset();
     accentSweep.reset();
     cutoffFollowers.reset();
@@ -205,13 +191,7 @@ float SynthEngine::postFilterSaturate (float a, float bias, float x) noexcept
 
 bool SynthEngine::fxRouteMatches (int route, int oscillator) noexcept
 {
-    if (route >= 1 && route <= 4)
-        return oscillator == route - 1;
-    if (route == 5)
-        return oscillator == 0 || oscillator == 1;
-    if (route == 6)
-        return oscillator == 2 || oscillator == 3;
-    return false;
+    return SourceMix::fxRouteMatches (route, oscillator);
 }
 
 //==============================================================================
@@ -226,18 +206,7 @@ void SynthEngine::applyUnitSettings (const BlockSettings& s)
 
     filters.set (s);
 
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto& osc = oscillators[k];
-        const auto& source = s.sources[k];
-        osc.setWaveform (source.waveform);
-        osc.setWavetable (source.wavetable);
-        osc.setMorph (source.morph);
-        osc.setCondition (s.condition);
-        osc.setUnison (source.extraVoices, source.detune + 3.5f * s.space,
-                       std::clamp (source.spread + 0.52f * s.space, 0.0f, 1.0f));
-    }
-
+    sources.set (s);
     output.set (s);
 }
 
@@ -435,20 +404,15 @@ struct SynthEngine::Chunk
         }
     };
     HeldPower cutoff1Power, cutoff2Power;
-
-    // The displays' values of this chunk (one in four samples), pushed at its end
-    // in one write per display.
-    std::array<std::array<float, maxSamples / 4>, 4> display;
-    int displayCount = 0;
 };
 
 SynthEngine::RenderConstants SynthEngine::renderConstants (const BlockSettings& s) const noexcept
 {
     RenderConstants constants;
     for (size_t n = 0; n < 4; ++n)
-        constants.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
+        constants.sources.slotRuns[n] = s.fx[n].on && s.fxRoute[n] != 0 && s.fx[n].mix > 1e-4f;
     for (size_t m = 0; m < 4; ++m)
-        constants.oscHeard[m] = s.level[m] != 0.0f;
+        constants.sources.oscHeard[m] = s.level[m] != 0.0f;
 
     // The post chain does nothing at all while none of its slots runs.
     for (const auto& fx : s.postFx)
@@ -465,7 +429,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const BlockSettings&
     float* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto constants = blockConstants;
     if (gainRamps.moves().any())
-        gainRamps.widen (constants.oscHeard, constants.slotRuns, constants.postFxRuns, s);
+        gainRamps.widen (constants.sources.oscHeard, constants.sources.slotRuns, constants.postFxRuns, s);
 
     // The block runs in three stages over chunks of it: the sources up to the
     // filter inputs, the filters, and the output stage. Nothing before the
@@ -542,53 +506,6 @@ forcedinline void SynthEngine::updateFrequencies (Chunk& chunk, const BlockSetti
     chunk.frequenciesKnown = true;
 }
 
-forcedinline void SynthEngine::renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants,
-                                                  std::array<float, 4>& rawL, std::array<float, 4>& rawR,
-                                                  std::array<float, 4>& gatedL, std::array<float, 4>& gatedR) noexcept
-{
-    for (size_t m = 0; m < 4; ++m)
-    {
-        if (constants.oscHeard[m])
-        {
-            auto& osc = oscillators[m];
-            if (const float hz = chunk.frequencies[j][m]; ! sameBits (hz, osc.getFrequency()))
-                osc.setFrequency (hz);
-            osc.renderStereo (rawL[m], rawR[m]);
-        }
-
-        const float gate = chunk.gates[j][m];
-        gatedL[m] = rawL[m] * gate;
-        gatedR[m] = rawR[m] * gate;
-    }
-}
-
-void SynthEngine::runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants,
-                                      std::array<float, 4>& gatedL, std::array<float, 4>& gatedR,
-                                      const float* ramp) noexcept
-{
-    // Effect slots routed to oscillators run on the oscillators' own racks.
-    for (int n = 0; n < 4; ++n)
-    {
-        if (! constants.slotRuns[(size_t) n])
-            continue;
-
-        const auto& fx = s.fx[(size_t) n];
-        const float slotMix = ramp != nullptr ? gainRamps.fxMix ((size_t) n, *ramp) : fx.mix;
-        const float mix = std::clamp (slotMix, 0.0f, 1.0f);
-        for (int m = 0; m < 4; ++m)
-        {
-            if (! fxRouteMatches (s.fxRoute[(size_t) n], m))
-                continue;
-
-            const auto mm = (size_t) m;
-            float wetL = gatedL[mm], wetR = gatedR[mm];
-            oscillatorFx[mm].processSlot (oscillatorFx[mm].getSlot (n), fx, wetL, wetR, s.fxTempo);
-            gatedL[mm] += (wetL - gatedL[mm]) * mix;
-            gatedR[mm] += (wetR - gatedR[mm]) * mix;
-        }
-    }
-}
-
 void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept
 {
     // The cutoffs' exponents of the chunk become their targets, which the
@@ -608,7 +525,7 @@ void SynthEngine::followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept
     cutoffFollowers = followers;
 }
 
-void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& sharedConstants,
+void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants,
                                  bool hostPlaying) noexcept
 {
     // Two passes over the chunk: the controls (lanes, gates, glides, pitches,
@@ -617,34 +534,15 @@ void SynthEngine::renderSources (Chunk& chunk, const BlockSettings& s, const Ren
     // and each unit still takes its samples in order, so the output is that of
     // one pass; but an oscillator's new frequency no longer waits on the
     // sample's chain of glide, exp2 and division.
-    const RenderConstants constants = sharedConstants; // a local copy: nothing written below can alias it
+    static_assert (Chunk::maxSamples <= SourceMix::maxRunLength, "a chunk fits one run");
     advanceControls (chunk, s, hostPlaying);
-    mixOscillators (chunk, s, constants);
+    sources.process ({ chunk.frequencies.data(), chunk.gates.data(), chunk.driveGain.data(),
+                       chunk.ramped ? chunk.ramp.data() : nullptr, dadorarGain, chunk.filterInL.data(),
+                       chunk.filterInR.data(), chunk.length },
+                     s, constants.sources, gainRamps);
 
     followCutoffs (chunk, s);
-    preDriveSources (chunk, s);
-    stepUnheardOscillators (chunk, constants);
-    for (size_t m = 0; m < 4; ++m)
-        oscillatorDisplays[m].push (chunk.display[m].data(), chunk.displayCount);
-    chunk.displayCount = 0;
-}
-
-void SynthEngine::stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept
-{
-    // The phases of the oscillators nobody hears move on along the chunk's
-    // frequencies: those of one voice side by side, the others alone.
-    const auto* frequencies = reinterpret_cast<const float*> (chunk.frequencies.data());
-    std::array<Oscillator*, 4> lone{};
-    for (size_t m = 0; m < 4; ++m)
-    {
-        if (constants.oscHeard[m])
-            continue;
-        if (oscillators[m].getUnisonVoices() == 1)
-            lone[m] = &oscillators[m];
-        else
-            oscillators[m].advancePhasesAlong (frequencies + m, 4, chunk.length);
-    }
-    Oscillator::advancePhasesAlongTogether (lone, frequencies, chunk.length);
+    renderBody (chunk);
 }
 
 forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept
@@ -686,95 +584,10 @@ forcedinline void SynthEngine::advanceControls (Chunk& chunk, const BlockSetting
     }
 }
 
-forcedinline std::pair<float, float> SynthEngine::renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1,
-                                                                      bool ramp2) noexcept
+void SynthEngine::renderBody (Chunk& chunk) noexcept
 {
-    // A sample layer at rest gives silence: asked first, inline, it costs
-    // no call (the render itself stays out of line).
-    float oL1 = 0.0f, oR1 = 0.0f, oL2 = 0.0f, oR2 = 0.0f;
-    if (! dadorar1.isAtRest())
-    {
-        if (ramp1)
-            dadorar1.renderSample (oL1, oR1, gainRamps.dadorarLevel (0, chunk.ramp[j]));
-        else
-            dadorar1.renderSample (oL1, oR1);
-    }
-    if (! dadorar2.isAtRest())
-    {
-        if (ramp2)
-            dadorar2.renderSample (oL2, oR2, gainRamps.dadorarLevel (1, chunk.ramp[j]));
-        else
-            dadorar2.renderSample (oL2, oR2);
-    }
-    return { oL1 + oL2, oR1 + oR2 };
-}
-
-forcedinline void SynthEngine::feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL,
-                                             const std::array<float, 4>& rawR) noexcept
-{
-    // One value in four samples.
-    if (++displayCounter >= 4)
-    {
-        displayCounter = 0;
-        const auto n = (size_t) chunk.displayCount++;
-        for (size_t m = 0; m < 4; ++m)
-            chunk.display[m][n] = (rawL[m] + rawR[m]) * 0.5f;
-    }
-}
-
-forcedinline std::pair<float, float> SynthEngine::mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s,
-                                                             bool ramped, const std::array<float, 4>& gatedL,
-                                                             const std::array<float, 4>& gatedR) const noexcept
-{
-    auto level = s.level;
-    float norm = s.norm;
-    if (ramped)
-    {
-        for (size_t m = 0; m < 4; ++m)
-            level[m] = gainRamps.level (m, chunk.ramp[j]);
-        norm = gainRamps.norm (chunk.ramp[j]);
-    }
-
-    float mixL = 0.0f, mixR = 0.0f;
-    for (size_t m = 0; m < 4; ++m)
-    {
-        mixL += level[m] * gatedL[m];
-        mixR += level[m] * gatedR[m];
-    }
-    return { mixL * norm, mixR * norm };
-}
-
-forcedinline void SynthEngine::mixOscillators (Chunk& chunk, const BlockSettings& s,
-                                               const RenderConstants& constants) noexcept
-{
-    const bool slotsRun = std::any_of (constants.slotRuns.begin(), constants.slotRuns.end(), [] (bool b) { return b; });
-    const auto& moves = gainRamps.moves();
-    const bool rampLevels = chunk.ramped && moves.levels, rampFx = chunk.ramped && moves.fx;
-    const bool rampLayer1 = chunk.ramped && moves.dadorar[0], rampLayer2 = chunk.ramped && moves.dadorar[1];
-    for (size_t j = 0; j < (size_t) chunk.length; ++j)
-    {
-        std::array<float, 4> rawL{}, rawR{}, gatedL{}, gatedR{};
-        renderOscillators (chunk, j, constants, rawL, rawR, gatedL, gatedR);
-        if (slotsRun)
-            runOscillatorSlots (s, constants, gatedL, gatedR, rampFx ? &chunk.ramp[j] : nullptr);
-        const auto [layersL, layersR] = renderSampleLayers (chunk, j, rampLayer1, rampLayer2);
-        feedDisplays (chunk, rawL, rawR);
-
-        const auto [oscillatorsL, oscillatorsR] = mixLevels (chunk, j, s, rampLevels, gatedL, gatedR);
-        const float mixL = oscillatorsL + layersL * dadorarGain;
-        const float mixR = oscillatorsR + layersR * dadorarGain;
-
-        // The driven mix; the pre-drive runs over the chunk later.
-        chunk.filterInL[j] = chunk.driveGain[j] * mixL;
-        chunk.filterInR[j] = chunk.driveGain[j] * mixR;
-    }
-}
-
-void SynthEngine::preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept
-{
-    const auto length = (size_t) chunk.length;
-    preDrive.process (chunk.filterInL.data(), chunk.filterInR.data(), length, s.preDrive, s.condition);
-    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(), length);
+    body.process (chunk.filterInL.data(), chunk.filterInR.data(), chunk.bodyL.data(), chunk.bodyR.data(),
+                  (size_t) chunk.length);
 }
 
 void SynthEngine::renderFilters (Chunk& chunk) noexcept

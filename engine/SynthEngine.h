@@ -30,6 +30,7 @@
 #include "engine/voice/OutputStage.h"
 #include "engine/voice/PitchGlide.h"
 #include "engine/voice/PreDrive.h"
+#include "engine/voice/SourceMix.h"
 
 namespace tarnwell
 {
@@ -89,7 +90,10 @@ public:
     /** Settings of the last block (read by tests). */
     const BlockSettings& getBlockSettings() const noexcept { return settings; }
     /** Oscillator 0..3 (clamped), read-only. */
-    const Oscillator& getOscillator (int k) const noexcept { return oscillators[(size_t) std::clamp (k, 0, 3)]; }
+    const Oscillator& getOscillator (int k) const noexcept
+    {
+        return sources.oscillator ((size_t) std::clamp (k, 0, 3));
+    }
     const AccentEnvelope& getAccentEnvelope() const noexcept { return accent; }
     /** Current step index of lane 0..3 (-1 while stopped). */
     int getLaneIndex (int k) const noexcept { return laneClock.lane ((size_t) std::clamp (k, 0, 3)).getIndex(); }
@@ -137,7 +141,7 @@ private:
         the oscillators, and whether the post chain does anything. */
     struct RenderConstants
     {
-        std::array<bool, 4> oscHeard{}, slotRuns{};
+        SourceMix::Routing sources;
         bool postFxRuns = false;
     };
     struct Chunk;
@@ -154,33 +158,14 @@ private:
         returns whether a non-finite sample was caught. */
     bool renderOutput (const Chunk& chunk, const BlockSettings& s, const RenderConstants& constants, float* outLeft,
                        float* outRight, int offset) noexcept;
-    /** The pre-drive and the body filter over the chunk's driven mix. */
-    void preDriveSources (Chunk& chunk, const BlockSettings& s) noexcept;
+    /** The body filter over the chunk's filter input. */
+    void renderBody (Chunk& chunk) noexcept;
     void advanceGlides() noexcept;
     /** The sources stage's first pass: lanes, gates, glides, the oscillators'
         frequencies and gates, the accent circuit and the cutoffs' exponents. */
     void advanceControls (Chunk& chunk, const BlockSettings& s, bool hostPlaying) noexcept;
-    /** Its second: the oscillators, their slots and the sample layers, mixed and driven. */
-    void mixOscillators (Chunk& chunk, const BlockSettings& s, const RenderConstants& constants) noexcept;
-    /** Sample j of both sample layers, summed per channel. */
-    std::pair<float, float> renderSampleLayers (const Chunk& chunk, size_t j, bool ramp1, bool ramp2) noexcept;
-    /** The oscillator displays' feed: one value in four samples. */
-    void feedDisplays (Chunk& chunk, const std::array<float, 4>& rawL, const std::array<float, 4>& rawR) noexcept;
-    /** Sample j of the gated oscillators at their levels and norm. */
-    std::pair<float, float> mixLevels (const Chunk& chunk, size_t j, const BlockSettings& s, bool ramped,
-                                       const std::array<float, 4>& gatedL,
-                                       const std::array<float, 4>& gatedR) const noexcept;
     /** The oscillators' frequencies from the glides' pitches, where a pitch moved. */
     void updateFrequencies (Chunk& chunk, const BlockSettings& s) noexcept;
-    /** Sample j of the oscillators, raw and gated. */
-    void renderOscillators (Chunk& chunk, size_t j, const RenderConstants& constants, std::array<float, 4>& rawL,
-                            std::array<float, 4>& rawR, std::array<float, 4>& gatedL,
-                            std::array<float, 4>& gatedR) noexcept;
-    /** The unheard oscillators' phase steps along the chunk's frequencies. */
-    void stepUnheardOscillators (const Chunk& chunk, const RenderConstants& constants) noexcept;
-    /** The effect slots routed to oscillators, on the gated samples. */
-    void runOscillatorSlots (const BlockSettings& s, const RenderConstants& constants, std::array<float, 4>& gatedL,
-                             std::array<float, 4>& gatedR, const float* ramp) noexcept;
     /** The cutoffs following their targets over the chunk. */
     void followCutoffs (Chunk& chunk, const BlockSettings& s) noexcept;
     void resetRuntime() noexcept;
@@ -220,28 +205,22 @@ private:
     void sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept;
     /** The oscillators' glides, phases and routed effect slots run on through a rest. */
     void sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
-    /** Whether a running effect slot is routed to oscillator m. */
-    static bool routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept;
     /** One routed or gliding oscillator through a rest, sample by sample. */
     void sleepOscillator (size_t m, int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept;
     float restFrequencyOf (size_t m, float pitch) noexcept;
-    void runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                         const RenderConstants& constants) noexcept;
     void settleIdleChain();
     void resetTimeline() noexcept;
     void recoverFromNonFiniteState() noexcept;
 
     //==============================================================================
     const ParameterSource* parameters;
-    std::array<Oscillator, 4> oscillators;
     AccentEnvelope accent;
     FilterPair filters;
     OutputStage output;
-    std::array<FxRack, 4> oscillatorFx;
     LaneClock laneClock;
     NoteInput noteInput;
-    std::array<DisplayFifo, 4> oscillatorDisplays;
     DadorarSampler dadorar1, dadorar2;
+    SourceMix sources{ dadorar1, dadorar2 };
     ModulationMatrix modulation;
 
     BlockSettingsReader settingsReader;
@@ -264,7 +243,6 @@ private:
     //==============================================================================
     // Run-time state.
     double sampleRate = 44100.0;
-    int displayCounter = 0;
     float keyNote = 36.0f, midiNote = 36.0f;
     // The oscillators' frequencies at rest and the pitches they were worked out
     // from: a resting pitch holds still from block to block.
@@ -277,7 +255,6 @@ private:
     AccentVca accentVca;
     CutoffTargets cutoffTargets;
     BodyFilter body;
-    PreDrive preDrive;
     FilterMotion filterMotion;
     CutoffFollowers cutoffFollowers;
     bool gateHeld = false;

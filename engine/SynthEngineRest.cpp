@@ -106,7 +106,7 @@ bool SynthEngine::chainStandsStill (const RestSnapshot& snapshot) const noexcept
 
     // The pre-drive keeps no state; the filter motion's phase runs on through
     // rest, and only its depth counts.
-    return preDrive.standsStill() && filterMotion.standsStill() && output.standsStill (snapshot.output)
+    return sources.getPreDrive().standsStill() && filterMotion.standsStill() && output.standsStill (snapshot.output)
            && accent.standsStill (snapshot.accent) && accentSweep.standsStill (snapshot.sweep)
            && body.standsStill (snapshot.body) && cutoffFollowers.standsStill (snapshot.cutoffs)
            && rest::sameStates (voiceValues(), snapshot.voice);
@@ -189,22 +189,11 @@ void SynthEngine::sleepThrough (juce::AudioBuffer<float>& buffer, const BlockSet
     if (numSamples > 0)
         keyNote = (glides[0].getPitch() + glides[1].getPitch() + glides[2].getPitch() + glides[3].getPitch()) * 0.25f;
 
-    for (auto* layer : { &dadorar1, &dadorar2 })
-    {
-        if (layer->isAtRest())
-            continue;
-        for (int j = 0; j < numSamples; ++j)
-        {
-            float l = 0.0f, r = 0.0f;
-            layer->renderSample (l, r);
-        }
-    }
+    sources.sleepLayersAndDisplays (numSamples);
 
     // The output stage hands the post effects silence while at rest.
     if (constants.postFxRuns)
         output.runSilence (numSamples, s);
-
-    displayCounter = (displayCounter + numSamples) % 4;
 }
 
 float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
@@ -218,24 +207,6 @@ float SynthEngine::restFrequencyOf (size_t m, float pitch) noexcept
     return restFrequency[m];
 }
 
-void SynthEngine::runRoutedSlots (size_t m, float gatedL, float gatedR, const BlockSettings& s,
-                                  const RenderConstants& constants) noexcept
-{
-    // As runOscillatorSlots() runs the slots routed to oscillator m.
-    for (int n = 0; n < 4; ++n)
-    {
-        if (! constants.slotRuns[(size_t) n] || ! fxRouteMatches (s.fxRoute[(size_t) n], (int) m))
-            continue;
-
-        const auto& fx = s.fx[(size_t) n];
-        const float mix = std::clamp (fx.mix, 0.0f, 1.0f);
-        float wetL = gatedL, wetR = gatedR;
-        oscillatorFx[m].processSlot (oscillatorFx[m].getSlot (n), fx, wetL, wetR, s.fxTempo);
-        gatedL += (wetL - gatedL) * mix;
-        gatedR += (wetR - gatedR) * mix;
-    }
-}
-
 void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, const RenderConstants& constants) noexcept
 {
     if (numSamples <= 0)
@@ -247,7 +218,7 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     std::array<bool, 4> atRest{};
     for (size_t m = 0; m < 4; ++m)
     {
-        atRest[m] = ! routedToSlots (m, s, constants) && ! glides[m].isGliding();
+        atRest[m] = ! SourceMix::routedToSlots (m, s, constants.sources) && ! glides[m].isGliding();
         if (! atRest[m])
         {
             sleepOscillator (m, numSamples, s, constants);
@@ -258,8 +229,8 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
             // it again would only make the lone voice work its numbers out anew.
             glides[m].advance();
             const float hz = restFrequencyOf (m, glides[m].getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]);
-            if (! sameBits (hz, oscillators[m].getFrequency()))
-                oscillators[m].setFrequency (hz);
+            if (! sameBits (hz, sources.oscillator (m).getFrequency()))
+                sources.oscillator (m).setFrequency (hz);
         }
     }
 
@@ -267,28 +238,20 @@ void SynthEngine::sleepOscillators (int numSamples, const BlockSettings& s, cons
     // the whole block; the unheard ones' phases then take the block's steps,
     // mostly in long strides.
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && constants.oscHeard[m])
-            oscillators[m].renderSilently (numSamples);
+        if (atRest[m] && constants.sources.oscHeard[m])
+            sources.oscillator (m).renderSilently (numSamples);
     for (size_t m = 0; m < 4; ++m)
-        if (atRest[m] && ! constants.oscHeard[m])
-            oscillators[m].advancePhases (numSamples);
-}
-
-bool SynthEngine::routedToSlots (size_t m, const BlockSettings& s, const RenderConstants& constants) noexcept
-{
-    bool routed = false;
-    for (size_t n = 0; n < 4; ++n)
-        routed = routed || (constants.slotRuns[n] && fxRouteMatches (s.fxRoute[n], (int) m));
-    return routed;
+        if (atRest[m] && ! constants.sources.oscHeard[m])
+            sources.oscillator (m).advancePhases (numSamples);
 }
 
 void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings& s,
                                    const RenderConstants& constants) noexcept
 {
     // Routed or gliding: sample by sample, as renderOscillators() runs it.
-    auto& osc = oscillators[m];
+    auto& osc = sources.oscillator (m);
     auto& glide = glides[m];
-    const bool routed = routedToSlots (m, s, constants);
+    const bool routed = SourceMix::routedToSlots (m, s, constants.sources);
     const float gate = s.lanes[m].on ? laneClock.lane (m).getLevel() : midiLevel;
     for (int j = 0; j < numSamples; ++j)
     {
@@ -296,12 +259,12 @@ void SynthEngine::sleepOscillator (size_t m, int numSamples, const BlockSettings
         osc.setFrequency (restFrequencyOf (m, glide.getPitch() + s.tune[m] + s.masterTune + s.pitchOffset[m]));
 
         float rawL = 0.0f, rawR = 0.0f;
-        if (constants.oscHeard[m])
+        if (constants.sources.oscHeard[m])
             osc.renderStereo (rawL, rawR);
         else
             osc.advancePhases();
         if (routed)
-            runRoutedSlots (m, rawL * gate, rawR * gate, s, constants);
+            sources.runRoutedSlots (m, rawL * gate, rawR * gate, s, constants.sources);
     }
 }
 
