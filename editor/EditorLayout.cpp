@@ -429,6 +429,16 @@ void TarnwellAudioProcessorEditor::layoutRoutes (std::array<juce::ComboBox, 4>& 
     }
 }
 
+namespace
+{
+/** The row of five buttons under an envelope's or LFO's curve editor. */
+void layoutModulationButtons (const std::array<juce::Component*, 5>& buttons)
+{
+    for (size_t b = 0; b < buttons.size(); ++b)
+        buttons[b]->setBounds (290 + 122 * (int) b, 516, 112, 26);
+}
+} // namespace
+
 void TarnwellAudioProcessorEditor::layoutEnvelopesPage()
 {
     for (int k = 0; k < 5; ++k)
@@ -446,10 +456,7 @@ void TarnwellAudioProcessorEditor::layoutEnvelopesPage()
     envelopeCaptions[5].setBounds (784, 414, 72, 16);
     env.drawTime.setBounds (784, 432, 72, 76);
 
-    juce::Component* buttons[5] = { &env.retrigger, &env.drawMode, &env.drawLoop, &env.templateButton,
-                                    &env.clearButton };
-    for (int b = 0; b < 5; ++b)
-        buttons[b]->setBounds (290 + 122 * b, 516, 112, 26);
+    layoutModulationButtons ({ &env.retrigger, &env.drawMode, &env.drawLoop, &env.templateButton, &env.clearButton });
     layoutRoutes (env.routeBoxes, env.routeAmounts, envelopeRouteCaptions);
 }
 
@@ -472,10 +479,8 @@ void TarnwellAudioProcessorEditor::layoutLfosPage()
     lfoCaptions[4].setBounds (734, 414, 146, 16);
     lfo.shapeBox.setBounds (734, 442, 146, 28);
 
-    juce::Component* buttons[5] = { &lfo.hostSync, &lfo.retrigger, &lfo.sineTemplateButton, &lfo.invertButton,
-                                    &lfo.clearButton };
-    for (int b = 0; b < 5; ++b)
-        buttons[b]->setBounds (290 + 122 * b, 516, 112, 26);
+    layoutModulationButtons (
+        { &lfo.hostSync, &lfo.retrigger, &lfo.sineTemplateButton, &lfo.invertButton, &lfo.clearButton });
     layoutRoutes (lfo.routeBoxes, lfo.routeAmounts, lfoRouteCaptions);
 }
 
